@@ -1,0 +1,69 @@
+#include "app/game.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "shell/alpha.hpp"
+#include "shell/keys.hpp"
+#include "shell/start_controler.hpp"
+
+#ifndef ONEMORE_SOURCE_ASSETS
+#define ONEMORE_SOURCE_ASSETS "assets"
+#endif
+
+namespace game {
+namespace fs = std::filesystem;
+
+const plat::TypeRegistry& types() {
+  static const plat::TypeRegistry registry = [] {
+    plat::TypeRegistry r;
+    r.add(shell::Alpha::kType);
+    r.add(shell::StartControler::kType);
+    return r;
+  }();
+  return registry;
+}
+
+std::vector<std::string> sceneNames() {
+  return {shell::kSceneNames.begin(), shell::kSceneNames.end()};
+}
+
+std::string findAssets(const std::string& argv0) {
+  std::error_code ec;
+  auto usable = [&](const fs::path& p) { return fs::is_directory(p / "scenes", ec); };
+  if (const char* env = std::getenv("ONEMORE_ASSETS"); env && *env) return env;
+  fs::path exe = fs::canonical("/proc/self/exe", ec);
+  if (ec) exe = fs::absolute(argv0, ec);
+  for (fs::path p : {exe.parent_path() / "assets", exe.parent_path() / "../share/onemore/assets"})
+    if (usable(p)) return fs::weakly_canonical(p, ec).string();
+  return ONEMORE_SOURCE_ASSETS;
+}
+
+std::vector<std::string> checkData(const std::string& assets, std::string& summary) {
+  std::vector<std::string> problems;
+  std::size_t objects = 0, components = 0;
+  std::set<std::string> files;
+  for (const std::string& name : sceneNames()) {
+    std::vector<std::string> errors;
+    auto scene = plat::buildScene(name, assets, types(), errors);
+    problems.insert(problems.end(), errors.begin(), errors.end());
+    if (!scene) continue;
+    problems.insert(problems.end(), scene->warnings.begin(), scene->warnings.end());
+    components += scene->components.size();
+    std::function<void(const plat::Object&)> walk = [&](const plat::Object& o) {
+      ++objects;
+      if (o.picture) files.insert(o.picture->asset);
+      if (o.sound) files.insert(o.sound->clip);
+      for (const auto& c : o.children)
+        walk(*c);
+    };
+    walk(*scene->root);
+  }
+  summary = std::to_string(sceneNames().size()) + " scenes, " + std::to_string(objects) +
+            " objects, " + std::to_string(components) + " components, " +
+            std::to_string(files.size()) + " picture and sound files";
+  return problems;
+}
+
+}  // namespace game

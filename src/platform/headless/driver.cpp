@@ -1,0 +1,122 @@
+#include "platform/headless/driver.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace plat::headless {
+namespace {
+
+bool parseNumber(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(out);
+}
+
+}  // namespace
+
+bool parseInput(std::string_view text, std::vector<Command>& out, std::string& error) {
+  std::istringstream in{std::string(text)};
+  std::string raw;
+  int lineNo = 0;
+  double last = 0;
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+    std::istringstream words(raw);
+    std::vector<std::string> w;
+    for (std::string s; words >> s;)
+      w.push_back(s);
+    if (w.empty()) continue;
+    auto bad = [&](const std::string& why) {
+      error = "input line " + std::to_string(lineNo) + ": " + why + " (\"" + raw + "\")";
+      return false;
+    };
+    Command c;
+    c.line = lineNo;
+    std::size_t i = 0;
+    double v = 0;
+    if (w[0] == "at") {
+      if (w.size() < 2 || !parseNumber(w[1], v) || v < 0)
+        return bad("\"at\" needs a time in seconds");
+      if (v + 1e-9 < last) return bad("time goes backwards");
+      c.at = v;
+      i = 2;
+    } else if (w[0].size() > 1 && w[0][0] == '+') {
+      if (!parseNumber(w[0].substr(1), v) || v < 0) return bad("\"+\" needs a delay in seconds");
+      c.at = last + v;
+      i = 1;
+    } else {
+      return bad("a command starts with \"at T\" or \"+D\"");
+    }
+    if (i >= w.size()) return bad("missing command after the time");
+    const std::string& cmd = w[i];
+    std::size_t rest = w.size() - i - 1;
+    if (cmd == "tap") {
+      c.kind = Command::Kind::Tap;
+      if (rest == 2) {
+        double x = 0, y = 0;
+        if (!parseNumber(w[i + 1], x) || !parseNumber(w[i + 2], y))
+          return bad("tap coordinates must be numbers");
+        c.centre = false;
+        c.x = static_cast<float>(x);
+        c.y = static_cast<float>(y);
+      } else if (rest != 0) {
+        return bad("tap takes no arguments or two coordinates");
+      }
+    } else if (cmd == "press") {
+      if (rest != 1) return bad("press takes one object name");
+      c.kind = Command::Kind::Press;
+      c.name = w[i + 1];
+    } else if (cmd == "quit") {
+      if (rest != 0) return bad("quit takes no arguments");
+      c.kind = Command::Kind::Quit;
+    } else {
+      return bad("unknown command \"" + cmd + "\"");
+    }
+    last = c.at;
+    out.push_back(std::move(c));
+  }
+  return true;
+}
+
+void Driver::step(const PointerInput& in) {
+  rt_.frame(dt_, in);
+  if (after_) after_(rt_);
+}
+
+bool Driver::run(const std::vector<Command>& commands, double until, std::string& error) {
+  std::size_t next = 0;
+  constexpr double eps = 1e-7;
+  while (!rt_.quitting()) {
+    double now = rt_.clock() + dt_;
+    if (next >= commands.size() && now > until + eps) break;
+    PointerInput in;
+    // One pointer event a frame; later commands due in the same frame wait for the next.
+    if (next < commands.size() && commands[next].at <= now + eps) {
+      const Command& c = commands[next++];
+      switch (c.kind) {
+        case Command::Kind::Quit:
+          return true;
+        case Command::Kind::Tap:
+          in = PointerInput{true, c.x, c.y};
+          break;
+        case Command::Kind::Press: {
+          Object* o = rt_.find(c.name);
+          if (!o) {
+            error = "input line " + std::to_string(c.line) + ": press \"" + c.name + "\" at " +
+                    formatNumber(now) + " s: no active object has that name";
+            return false;
+          }
+          in = PointerInput{true, o->rect.x + o->rect.w / 2, o->rect.y + o->rect.h / 2};
+          break;
+        }
+      }
+    }
+    step(in);
+  }
+  return true;
+}
+
+}  // namespace plat::headless

@@ -1,0 +1,44 @@
+// The headless driver: a fixed frame rate, an input script and nothing on screen.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime.hpp"
+
+namespace plat::headless {
+
+struct Command {
+  enum class Kind { Tap, Press, Quit };
+  double at = 0;  // seconds since launch
+  Kind kind = Kind::Tap;
+  bool centre = true;  // a tap without coordinates lands on the canvas centre
+  float x = 540, y = 960;
+  std::string name;  // for press
+  int line = 0;
+};
+
+// Parses an input script; on failure returns false with a message naming the line.
+bool parseInput(std::string_view text, std::vector<Command>& out, std::string& error);
+
+class Driver {
+ public:
+  Driver(Runtime& rt, double fps) : rt_(rt), dt_(1.0 / fps) {}
+  // Called after every frame (screenshots, checks).
+  void onFrame(std::function<void(Runtime&)> f) { after_ = std::move(f); }
+  // Runs the commands, then on until `until`; stops early when the game quits. False, with a
+  // message, when a command cannot be carried out.
+  bool run(const std::vector<Command>& commands, double until, std::string& error);
+  // Steps one frame with the given pointer input.
+  void step(const PointerInput& in = {});
+  double dt() const { return dt_; }
+
+ private:
+  Runtime& rt_;
+  double dt_;
+  std::function<void(Runtime&)> after_;
+};
+
+}  // namespace plat::headless

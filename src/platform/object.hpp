@@ -1,0 +1,85 @@
+// Scene objects and their optional parts.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+class Component;
+
+struct Rect {
+  float x = 0, y = 0, w = 0, h = 0;
+  bool contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+};
+
+struct Color {
+  float r = 1, g = 1, b = 1, a = 1;
+  bool operator==(const Color&) const = default;
+};
+
+// Opacity applies to the object and everything below it; `pointer` says whether the subtree may
+// catch pointer input at all.
+struct OpacityGroup {
+  float opacity = 1;
+  bool pointer = true;
+};
+
+struct Picture {
+  std::string asset;  // path relative to the assets folder
+  Color tint;
+};
+
+enum class Align { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom };
+
+struct Label {
+  std::string text;
+  float size = 48;
+  Color color;
+  Align align = Align::Left;
+  VAlign valign = VAlign::Top;
+  float lineSpacing = 1.25f;
+  unsigned revision = 0;  // bumped on every text change, so renderers know when to rebuild
+};
+
+struct Button {
+  Component* target = nullptr;
+  int op = -1;  // index into the target's operation table
+  std::optional<std::string> arg;
+};
+
+struct Sound {
+  std::string clip;  // path relative to the assets folder
+  bool loop = false;
+  bool playing = false;
+  double endsAt = 0;  // clock time at which a non-looping clip ends (headless bookkeeping)
+  int channel = -1;   // backend handle
+};
+
+class Object {
+ public:
+  std::string name;
+  bool active = true;
+  Rect rect;  // absolute, on the 1080 x 1920 canvas
+  Object* parent = nullptr;
+  std::vector<std::unique_ptr<Object>> children;
+  std::vector<Component*> components;  // owned by the scene
+
+  std::optional<OpacityGroup> group;
+  std::optional<Picture> picture;
+  std::optional<Label> label;
+  std::optional<Button> button;
+  std::optional<Sound> sound;
+
+  bool activeInTree() const {
+    for (const Object* o = this; o; o = o->parent)
+      if (!o->active) return false;
+    return true;
+  }
+  std::string path() const;
+};
+
+}  // namespace plat

@@ -1,0 +1,306 @@
+#include "platform/runtime.hpp"
+
+#include <algorithm>
+#include <exception>
+
+namespace plat {
+
+std::string Object::path() const {
+  std::string p = name;
+  for (const Object* o = parent; o && o->parent; o = o->parent)
+    p = o->name + "/" + p;
+  return p;
+}
+
+// Component conveniences -------------------------------------------------------------------------
+
+Object* Component::find(std::string_view name) const {
+  return rt_->find(name);
+}
+
+Object& Component::need(std::string_view name) const {
+  Object* o = rt_->find(name);
+  if (!o) throw Fault("no active object named \"" + std::string(name) + "\"");
+  return *o;
+}
+
+void Component::show(Object* o) const {
+  rt_->send(o, "Show");
+}
+void Component::hide(Object* o) const {
+  rt_->send(o, "Hide");
+}
+void Component::schedule(std::string_view op, double delay) {
+  rt_->schedule(*this, op, delay);
+}
+void Component::setText(Object* label, std::string_view text) const {
+  rt_->setText(label, text);
+}
+void Component::play(Object* sound) const {
+  rt_->play(sound);
+}
+void Component::stop(Object* sound) const {
+  rt_->stop(sound);
+}
+bool Component::isPlaying(Object* sound) const {
+  return rt_->isPlaying(sound);
+}
+Store& Component::store() const {
+  return rt_->store();
+}
+void Component::load(std::string_view scene) const {
+  rt_->requestLoad(scene);
+}
+
+// Runtime ---------------------------------------------------------------------------------------
+
+Runtime::Runtime(Config c) : cfg_(std::move(c)) {
+  if (cfg_.store)
+    cfg_.store->setObserver([this](std::string_view key, const Store::Value& v) {
+      if (!cfg_.trace || !cfg_.trace->on()) return;
+      auto e = ev("set");
+      e.str("key", key);
+      if (const auto* i = std::get_if<std::int32_t>(&v)) {
+        e.num("value", *i);
+      } else {
+        e.str("value", std::get<std::string>(v));
+      }
+      e.end();
+    });
+}
+
+Runtime::~Runtime() {
+  if (cfg_.store) cfg_.store->setObserver(nullptr);
+}
+
+Trace::Event Runtime::ev(std::string_view kind) {
+  return Trace::Event(*cfg_.trace, clock_, frame_, sceneName_, kind);
+}
+
+void Runtime::error(const std::string& message) {
+  if (cfg_.log) cfg_.log("error: [" + sceneName_ + "] " + message);
+  if (cfg_.trace && cfg_.trace->on()) ev("error").str("message", message).end();
+}
+
+void Runtime::warn(const std::string& message) {
+  if (cfg_.log) cfg_.log("warning: [" + sceneName_ + "] " + message);
+}
+
+bool Runtime::start(std::string_view scene) {
+  return loadNow(scene);
+}
+
+bool Runtime::loadNow(std::string_view name) {
+  const auto& names = cfg_.sceneNames;
+  if (std::find(names.begin(), names.end(), name) == names.end()) {
+    error("refused to load scene \"" + std::string(name) +
+          "\": it is not one of the game's scenes");
+    return false;
+  }
+  std::vector<std::string> errors;
+  auto next = buildScene(std::string(name), cfg_.assets, *cfg_.types, errors);
+  if (!next) {
+    std::string msg = "cannot load scene \"" + std::string(name) + "\":";
+    for (const auto& e : errors)
+      msg += "\n  " + e;
+    error(msg);
+    return false;
+  }
+  // The old scene ends: its sounds, its pending calls and its objects.
+  if (cfg_.audio) cfg_.audio->stopAll();
+  queue_.clear();
+  framed_.clear();
+  scene_ = std::move(next);
+  sceneName_ = scene_->name;
+  for (const auto& w : scene_->warnings)
+    warn(w);
+  for (auto& c : scene_->components) {
+    c->rt_ = this;
+    if (c->wantsFrames()) framed_.push_back(c.get());
+  }
+  for (auto& c : scene_->components)
+    contained(*c, "create", [&] { c->onCreate(); });
+  for (auto& c : scene_->components)
+    contained(*c, "bind", [&] { c->onBind(); });
+  if (cfg_.trace && cfg_.trace->on()) ev("load").str("name", sceneName_).end();
+  for (auto& c : scene_->components)
+    contained(*c, "start", [&] { c->onStart(); });
+  return true;
+}
+
+void Runtime::contained(Component& c, std::string_view what, const std::function<void()>& f) {
+  const Component* prevC = current_;
+  std::string_view prevOp = currentOp_;
+  current_ = &c;
+  currentOp_ = what;
+  try {
+    f();
+  } catch (const std::exception& e) {
+    error(std::string(c.type().name) + " on \"" + c.object().path() + "\", " + std::string(what) +
+          ": " + e.what());
+  }
+  current_ = prevC;
+  currentOp_ = prevOp;
+}
+
+void Runtime::invoke(Component& c, int op, const std::string& arg) {
+  const auto& ops = c.type().ops;
+  if (op < 0 || static_cast<std::size_t>(op) >= ops.size()) return;
+  const Operation& o = ops[static_cast<std::size_t>(op)];
+  contained(c, o.name, [&] { o.fn(c, arg); });
+}
+
+Object* Runtime::hitTest(float x, float y) const {
+  if (!scene_) return nullptr;
+  // From the top of the drawing order down: later siblings and children draw over earlier ones.
+  std::function<Object*(Object*)> visit = [&](Object* o) -> Object* {
+    if (!o->active) return nullptr;
+    if (o->group && !o->group->pointer) return nullptr;
+    for (auto it = o->children.rbegin(); it != o->children.rend(); ++it)
+      if (Object* hit = visit(it->get())) return hit;
+    if ((o->picture || o->label || o->button) && o->rect.contains(x, y)) return o;
+    return nullptr;
+  };
+  return visit(scene_->root.get());
+}
+
+void Runtime::frame(double dt, const PointerInput& in) {
+  if (!scene_ || quit_) return;
+  ++frame_;
+  clock_ += dt;
+  pointerDown_ = in.down;
+  focus_ = false;
+  if (in.down) {
+    Object* hit = hitTest(in.x, in.y);
+    Object* button = hit;
+    while (button && !button->button)
+      button = button->parent;
+    if (button && button->button->target) {
+      focus_ = true;
+      Component& target = *button->button->target;
+      const auto& op = target.type().ops[static_cast<std::size_t>(button->button->op)];
+      if (cfg_.trace && cfg_.trace->on())
+        ev("press").str("obj", button->name).str("op", op.name).end();
+      invoke(target, button->button->op, button->button->arg.value_or(std::string()));
+    } else if (cfg_.trace && cfg_.trace->on()) {
+      ev("tap").num("x", in.x).num("y", in.y).end();
+    }
+  }
+  for (Component* c : framed_) {
+    contained(*c, "frame", [&] { c->onFrame(dt); });
+  }
+  runDue();
+  if (loadPending_) {
+    loadPending_ = false;
+    std::string next = std::move(pendingScene_);
+    loadNow(next);
+  }
+}
+
+void Runtime::runDue() {
+  // Calls scheduled while the queue runs wait for the next frame, even when already due.
+  const std::uint64_t limit = seq_;
+  while (!queue_.empty()) {
+    const Call& top = queue_.front();
+    if (top.due > clock_ + kEpsilon || top.seq >= limit) break;
+    Call c = top;
+    std::pop_heap(queue_.begin(), queue_.end(), Later{});
+    queue_.pop_back();
+    invoke(*c.comp, c.op, std::string());
+  }
+}
+
+void Runtime::schedule(Component& c, std::string_view op, double delay) {
+  int idx = c.type().findOp(op);
+  if (idx < 0)
+    throw Fault("delayed call to \"" + std::string(op) + "\", which " + std::string(c.type().name) +
+                " does not have");
+  queue_.push_back(Call{clock_ + std::max(0.0, delay), seq_++, &c, idx});
+  std::push_heap(queue_.begin(), queue_.end(), Later{});
+}
+
+Object* Runtime::find(std::string_view name) const {
+  if (!scene_) return nullptr;
+  auto it = scene_->byName.find(name);
+  if (it == scene_->byName.end()) return nullptr;
+  for (Object* o : it->second)
+    if (o->activeInTree()) return o;
+  return nullptr;
+}
+
+void Runtime::send(Object* target, std::string_view message) {
+  if (!target) throw Fault("message \"" + std::string(message) + "\" sent to a missing object");
+  if (cfg_.trace && cfg_.trace->on()) {
+    if (message == "Show") ev("show").str("obj", target->name).end();
+    if (message == "Hide") ev("hide").str("obj", target->name).end();
+  }
+  for (Component* c : target->components) {
+    int idx = c->type().findOp(message);
+    if (idx >= 0) c->type().ops[static_cast<std::size_t>(idx)].fn(*c, std::string());
+  }
+}
+
+void Runtime::requestLoad(std::string_view scene) {
+  loadPending_ = true;
+  pendingScene_ = std::string(scene);
+}
+
+void Runtime::setText(Object* o, std::string_view text) {
+  if (!o) throw Fault("text written to a missing label");
+  if (!o->label) throw Fault("\"" + o->path() + "\" has no text label");
+  o->label->text = std::string(text);
+  ++o->label->revision;
+  if (cfg_.trace && cfg_.trace->on()) ev("text").str("obj", o->name).str("text", text).end();
+}
+
+void Runtime::setOpacity(Object* o, float value) {
+  if (!o) throw Fault("opacity set on a missing object");
+  if (!o->group) throw Fault("\"" + o->path() + "\" has no opacity group");
+  o->group->opacity = value;
+  if (cfg_.trace && cfg_.trace->on()) ev("opacity").str("obj", o->name).num("value", value).end();
+}
+
+void Runtime::setTint(Object* o, Color c) {
+  if (!o) throw Fault("tint set on a missing object");
+  if (!o->picture) throw Fault("\"" + o->path() + "\" has no picture");
+  o->picture->tint = c;
+  if (cfg_.trace && cfg_.trace->on()) {
+    std::string rgba = "[" + formatNumber(c.r) + "," + formatNumber(c.g) + "," + formatNumber(c.b) +
+                       "," + formatNumber(c.a) + "]";
+    ev("tint").str("obj", o->name).raw("rgba", rgba).end();
+  }
+}
+
+void Runtime::activate(Object* o) {
+  if (!o) throw Fault("activation of a missing object");
+  o->active = true;
+  if (cfg_.trace && cfg_.trace->on()) ev("activate").str("obj", o->name).end();
+}
+
+void Runtime::play(Object* o) {
+  if (!o) throw Fault("play on a missing sound source");
+  if (!o->sound) throw Fault("\"" + o->path() + "\" has no sound source");
+  if (cfg_.trace && cfg_.trace->on()) ev("play").str("obj", o->name).end();
+  if (cfg_.audio) cfg_.audio->play(*o->sound, cfg_.assets + "/" + o->sound->clip, clock_);
+}
+
+void Runtime::stop(Object* o) {
+  if (!o) throw Fault("stop on a missing sound source");
+  if (!o->sound) throw Fault("\"" + o->path() + "\" has no sound source");
+  if (cfg_.trace && cfg_.trace->on()) ev("stop").str("obj", o->name).end();
+  if (cfg_.audio) cfg_.audio->stop(*o->sound);
+}
+
+bool Runtime::isPlaying(Object* o) {
+  if (!o) throw Fault("play state asked of a missing sound source");
+  if (!o->sound) throw Fault("\"" + o->path() + "\" has no sound source");
+  return cfg_.audio && cfg_.audio->isPlaying(*o->sound, clock_);
+}
+
+void Runtime::quit() {
+  if (quit_) return;
+  quit_ = true;
+  if (cfg_.trace && cfg_.trace->on()) ev("quit").end();
+}
+
+}  // namespace plat

@@ -1,0 +1,143 @@
+// The scene runtime: one scene at a time, stepped frame by frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/audio.hpp"
+#include "platform/component.hpp"
+#include "platform/object.hpp"
+#include "platform/store.hpp"
+#include "platform/trace.hpp"
+
+namespace plat {
+
+// The component types a game offers to its scene data.
+class TypeRegistry {
+ public:
+  void add(const ComponentType& t) { types_.push_back(&t); }
+  const ComponentType* find(std::string_view name) const {
+    for (const ComponentType* t : types_)
+      if (t->name == name) return t;
+    return nullptr;
+  }
+  const std::vector<const ComponentType*>& all() const { return types_; }
+
+ private:
+  std::vector<const ComponentType*> types_;
+};
+
+// A scene built from its data, not yet running.
+struct Scene {
+  std::string name;
+  std::string file;
+  std::unique_ptr<Object> root;
+  std::vector<std::unique_ptr<Component>> components;               // in tree order
+  std::map<std::string, std::vector<Object*>, std::less<>> byName;  // tree order per name
+  std::vector<std::string> warnings;  // problems that do not stop the scene (missing assets)
+};
+
+// Reads and checks a scene file; on failure `errors` lists every fault with file and object path.
+std::unique_ptr<Scene> buildScene(const std::string& sceneName, const std::string& assets,
+                                  const TypeRegistry& types, std::vector<std::string>& errors);
+
+struct PointerInput {
+  bool down = false;
+  float x = 0, y = 0;  // canvas coordinates
+};
+
+class Runtime {
+ public:
+  struct Config {
+    std::string assets;                   // root folder of the game's assets
+    std::vector<std::string> sceneNames;  // the only names that may be loaded
+    const TypeRegistry* types = nullptr;
+    Store* store = nullptr;
+    Audio* audio = nullptr;
+    Trace* trace = nullptr;
+    std::function<void(const std::string&)> log;  // one line per message
+  };
+
+  explicit Runtime(Config c);
+  ~Runtime();
+
+  // Loads a scene now (before the first frame). False, with the errors logged, when it cannot.
+  bool start(std::string_view scene);
+  // One frame: clock, pointer, component steps, due delayed calls, then a requested scene load.
+  void frame(double dt, const PointerInput& in);
+
+  // Scene services used by components.
+  Object* find(std::string_view name) const;
+  void send(Object* target, std::string_view message);
+  void schedule(Component& c, std::string_view op, double delay);
+  void requestLoad(std::string_view scene);
+  void setText(Object* o, std::string_view text);
+  void setOpacity(Object* o, float value);
+  void setTint(Object* o, Color c);
+  void activate(Object* o);
+  void play(Object* o);
+  void stop(Object* o);
+  bool isPlaying(Object* o);
+  void quit();
+  bool pointerDown() const { return pointerDown_; }
+  bool focusHeld() const { return focus_; }
+  Store& store() const { return *cfg_.store; }
+  // Logs a failure or a refusal, in the log and the trace.
+  void error(const std::string& message);
+  void warn(const std::string& message);
+
+  double clock() const { return clock_; }
+  std::uint64_t frameNumber() const { return frame_; }
+  bool quitting() const { return quit_; }
+  const std::string& sceneName() const { return sceneName_; }
+  const Object* root() const { return scene_ ? scene_->root.get() : nullptr; }
+  const std::string& assets() const { return cfg_.assets; }
+  std::size_t pendingCalls() const { return queue_.size(); }
+
+  // Runs one operation of a component with the failure contained (used for button presses too).
+  void invoke(Component& c, int op, const std::string& arg);
+  // The object a press at (x, y) would reach, for tests and the driver.
+  Object* hitTest(float x, float y) const;
+
+ private:
+  struct Call {
+    double due;
+    std::uint64_t seq;
+    Component* comp;
+    int op;
+  };
+  struct Later {
+    bool operator()(const Call& a, const Call& b) const {
+      return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+    }
+  };
+
+  bool loadNow(std::string_view scene);
+  void runDue();
+  void contained(Component& c, std::string_view what, const std::function<void()>& f);
+  Trace::Event ev(std::string_view kind);
+
+  Config cfg_;
+  std::unique_ptr<Scene> scene_;
+  std::string sceneName_;
+  std::vector<Component*> framed_;
+  std::vector<Call> queue_;  // a heap ordered by Later
+  std::uint64_t seq_ = 0;
+  double clock_ = 0;
+  std::uint64_t frame_ = 0;
+  bool pointerDown_ = false;
+  bool focus_ = false;
+  bool quit_ = false;
+  bool loadPending_ = false;
+  std::string pendingScene_;
+  const Component* current_ = nullptr;  // the component whose operation runs now
+  std::string_view currentOp_;
+  static constexpr double kEpsilon = 1e-7;  // due times are sums of frame times
+};
+
+}  // namespace plat

@@ -1,0 +1,42 @@
+// The SDL2 front-end: a window with pictures, text, sound, mouse and touch; and an offscreen
+// renderer that draws the same frames into PNG files without any display.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/driver.hpp"
+#include "platform/runtime.hpp"
+
+namespace sdlfront {
+
+struct Shot {
+  double at = 0;  // seconds since launch
+  std::string file;
+};
+
+// Draws the object tree of a runtime into a 1080 x 1920 canvas and writes it as PNG.
+class ShotRenderer {
+ public:
+  virtual ~ShotRenderer() = default;
+  // Null, with `error` set, when no renderer or font can be had.
+  static std::unique_ptr<ShotRenderer> create(const std::string& assets, const std::string& font,
+                                              std::string& error);
+  virtual bool save(const plat::Runtime& rt, const std::string& file, std::string& error) = 0;
+};
+
+struct WindowOptions {
+  std::string assets;
+  std::string font;  // empty: find an installed Simplified-Chinese font
+  std::string scene = "Start";
+  std::vector<Shot> shots;
+};
+
+// Runs the game in a window until it quits or the window is closed. `config` carries the store,
+// trace, scene names and component types; the front-end adds its own audio. Returns the exit code.
+int runWindow(const WindowOptions& options, plat::Runtime::Config config,
+              const std::function<void(const std::string&)>& log);
+
+}  // namespace sdlfront

@@ -1,0 +1,28 @@
+// The fade panel: eases its object's opacity towards 0 or 1 and answers "Show" and "Hide".
+#pragma once
+
+#include "platform/component.hpp"
+
+namespace shell {
+
+class Alpha final : public plat::Component {
+ public:
+  static const plat::ComponentType kType;
+  const plat::ComponentType& type() const override { return kType; }
+
+  void onBind() override;
+  void onFrame(double dt) override;
+  bool wantsFrames() const override { return true; }
+
+  void Show();
+  void Hide();
+
+  float target() const { return alpha; }
+
+ private:
+  float alpha = 0;
+  float alphaSpeed = 2.5f;
+  plat::OpacityGroup* cg = nullptr;
+};
+
+}  // namespace shell

@@ -1,0 +1,71 @@
+"""The start menu."""
+from scenegen import W, H, obj, fading, label, call, sound
+
+SCENE = "Start"
+
+CHAPTERS = ["Marro 一", "Marro 二", "Marro 三", "Vesk 一", "Vesk 二",
+            "Vesk 三", "Vesk 四", "Vesk 五", "Vesk 六", "Vesk 七"]
+CHAPTER_SCENES = ["Marro", "Marro1", "Marro2", "Vesk", "Vesk1",
+                  "Vesk2", "Vesk3", "Vesk4", "Vesk5", "Vesk6"]
+
+BTN_W, BTN_H = 600, 130
+
+
+def menu_button(name, y, caption, op):
+    x = (W - BTN_W) // 2
+    return obj(name, (x, y, BTN_W, BTN_H), picture="pictures/start/button.svg",
+               button=call("StartControler." + op),
+               children=[obj(name + "_caption", (0, 0, BTN_W, BTN_H),
+                             label=label(caption, 56, "#fff8e8", "center", "middle"))])
+
+
+def chapter_button(i):
+    col, row = i % 2, i // 2
+    w, h = 400, 96
+    x = 120 + col * (w + 40)
+    y = 1240 + row * (h + 24)
+    return obj("chapter%d" % i, (x, y, w, h), active=False,
+               picture="pictures/start/chapter.svg",
+               button=call("StartControler.loadingPolitscence", CHAPTER_SCENES[i]),
+               children=[obj("chapter%d_caption" % i, (0, 0, w, h),
+                             label=label(CHAPTERS[i], 44, "#2b2118", "center", "middle"))])
+
+
+def build():
+    return [
+        obj("background", (0, 0, W, H), picture="pictures/start/background.svg"),
+        obj("title", (0, 180, W, 200), label=label("再来一次", 150, "#fff4d6", "center", "middle")),
+        obj("subtitle", (0, 390, W, 70),
+            label=label("一个关于重来与告别的故事", 44, "#e8d9b8", "center", "middle")),
+        menu_button("newgame", 560, "新的游戏", "StartGame"),
+        menu_button("loadgame", 720, "读取存档", "LoadGame"),
+        # The Vesk route's button sits on the panel that appears once the Marro route is done.
+        obj("start2button", (0, 880, W, BTN_H), group={"opacity": 0, "pointer": True},
+            children=[menu_button("veskroute", 0, "Vesk的场合", "vesk")]),
+        menu_button("quitgame", 1040, "退出游戏", "ExitGame"),
+        obj("chapters_title", (0, 1180, W, 50),
+            label=label("—— 章节 ——", 40, "#e8d9b8", "center", "middle")),
+        *[chapter_button(i) for i in range(10)],
+        obj("start2", (60, 1810, 460, 70), group={"opacity": 0, "pointer": False},
+            picture="pictures/start/badge.svg",
+            children=[obj("start2_caption", (0, 0, 460, 70),
+                          label=label("Marro的场合 · 通关", 36, "#2b2118", "center", "middle"))]),
+        obj("start3", (560, 1810, 460, 70), group={"opacity": 0, "pointer": False},
+            picture="pictures/start/badge.svg",
+            children=[obj("start3_caption", (0, 0, 460, 70),
+                          label=label("Vesk的场合 · 通关", 36, "#2b2118", "center", "middle"))]),
+        fading("black", (0, 0, W, H), picture="pictures/common/black.svg"),
+        fading("changing", (0, 0, W, H), picture="pictures/common/black.svg",
+               children=[obj("changing_caption", (0, 900, W, 120),
+                             label=label("读取存档……", 60, "#fff4d6", "center", "middle"))]),
+        sound("ads", "sounds/start/load.ogg"),
+        sound("ads2", "sounds/start/nosave.ogg"),
+        obj("controller", (0, 0, 0, 0), components=[{
+            "type": "StartControler",
+            "fields": {
+                "black": "black", "changing": "changing", "start2": "start2",
+                "start3": "start3", "start2button": "start2button",
+                "ads": "ads", "ads2": "ads2",
+                "poltButton": ["chapter%d" % i for i in range(10)],
+            }}]),
+    ]
