@@ -74,6 +74,8 @@ class Component {
   virtual void onStart() {}
   virtual void onFrame(double /*dt*/) {}
   virtual bool wantsFrames() const { return false; }
+  // True while the component changes what is on screen from frame to frame (a fade under way).
+  virtual bool animating() const { return false; }
 
   Object& object() const { return *object_; }
   Runtime& rt() const { return *rt_; }

@@ -297,6 +297,12 @@ bool Runtime::isPlaying(Object* o) {
   return cfg_.audio && cfg_.audio->isPlaying(*o->sound, clock_);
 }
 
+bool Runtime::animating() const {
+  for (const Component* c : framed_)
+    if (c->animating()) return true;
+  return false;
+}
+
 void Runtime::quit() {
   if (quit_) return;
   quit_ = true;

@@ -98,6 +98,10 @@ class Runtime {
   const Object* root() const { return scene_ ? scene_->root.get() : nullptr; }
   const std::string& assets() const { return cfg_.assets; }
   std::size_t pendingCalls() const { return queue_.size(); }
+  // For front-ends that sleep while nothing moves: whether any component animates, and the clock
+  // time of the next delayed call (negative when none is pending).
+  bool animating() const;
+  double nextDue() const { return queue_.empty() ? -1 : queue_.front().due; }
 
   // Runs one operation of a component with the failure contained (used for button presses too).
   void invoke(Component& c, int op, const std::string& arg);

@@ -13,6 +13,7 @@ class Alpha final : public plat::Component {
   void onBind() override;
   void onFrame(double dt) override;
   bool wantsFrames() const override { return true; }
+  bool animating() const override { return cg && alpha != cg->opacity; }
 
   void Show();
   void Hide();
