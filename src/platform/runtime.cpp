@@ -128,19 +128,9 @@ bool Runtime::loadNow(std::string_view name) {
   return true;
 }
 
-void Runtime::contained(Component& c, std::string_view what, const std::function<void()>& f) {
-  const Component* prevC = current_;
-  std::string_view prevOp = currentOp_;
-  current_ = &c;
-  currentOp_ = what;
-  try {
-    f();
-  } catch (const std::exception& e) {
-    error(std::string(c.type().name) + " on \"" + c.object().path() + "\", " + std::string(what) +
-          ": " + e.what());
-  }
-  current_ = prevC;
-  currentOp_ = prevOp;
+void Runtime::failed(Component& c, std::string_view what, const char* why) {
+  error(std::string(c.type().name) + " on \"" + c.object().path() + "\", " + std::string(what) +
+        ": " + why);
 }
 
 void Runtime::invoke(Component& c, int op, const std::string& arg) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -123,7 +124,22 @@ class Runtime {
 
   bool loadNow(std::string_view scene);
   void runDue();
-  void contained(Component& c, std::string_view what, const std::function<void()>& f);
+  // Runs f as one operation of c: a failure inside is logged and goes no further.
+  template <class F>
+  void contained(Component& c, std::string_view what, F&& f) {
+    const Component* prevC = current_;
+    std::string_view prevOp = currentOp_;
+    current_ = &c;
+    currentOp_ = what;
+    try {
+      f();
+    } catch (const std::exception& e) {
+      failed(c, what, e.what());
+    }
+    current_ = prevC;
+    currentOp_ = prevOp;
+  }
+  void failed(Component& c, std::string_view what, const char* why);
   Trace::Event ev(std::string_view kind);
 
   Config cfg_;

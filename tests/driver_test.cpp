@@ -1,0 +1,95 @@
+// The headless driver's input script and command line.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/headless/driver.hpp"
+
+namespace {
+
+TEST(InputScript, ParsesAbsoluteAndRelativeTimes) {
+  std::vector<plat::headless::Command> cmds;
+  std::string err;
+  ASSERT_TRUE(plat::headless::parseInput(
+      "# comment\nat 0.9 tap   # centre\n+1.2 tap 100 1800\n\n+3 press shield\nat 40 quit\n", cmds,
+      err))
+      << err;
+  ASSERT_EQ(cmds.size(), 4u);
+  EXPECT_DOUBLE_EQ(cmds[0].at, 0.9);
+  EXPECT_TRUE(cmds[0].centre);
+  EXPECT_DOUBLE_EQ(cmds[1].at, 2.1);
+  EXPECT_EQ(cmds[1].x, 100);
+  EXPECT_EQ(cmds[1].y, 1800);
+  EXPECT_DOUBLE_EQ(cmds[2].at, 5.1);
+  EXPECT_EQ(cmds[2].name, "shield");
+  EXPECT_EQ(cmds[3].kind, plat::headless::Command::Kind::Quit);
+}
+
+TEST(InputScript, RefusesMalformedLinesWithTheirNumber) {
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"at 1 tap\ntap\n", "input line 2"},
+      {"at x tap\n", "input line 1"},
+      {"at 1 tap 5\n", "input line 1: tap takes"},
+      {"at 1 press\n", "press takes one object name"},
+      {"at 2 tap\nat 1 tap\n", "input line 2: time goes backwards"},
+      {"at 1 jump\n", "unknown command \"jump\""},
+      {"+-1 tap\n", "input line 1"},
+      {"at 1\n", "missing command"},
+      {"at 1 quit now\n", "quit takes no arguments"},
+  };
+  for (const Case& c : cases) {
+    std::vector<plat::headless::Command> cmds;
+    std::string err;
+    EXPECT_FALSE(plat::headless::parseInput(c.script, cmds, err)) << c.script;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.script << " -> " << err;
+  }
+}
+
+// Runs the executable; returns its exit status and what it wrote to standard error.
+int runGame(const std::string& args, std::string& err) {
+  std::string cmd = std::string(ONEMORE_EXE) + " " + args + " 2>&1 >/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::array<char, 512> buf{};
+  err.clear();
+  while (std::fgets(buf.data(), buf.size(), p))
+    err += buf.data();
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CommandLine, BadOptionsAndScriptsAreClearErrors) {
+  char tmpl[] = "/tmp/onemore-input-XXXXXX";
+  int fd = mkstemp(tmpl);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::string script = tmpl;
+  struct Case {
+    std::string content;
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"", "--headless --frobnicate", "unknown option \"--frobnicate\""},
+      {"", "--headless --fps 0", "--fps"},
+      {"", "--headless --set-int donttouch=abc", "not an integer"},
+      {"", "--headless --set-int Scenes=1", "that key holds a string"},
+      {"at 1 tap\nat 2 fly\n", "--headless --store :memory: --input " + script,
+       "input line 2: unknown command"},
+      {"at 1 press nosuchbutton\n", "--headless --store :memory: --input " + script,
+       "press \"nosuchbutton\""},
+      {"", "--headless --store :memory: --scene Nowhere", "not one of the game's scenes"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(script) << c.content;
+    std::string err;
+    EXPECT_NE(runGame(c.args, err), 0) << c.args;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.args << " -> " << err;
+  }
+  std::remove(script.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The scene runtime on small fixture scenes: call order, lookup, failures, hit-testing, loading.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/driver.hpp"
+#include "platform/runtime.hpp"
+#include "shell/alpha.hpp"
+
+namespace {
+
+std::vector<std::string> calls;
+
+class Probe final : public plat::Component {
+ public:
+  static const plat::ComponentType kType;
+  const plat::ComponentType& type() const override { return kType; }
+  void onStart() override { calls.push_back("start:" + object().name); }
+  void one() { calls.push_back("one"); }
+  void two() { calls.push_back("two"); }
+  void three() { calls.push_back("three"); }
+  void boom() {
+    calls.push_back("boom");
+    throw plat::Fault("deliberate");
+  }
+  void again() {
+    calls.push_back("again");
+    schedule("one", 0);
+  }
+  void leave() { load("Other"); }
+};
+const plat::Operation kProbeOps[] = {OM_OP(Probe, one),  OM_OP(Probe, two),   OM_OP(Probe, three),
+                                     OM_OP(Probe, boom), OM_OP(Probe, again), OM_OP(Probe, leave)};
+const plat::ComponentType Probe::kType{
+    "Probe", kProbeOps, {}, {}, [] { return static_cast<plat::Component*>(new Probe); }};
+
+class Holder final : public plat::Component {
+ public:
+  static const plat::ComponentType kType;
+  const plat::ComponentType& type() const override { return kType; }
+  plat::Object* target = nullptr;
+};
+const plat::Field kHolderFields[] = {OM_FIELD(Holder, target, Object)};
+const plat::ComponentType Holder::kType{
+    "Holder", {}, kHolderFields, {}, [] { return static_cast<plat::Component*>(new Holder); }};
+
+struct Fixture : ::testing::Test {
+  plat::TypeRegistry types;
+  std::unique_ptr<plat::Store> store = plat::Store::memory();
+  plat::SilentAudio audio;
+  std::vector<std::string> log;
+  std::unique_ptr<plat::Runtime> rt;
+
+  void SetUp() override {
+    calls.clear();
+    types.add(Probe::kType);
+    types.add(Holder::kType);
+    types.add(shell::Alpha::kType);
+    rt = std::make_unique<plat::Runtime>(
+        plat::Runtime::Config{ONEMORE_TEST_DATA,
+                              {"Probe", "Other", "Broken", "Truncated", "Absent"},
+                              &types,
+                              store.get(),
+                              &audio,
+                              nullptr,
+                              [this](const std::string& l) { log.push_back(l); }});
+    ASSERT_TRUE(rt->start("Probe"));
+    calls.clear();
+  }
+  Probe& probe() { return static_cast<Probe&>(*rt->find("probe")->components.front()); }
+  void frames(int n, plat::PointerInput in = {}) {
+    for (int i = 0; i < n; ++i)
+      rt->frame(1.0 / 60, i == 0 ? in : plat::PointerInput{});
+  }
+};
+
+TEST_F(Fixture, EqualDueTimesRunInSchedulingOrder) {
+  rt->schedule(probe(), "three", 0.5);
+  rt->schedule(probe(), "one", 0.5);
+  rt->schedule(probe(), "two", 0.25);
+  rt->schedule(probe(), "two", 0.5);
+  frames(40);
+  EXPECT_EQ(calls, (std::vector<std::string>{"two", "three", "one", "two"}));
+}
+
+TEST_F(Fixture, CallScheduledWhileTheQueueRunsWaitsForTheNextFrame) {
+  rt->schedule(probe(), "again", 0);
+  frames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"again"}));
+  frames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"again", "one"}));
+}
+
+TEST_F(Fixture, SceneLoadDropsPendingCalls) {
+  rt->schedule(probe(), "one", 1.0);
+  rt->schedule(probe(), "leave", 0.1);
+  frames(120);
+  EXPECT_EQ(rt->sceneName(), "Other");
+  EXPECT_EQ(calls, (std::vector<std::string>{"start:other"}));
+  EXPECT_EQ(rt->pendingCalls(), 0u);
+}
+
+TEST_F(Fixture, LookupFindsOnlyActiveObjects) {
+  plat::Object* twin = rt->find("twin");
+  ASSERT_NE(twin, nullptr);
+  EXPECT_EQ(twin->label->text, "active");
+  twin->parent->active = false;
+  EXPECT_EQ(rt->find("twin"), nullptr);
+}
+
+TEST_F(Fixture, FailingOperationIsContainedAndLogged) {
+  rt->schedule(probe(), "boom", 0.1);
+  rt->schedule(probe(), "one", 0.1);
+  frames(10);
+  EXPECT_EQ(calls, (std::vector<std::string>{"boom", "one"}));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("Probe"), std::string::npos);
+  EXPECT_NE(log[0].find("boom"), std::string::npos);
+  EXPECT_NE(log[0].find("deliberate"), std::string::npos);
+}
+
+TEST_F(Fixture, UnknownDelayedCallIsAFault) {
+  EXPECT_THROW(rt->schedule(probe(), "nothing", 1), plat::Fault);
+}
+
+TEST_F(Fixture, PressesReachTheTopmostObjectThatTakesInput) {
+  // A press on a button (its caption is on top and passes the press up to the button).
+  frames(1, {true, 150, 150});
+  EXPECT_EQ(calls, (std::vector<std::string>{"one"}));
+  EXPECT_TRUE(rt->focusHeld());
+  // A shown cover catches the press over the button at once, while still transparent.
+  rt->send(rt->find("cover"), "Show");
+  calls.clear();
+  frames(1, {true, 150, 150});
+  EXPECT_TRUE(calls.empty());
+  EXPECT_FALSE(rt->focusHeld());
+  EXPECT_TRUE(rt->pointerDown());
+  // A hidden button lets the press through: it becomes a tap.
+  frames(1, {true, 150, 450});
+  EXPECT_EQ(calls, (std::vector<std::string>{"two"}));
+  rt->send(rt->find("hidden"), "Hide");
+  calls.clear();
+  frames(1, {true, 150, 450});
+  EXPECT_TRUE(calls.empty());
+  EXPECT_FALSE(rt->focusHeld());
+}
+
+TEST_F(Fixture, RefusedLoadsLeaveTheSceneRunning) {
+  struct Case {
+    const char* scene;
+    const char* message;
+  } cases[] = {
+      {"../x", "not one of the game's scenes"},
+      {"", "not one of the game's scenes"},
+      {"Absent", "is missing"},
+      {"Truncated", "not valid JSON"},
+      {"Broken", "unknown component type \"Nonesuch\""},
+      {"Broken", "Probe has no operation \"nothing\""},
+      {"Broken", "field \"target\" refers to \"missing\""},
+      {"Broken", "d: Alpha needs an opacity group"},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    rt->requestLoad(c.scene);
+    frames(1);
+    EXPECT_EQ(rt->sceneName(), "Probe") << c.scene;
+    ASSERT_EQ(log.size(), 1u) << c.scene;
+    EXPECT_NE(log[0].find(c.message), std::string::npos) << log[0];
+  }
+  calls.clear();
+  frames(1, {true, 150, 150});
+  EXPECT_EQ(calls, (std::vector<std::string>{"one"}));
+}
+
+TEST_F(Fixture, BrokenSceneListsEveryFaultWithFileAndPath) {
+  std::vector<std::string> errors;
+  EXPECT_EQ(plat::buildScene("Broken", ONEMORE_TEST_DATA, types, errors), nullptr);
+  ASSERT_EQ(errors.size(), 4u);
+  for (const auto& e : errors)
+    EXPECT_NE(e.find("Broken.json: "), std::string::npos) << e;
+}
+
+}  // namespace

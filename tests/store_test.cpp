@@ -1,0 +1,132 @@
+// The progress store: persistence, WAL mode, damaged files moved aside.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/store.hpp"
+#include "shell/keys.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/onemore-store-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+std::vector<fs::path> entries(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (auto& e : fs::directory_iterator(dir))
+    out.push_back(e.path().filename());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(Store, ValuesSurviveClosingAndReopening) {
+  TempDir d;
+  std::string file = (d.path / "progress.db").string();
+  std::vector<std::string> msgs;
+  {
+    auto s = plat::Store::open(file, shell::keyKind, msgs);
+    s->setInt("Marro0", 1);
+    s->setString("Scenes", "Marro1");
+    s->setInt("image", 7);
+    s->setInt("image", -3);
+    EXPECT_EQ(s->getInt("image"), -3);
+  }
+  auto s = plat::Store::open(file, shell::keyKind, msgs);
+  EXPECT_TRUE(msgs.empty());
+  EXPECT_EQ(s->getInt("Marro0"), 1);
+  EXPECT_EQ(s->getString("Scenes"), "Marro1");
+  EXPECT_EQ(s->getInt("image"), -3);
+  EXPECT_FALSE(s->has("VeskScenes"));
+  EXPECT_EQ(s->getInt("nomore"), 0);
+  EXPECT_EQ(s->getString("VeskScenes"), "");
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal");
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+TEST(Store, WritesReachTheFileAtOnce) {
+  TempDir d;
+  std::string file = (d.path / "progress.db").string();
+  std::vector<std::string> msgs;
+  auto writer = plat::Store::open(file, shell::keyKind, msgs);
+  writer->setString("VeskScenes", "Vesk3");
+  // A second connection sees the committed write while the first is still open.
+  auto reader = plat::Store::open(file, shell::keyKind, msgs);
+  EXPECT_EQ(reader->getString("VeskScenes"), "Vesk3");
+}
+
+TEST(Store, DamagedFilesAreMovedAsideAndAnEmptyStoreStarts) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"garbage",
+       [](const std::string& f) { std::ofstream(f) << "this is not a database at all"; }},
+      {"truncated",
+       [](const std::string& f) {
+         std::vector<std::string> m;
+         { plat::Store::open(f, shell::keyKind, m)->setInt("Marro0", 1); }
+         fs::remove(f + "-wal");
+         fs::remove(f + "-shm");
+         fs::resize_file(f, 1000);
+       }},
+      {"wrong kind",
+       [](const std::string& f) {
+         std::vector<std::string> m;
+         { plat::Store::open(f, nullptr, m)->setString("donttouch", "1"); }
+       }},
+      {"wrong schema",
+       [](const std::string& f) {
+         sqlite3* db = nullptr;
+         sqlite3_open(f.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE progress(a, b, c); INSERT INTO progress VALUES(1,2,3)",
+                      nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       }},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    std::string file = (d.path / "progress.db").string();
+    c.make(file);
+    std::uintmax_t before = fs::file_size(file);
+    std::vector<std::string> msgs;
+    auto s = plat::Store::open(file, shell::keyKind, msgs);
+    ASSERT_EQ(msgs.size(), 1u) << c.what;
+    EXPECT_NE(msgs[0].find(file), std::string::npos) << msgs[0];
+    EXPECT_NE(msgs[0].find(".damaged-"), std::string::npos) << msgs[0];
+    EXPECT_TRUE(s->values().empty()) << c.what;
+    // The old file is kept, byte for byte, under the name the message gives.
+    fs::path moved;
+    for (auto& e : entries(d.path))
+      if (e.string().find(".damaged-") != std::string::npos && e.extension() != ".db-wal" &&
+          e.string().find("-wal") == std::string::npos &&
+          e.string().find("-shm") == std::string::npos)
+        moved = d.path / e;
+    ASSERT_FALSE(moved.empty()) << c.what;
+    EXPECT_NE(msgs[0].find(moved.string()), std::string::npos) << msgs[0];
+    EXPECT_EQ(fs::file_size(moved), before) << c.what;
+    // And the new store works.
+    s->setInt("Marro0", 1);
+    std::vector<std::string> again;
+    EXPECT_EQ(plat::Store::open(file, shell::keyKind, again)->getInt("Marro0"), 1);
+    EXPECT_TRUE(again.empty());
+  }
+}
+
+}  // namespace
