@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -54,6 +55,31 @@ class Game {
     if (!driver_->run(cmds, until, err)) throw std::runtime_error(err);
   }
   void until(double t) { run("", t); }
+
+  // Plays on by itself: a tap every `interval` seconds, or a press on the first shown button of
+  // `buttons`, until `done` says so or the clock reaches `limit`. Returns whether `done` held.
+  bool play(double interval, const std::function<bool()>& done, double limit,
+            const std::vector<std::string>& buttons = {}) {
+    double last = rt_->clock();
+    while (!rt_->quitting() && rt_->clock() < limit) {
+      if (done()) return true;
+      plat::PointerInput in;
+      if (rt_->clock() - last + 1e-9 >= interval) {
+        last = rt_->clock();
+        in = {true, 540, 960};
+        for (const auto& b : buttons) {
+          plat::Object* o = rt_->find(b);
+          if (o && o->group && o->group->pointer) {
+            in = {true, o->rect.x + o->rect.w / 2, o->rect.y + o->rect.h / 2};
+            break;
+          }
+        }
+      }
+      driver_->step(in);
+    }
+    return done();
+  }
+  bool inScene(const std::string& name) const { return rt_->sceneName() == name; }
 
   // Every trace event so far.
   std::vector<json> events() {

@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Writes assets/scenes/*.json from the scene modules in tools/scenes/."""
-import importlib
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenes"))
 
 import scenegen  # noqa: E402
+from scenes import start, vesk  # noqa: E402
 
-MODULES = ["start"]
+SCENES = {start.SCENE: start.build}
+SCENES.update(vesk.SCENES)
 
-for name in sys.argv[1:] or MODULES:
-    module = importlib.import_module("scenes." + name)
-    print(scenegen.write(module.SCENE, module.build()))
+for name in sys.argv[1:] or SCENES:
+    print(scenegen.write(name, SCENES[name]()))

@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 
+#include "scenes/vesk/vesk_controlers.hpp"
 #include "shell/alpha.hpp"
 #include "shell/keys.hpp"
 #include "shell/start_controler.hpp"
@@ -20,6 +21,13 @@ const plat::TypeRegistry& types() {
     plat::TypeRegistry r;
     r.add(shell::Alpha::kType);
     r.add(shell::StartControler::kType);
+    r.add(vesk::VeskControler::kType);
+    r.add(vesk::VeskControler1::kType);
+    r.add(vesk::VeskControler2::kType);
+    r.add(vesk::VeskControler3::kType);
+    r.add(vesk::VeskControler4::kType);
+    r.add(vesk::VeskControler5::kType);
+    r.add(vesk::VeskControler6::kType);
     return r;
   }();
   return registry;

@@ -1,0 +1,33 @@
+// Story lines: the pages of lines of one scene, and the named texts some scenes show besides.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/component.hpp"
+
+namespace dialogue {
+
+struct Script {
+  std::vector<std::vector<std::string>> pages;
+  std::map<std::string, std::string, std::less<>> texts;
+};
+
+// Reads assets/scripts/<scene>.json; null with `error` set when it cannot be used.
+std::unique_ptr<Script> loadScript(const std::string& assets, const std::string& scene,
+                                   std::string& error);
+
+// What a scene's controller requires of its script: lines per page, and named texts.
+struct ScriptShape {
+  std::span<const int> lineCounts;
+  std::span<const std::string_view> texts;
+};
+
+// Load-time check: the script's pages and line counts match the controller's own table.
+void checkScript(const plat::CheckContext& ctx, const ScriptShape& shape);
+
+}  // namespace dialogue

@@ -1,0 +1,364 @@
+// The Vesk route on its shipped scene data, through the headless backend and its trace.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <sstream>
+
+#include "dialogue/script.hpp"
+#include "harness.hpp"
+
+namespace {
+
+using testing_support::Game;
+using testing_support::json;
+
+constexpr double kFrame = 1.0 / 60 + 1e-6;
+
+std::unique_ptr<dialogue::Script> script(const std::string& scene) {
+  std::string error;
+  auto s = dialogue::loadScript(ONEMORE_TEST_ASSETS, scene, error);
+  if (!s) throw std::runtime_error(error);
+  return s;
+}
+
+// Taps needed to end pages 0..page: one per line (line 0 is on display when a page comes up).
+int tapsToEnd(const std::string& scene, int page) {
+  auto s = script(scene);
+  int n = 0;
+  for (int p = 0; p <= page; ++p)
+    n += static_cast<int>(s->pages[static_cast<std::size_t>(p)].size());
+  return n;
+}
+
+// An input script of `n` taps, `spacing` apart, starting at `from`; returns the last tap's time.
+double taps(std::ostringstream& in, int n, double from, double spacing) {
+  double t = from;
+  for (int i = 0; i < n; ++i) {
+    t = from + i * spacing;
+    in << "at " << t << " tap\n";
+  }
+  return t;
+}
+
+struct Expect {
+  const char* ev;
+  const char* obj;
+  double after;  // seconds after the reference moment
+};
+
+// Each expected event happens first at its time after `t0` (within one frame).
+void expectTimeline(Game& g, double t0, const std::vector<Expect>& want) {
+  auto all = g.events();
+  for (const Expect& w : want) {
+    double found = -1;
+    for (const json& e : all) {
+      if (e["ev"] != w.ev || e["t"].get<double>() < t0 - 1e-9) continue;
+      const char* field = std::string(w.ev) == "set" ? "key" : "obj";
+      if (e.contains(field) && e[field] == w.obj) {
+        found = e["t"].get<double>();
+        break;
+      }
+    }
+    EXPECT_NEAR(found - t0, w.after, kFrame) << w.ev << " " << w.obj;
+  }
+}
+
+// Text written into the shared label within [from, to).
+std::vector<std::string> textsBetween(Game& g, double from, double to) {
+  std::vector<std::string> out;
+  for (const json& e : g.events("text", "alltext")) {
+    double t = e["t"].get<double>();
+    if (t >= from - 1e-9 && t < to - 1e-9) out.push_back(e["text"]);
+  }
+  return out;
+}
+
+TEST(VeskRoute, EveryChapterStartsUnlockedWithItsFlagAndFirstLine) {
+  struct Case {
+    const char* scene;
+    const char* flag;
+    bool writesLine;  // line 0 written at start ("Vesk" shows the prompt of its scene data)
+    bool showsBox;
+  } cases[] = {{"Vesk", "Vesk0", false, false}, {"Vesk1", "Vesk1", true, false},
+               {"Vesk2", "Vesk2", true, false}, {"Vesk3", "Vesk3", true, true},
+               {"Vesk4", "Vesk4", true, true},  {"Vesk5", "Vesk5", true, true},
+               {"Vesk6", "Vesk6", true, true}};
+  for (const Case& c : cases) {
+    Game g;
+    g.store().setInt("donttouch", 1);
+    ASSERT_TRUE(g.start(c.scene)) << c.scene;
+    g.until(0.5);
+    EXPECT_TRUE(g.errors().empty()) << c.scene;
+    EXPECT_EQ(g.store().getInt("donttouch"), 0) << c.scene;
+    EXPECT_EQ(g.store().getInt(c.flag), 1) << c.scene;
+    EXPECT_EQ(g.first("show", "page0"), 0) << c.scene;
+    auto texts = textsBetween(g, 0, 0.5);
+    if (c.writesLine) {
+      ASSERT_EQ(texts.size(), 1u) << c.scene;
+      EXPECT_EQ(texts[0], script(c.scene)->pages[0][0]);
+      EXPECT_EQ(g.first("show", "alltext"), 0) << c.scene;
+    } else {
+      EXPECT_TRUE(texts.empty());
+      EXPECT_EQ(g.first("show", "starttext"), 0);
+    }
+    EXPECT_EQ(g.first("show", "alltextimage"), c.showsBox ? 0 : -1) << c.scene;
+  }
+}
+
+TEST(VeskRoute, TimedSequencesKeepTheirTimesAndRefuseTaps) {
+  struct Case {
+    const char* scene;
+    int page;  // the page whose end starts the sequence
+    std::vector<Expect> timeline;
+    double unlockAt;  // when taps are taken again
+    int nextPage;
+  } cases[] = {
+      {"Vesk",
+       2,
+       {{"set", "donttouch", 0},
+        {"hide", "alltext", 0},
+        {"show", "die1", 1.0},
+        {"show", "die2", 1.6},
+        {"stop", "ads", 1.6},
+        {"show", "page3", 2.6},
+        {"text", "alltext", 4.0},
+        {"show", "alltextimage", 4.1}},
+       4.1,
+       3},
+      {"Vesk1",
+       2,
+       {{"show", "die1", 1.0},
+        {"show", "die2", 1.6},
+        {"stop", "ads", 1.6},
+        {"show", "page3", 2.6},
+        {"text", "alltext", 4.0},
+        {"show", "alltext", 4.1}},
+       4.1,
+       3},
+      {"Vesk2",
+       2,
+       {{"show", "die1", 1.0},
+        {"show", "die2", 1.6},
+        {"show", "die3", 2.6},
+        {"show", "page3", 4.0},
+        {"text", "alltext", 5.6},
+        {"show", "alltext", 5.6}},
+       5.6,
+       3},
+      {"Vesk3",
+       10,
+       {{"show", "die1", 1.0},
+        {"stop", "ads2", 1.0},
+        {"show", "page11", 2.2},
+        {"text", "alltext", 4.1},
+        {"show", "alltext", 4.2}},
+       4.7,
+       11},
+  };
+  for (const Case& c : cases) {
+    Game g;
+    ASSERT_TRUE(g.start(c.scene));
+    std::ostringstream in;
+    double t0 = taps(in, tapsToEnd(c.scene, c.page), 1, 3);
+    // Taps all through the sequence, each 0.85 s apart: every one is refused.
+    for (double t = t0 + 0.85; t < t0 + c.unlockAt - 0.05; t += 0.85)
+      in << "at " << t << " tap\n";
+    in << "at " << t0 + c.unlockAt + 0.9 << " tap\n";
+    g.run(in.str(), t0 + c.unlockAt + 1);
+    EXPECT_TRUE(g.errors().empty()) << c.scene;
+    expectTimeline(g, t0, c.timeline);
+    auto lines = script(c.scene)->pages[static_cast<std::size_t>(c.nextPage)];
+    auto texts = textsBetween(g, t0, t0 + c.unlockAt + 1);
+    ASSERT_EQ(texts.size(), 2u) << c.scene;  // line 0 by the sequence, line 1 by the next tap
+    EXPECT_EQ(texts[0], lines[0]) << c.scene;
+    EXPECT_EQ(texts[1], lines[1]) << c.scene;
+  }
+}
+
+TEST(VeskRoute, OrdinaryTransitionLocksOnlyFromTheFourthChapter) {
+  // Page 0 of each scene has one line; its end at 1 s starts the move to page 1.
+  struct Case {
+    const char* scene;
+    bool locked;
+  } cases[] = {{"Vesk1", false}, {"Vesk2", false}, {"Vesk3", true}, {"Vesk4", true}};
+  for (const Case& c : cases) {
+    Game g;
+    ASSERT_TRUE(g.start(c.scene));
+    g.run("at 1 tap\nat 2 tap\n", 3.1);
+    auto page1 = script(c.scene)->pages[1];
+    auto texts = textsBetween(g, 1, 3.1);
+    if (c.locked) {
+      // Refused at 2 s; only ChangeText writes line 0 at 2.9 s.
+      EXPECT_EQ(texts, std::vector<std::string>{page1[0]}) << c.scene;
+    } else {
+      // Taken at 2 s: line 1 shows early, then ChangeText puts line 0 back at 2.9 s.
+      EXPECT_EQ(texts, (std::vector<std::string>{page1[1], page1[0]})) << c.scene;
+    }
+    expectTimeline(g, 1, {{"show", "page1", 0}});
+  }
+  // In "Vesk5" ChangeText releases the lock at 1.9 s, before the text is back at 2 s.
+  Game g;
+  ASSERT_TRUE(g.start("Vesk5"));
+  g.run("at 1 tap\nat 2.85 tap\nat 3.4 tap\n", 4);
+  double released = -1;
+  for (const json& e : g.events("set", "donttouch"))
+    if (e["t"].get<double>() > 1 && e["value"] == 0 && released < 0) released = e["t"];
+  EXPECT_NEAR(released, 2.9, kFrame);
+  auto page1 = script("Vesk5")->pages[1];
+  EXPECT_EQ(textsBetween(g, 1, 4), (std::vector<std::string>{page1[0], page1[1]}));
+}
+
+TEST(VeskRoute, CooldownTakesATapAtPointEightSeconds) {
+  struct Case {
+    double second;
+    std::size_t steps;
+  } cases[] = {{1.79, 1}, {1.8, 2}, {2.5, 2}};
+  for (const Case& c : cases) {
+    Game g(ONEMORE_TEST_ASSETS, 100);  // frames of 0.01 s, so 0.79 s is a whole number of them
+    ASSERT_TRUE(g.start("Vesk6"));
+    std::ostringstream in;
+    in << "at 1 tap\nat " << c.second << " tap\n";
+    g.run(in.str(), 3);
+    EXPECT_EQ(textsBetween(g, 0.5, 3).size(), c.steps) << c.second;
+  }
+}
+
+// Plays "Vesk5" to its choice; returns the time of the tap that opened it.
+double toTheChoice(Game& g) {
+  std::ostringstream in;
+  double t0 = taps(in, tapsToEnd("Vesk5", 23), 1, 2.1);
+  g.run(in.str(), t0 + 2);
+  return t0;
+}
+
+TEST(VeskRoute, ChoiceWaitsForItsButtons) {
+  Game g;
+  ASSERT_TRUE(g.start("Vesk5"));
+  double t0 = toTheChoice(g);
+  EXPECT_TRUE(g.errors().empty());
+  expectTimeline(g, t0, {{"set", "donttouch", 0}, {"show", "run", 0}, {"show", "wait", 0}});
+  std::ostringstream in;
+  for (int i = 1; i <= 10; ++i)
+    in << "at " << t0 + 2 + i << " tap 540 1700\n";
+  g.run(in.str(), t0 + 14);
+  EXPECT_TRUE(textsBetween(g, t0 + 0.1, t0 + 14).empty());
+  EXPECT_EQ(g.store().getInt("donttouch"), 1);
+
+  // Wait: a fade to black and the other ending, with no key stored.
+  Game w;
+  w.store().setString("VeskScenes", "Vesk5");
+  ASSERT_TRUE(w.start("Vesk5"));
+  double tw = toTheChoice(w);
+  std::ostringstream win;
+  win << "at " << tw + 3 << " press wait\n";
+  w.run(win.str(), tw + 5);
+  expectTimeline(w, tw + 3, {{"show", "black2", 0}});
+  EXPECT_NEAR(w.first("load", "Vesk6") - (tw + 3), 1.5, kFrame);
+  EXPECT_EQ(w.store().getString("VeskScenes"), "Vesk5");
+  EXPECT_FALSE(w.store().has("nomore"));
+}
+
+TEST(VeskRoute, RunPathPlaysItsSequencesAndFinishesTheRoute) {
+  Game g;
+  ASSERT_TRUE(g.start("Vesk5"));
+  double t0 = toTheChoice(g);
+  std::ostringstream in;
+  double run = t0 + 3;
+  in << "at " << run << " press run\n";
+  // Page 24 (7 lines) is readable from 3 s after the press; its last tap starts the jump.
+  double jump = taps(in, 7, run + 3.5, 0.9);
+  double pictures = taps(in, 14, jump + 5.5, 0.9);  // page 25, 14 lines
+  double page26 = taps(in, 2, pictures + 8, 0.9);   // page 26, 2 lines
+  double last = taps(in, 1, page26 + 2.6, 1);       // page 27, 1 line
+  double end = taps(in, 1, last + 4.5, 1);          // page 28, the end marker
+  g.run(in.str(), end + 1);
+  EXPECT_TRUE(g.errors().empty());
+  expectTimeline(g, run,
+                 {{"show", "die1", 0},
+                  {"show", "page24", 2.0},
+                  {"text", "alltext", 3.0},
+                  {"show", "alltext", 3.0}});
+  expectTimeline(g, jump,
+                 {{"show", "loading", 0},
+                  {"show", "page25", 3.0},
+                  {"text", "alltext", 4.9},
+                  {"show", "alltext", 5.0}});
+  expectTimeline(g, pictures,
+                 {{"show", "end1", 0.5},
+                  {"play", "cars", 2.0},
+                  {"show", "end2", 2.0},
+                  {"show", "end3", 3.5},
+                  {"show", "end4", 4.3},
+                  {"show", "page26", 5.5},
+                  {"text", "alltext", 7.4}});
+  expectTimeline(g, page26, {{"play", "ads3", 0}});
+  expectTimeline(g, last, {{"show", "end6", 0}, {"show", "page28", 2.0}, {"text", "alltext", 3.9}});
+  EXPECT_EQ(g.store().getString("VeskScenes"), "Vesk");
+  EXPECT_EQ(g.store().getInt("nomore"), 1);
+  EXPECT_NEAR(g.first("load", "Start"), end, kFrame);
+}
+
+TEST(VeskRoute, EarlyTapCannotRunAPageDispatchTwice) {
+  // Page 3 of "Vesk5" has one line. A tap in the 0.1 s between ChangeText and textshow runs its
+  // dispatch at once; the previous page's textshow and cantouch, still pending, must not release
+  // the lock of the page change that dispatch started.
+  Game g;
+  ASSERT_TRUE(g.start("Vesk5"));
+  std::ostringstream in;
+  double t0 = taps(in, tapsToEnd("Vesk5", 2), 1, 3);  // ends page 2
+  double early = t0 + 1.95;
+  in << "at " << early << " tap\n"
+     << "at " << early + 0.85 << " tap\n"
+     << "at " << early + 1.7 << " tap\n";
+  g.run(in.str(), early + 2);
+  EXPECT_TRUE(g.errors().empty());
+  EXPECT_EQ(g.events("show", "page4").size(), 1u);
+  EXPECT_TRUE(textsBetween(g, early, early + 1.85).empty());
+  EXPECT_EQ(textsBetween(g, early, early + 2),
+            std::vector<std::string>{script("Vesk5")->pages[4][0]});
+  // The text stays hidden until the new page's own textshow: the stale one did nothing.
+  for (const json& e : g.events("show", "alltext"))
+    EXPECT_FALSE(e["t"].get<double>() > early && e["t"].get<double>() < early + 2) << e.dump();
+}
+
+// Plays the whole route from the menu: a tap every 0.9 s, "run" or "wait" at the choice.
+void playScene(Game& g, const std::string& scene, const std::vector<std::string>& buttons) {
+  ASSERT_TRUE(g.play(0.9, [&] { return g.inScene(scene); }, g.rt().clock() + 10, {"veskroute"}))
+      << "reaching " << scene;
+  ASSERT_TRUE(g.play(
+      0.9, [&] { return !g.inScene(scene); }, g.rt().clock() + 600, buttons))
+      << "leaving " << scene;
+}
+
+TEST(VeskRoute, WholeRouteFromTheMenuToBothEndings) {
+  Game g;
+  g.store().setInt("marropass", 1);
+  g.store().setString("VeskScenes", "Vesk");
+  ASSERT_TRUE(g.start());
+  const char* chapters[] = {"Vesk", "Vesk1", "Vesk2", "Vesk3", "Vesk4"};
+  const char* next[] = {"Vesk1", "Vesk2", "Vesk3", "Vesk4", "Vesk5"};
+  for (int i = 0; i < 5; ++i) {
+    playScene(g, chapters[i], {});
+    EXPECT_TRUE(g.inScene("Start"));
+    EXPECT_EQ(g.store().getString("VeskScenes"), next[i]);
+  }
+  // The wait ending first: "Vesk6" and back, the route still pointing at the choice.
+  playScene(g, "Vesk5", {"wait"});
+  EXPECT_TRUE(g.inScene("Vesk6"));
+  ASSERT_TRUE(g.play(
+      0.9, [&] { return g.inScene("Start"); }, g.rt().clock() + 60));
+  EXPECT_EQ(g.store().getString("VeskScenes"), "Vesk5");
+  EXPECT_EQ(g.store().getInt("Vesk6"), 1);
+  // Then the run ending, which finishes the route and points it back to its first chapter.
+  playScene(g, "Vesk5", {"run"});
+  EXPECT_TRUE(g.inScene("Start"));
+  EXPECT_EQ(g.store().getInt("nomore"), 1);
+  EXPECT_EQ(g.store().getString("VeskScenes"), "Vesk");
+  EXPECT_FALSE(g.events("opacity", "start3").empty());
+  ASSERT_TRUE(g.play(0.9, [&] { return g.inScene("Vesk"); }, g.rt().clock() + 5, {"veskroute"}));
+  EXPECT_TRUE(g.errors().empty());
+  for (const char* flag : {"Vesk0", "Vesk1", "Vesk2", "Vesk3", "Vesk4", "Vesk5", "Vesk6"})
+    EXPECT_EQ(g.store().getInt(flag), 1) << flag;
+}
+
+}  // namespace

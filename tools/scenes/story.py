@@ -1,0 +1,45 @@
+"""Layout shared by the story scenes: full-screen pages, overlays between them, the text box."""
+from scenegen import W, H, obj, fading, label, call, sound
+
+TEXTBOX = (40, 1390, 1000, 470)
+TEXT = (95, 1430, 890, 400)
+
+
+def picture_path(scene, name):
+    return "pictures/%s/%s.svg" % (scene.lower(), name)
+
+
+def page(scene, i):
+    return fading("page%d" % i, (0, 0, W, H), picture=picture_path(scene, "page%d" % i))
+
+
+def overlay(scene, name, rect=(0, 0, W, H)):
+    return fading(name, rect, picture=picture_path(scene, name))
+
+
+def textbox(text=""):
+    return [
+        fading("alltextimage", TEXTBOX, picture="pictures/common/textbox.svg"),
+        fading("alltext", TEXT, label=label(text, 46, "#fdf6e3", "left", "top", 1.4)),
+    ]
+
+
+def choice_button(scene, name, rect, caption, target):
+    return fading(name, rect, picture="pictures/common/choice.svg", button=call(target),
+                  children=[obj(name + "_caption", (0, 0, rect[2], rect[3]),
+                                label=label(caption, 50, "#fff8e8", "center", "middle"))])
+
+
+def controller(ctype, fields):
+    return obj("controller", (0, 0, 0, 0), components=[{"type": ctype, "fields": fields}])
+
+
+def pages_with(scene, count, after=None):
+    """Pages 0..count-1, each followed by the objects `after` lists for its index, so that the
+    next page covers what was shown over the page before it."""
+    after = after or {}
+    out = []
+    for i in range(count):
+        out.append(page(scene, i))
+        out.extend(after.get(i, []))
+    return out
