@@ -68,8 +68,8 @@ class Game {
         last = rt_->clock();
         in = {true, 540, 960};
         for (const auto& b : buttons) {
-          plat::Object* o = rt_->find(b);
-          if (o && o->group && o->group->pointer) {
+          if (pressable(b)) {
+            plat::Object* o = rt_->find(b);
             in = {true, o->rect.x + o->rect.w / 2, o->rect.y + o->rect.h / 2};
             break;
           }
@@ -80,6 +80,15 @@ class Game {
     return done();
   }
   bool inScene(const std::string& name) const { return rt_->sceneName() == name; }
+  // A press at the centre of the active object `name` would reach it.
+  bool pressable(const std::string& name) const {
+    plat::Object* o = rt_->find(name);
+    if (!o) return false;
+    for (plat::Object* hit = rt_->hitTest(o->rect.x + o->rect.w / 2, o->rect.y + o->rect.h / 2);
+         hit; hit = hit->parent)
+      if (hit == o) return true;
+    return false;
+  }
 
   // Every trace event so far.
   std::vector<json> events() {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <set>
 
+#include "rounds/rounds.hpp"
+#include "scenes/marro/marro_controlers.hpp"
 #include "scenes/vesk/vesk_controlers.hpp"
 #include "shell/alpha.hpp"
 #include "shell/keys.hpp"
@@ -21,6 +23,16 @@ const plat::TypeRegistry& types() {
     plat::TypeRegistry r;
     r.add(shell::Alpha::kType);
     r.add(shell::StartControler::kType);
+    r.add(marro::MarroGameControler::kType);
+    r.add(marro::MarroControler1::kType);
+    r.add(marro::MarroControler2::kType);
+    r.add(rounds::roundone::kType);
+    r.add(rounds::roundtwo::kType);
+    r.add(rounds::roundthree::kType);
+    r.add(rounds::roundfour::kType);
+    r.add(rounds::roundfive::kType);
+    r.add(rounds::roundsix::kType);
+    r.add(rounds::roundseven::kType);
     r.add(vesk::VeskControler::kType);
     r.add(vesk::VeskControler1::kType);
     r.add(vesk::VeskControler2::kType);

@@ -153,6 +153,16 @@ class PageController : public plat::Component {
   // has faded and shown just after.
   void NormalChaning() { transition(1.9, 2.0); }
 
+  // The save slot, for controllers with a save button (`savebutton`, `savebuttontext`).
+  void SaveGame() {
+    store().setString("Scenes", Self::kScene);
+    store().setInt("image", nowimage);
+    store().setInt("text", nowtext);
+    setText(self().savebuttontext, "保存成功");
+    schedule("SaveGamewait", 1.5);
+  }
+  void SaveGamewait() { setText(self().savebuttontext, "存档"); }
+
  protected:
   // Default: every tap that passes the checks is taken.
   bool tapRefused() const { return false; }
@@ -180,6 +190,30 @@ class PageController : public plat::Component {
   }
 
   void lock(int v) { store().setInt("donttouch", v); }
+
+  // The page a resume returns to. A saved index outside the scene's pages (a damaged or edited
+  // store) falls back to the first page, so the hand-off still ends on something valid.
+  int savedPage() {
+    int page = store().getInt("image");
+    if (page < 0 || static_cast<std::size_t>(page) >= images.size()) {
+      rt().error(std::string(Self::kScene) + ": saved page " + std::to_string(page) +
+                 " is not one of the scene's pages; resuming on page 0");
+      page = 0;
+    }
+    return page;
+  }
+
+  // Puts the saved line of the current page back into the label: the line on display at the save,
+  // or the page's last line when the save came after it. Lines past the end or before the start
+  // (a damaged store) are brought into the page; a page without lines writes nothing.
+  void restoreLine() {
+    std::vector<std::string> lines = GetList(nowimage);
+    nowtext = store().getInt("text");
+    int count = static_cast<int>(lines.size());
+    if (nowtext >= count) nowtext = count - 1;
+    if (nowtext < 0) nowtext = 0;
+    if (count > 0) setText(text, line(lines, nowtext));
+  }
 
   // The start every Vesk scene shares: the lock released, the chapter flag stored, page 0 shown.
   void beginChapter(std::string_view flag) {

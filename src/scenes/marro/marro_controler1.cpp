@@ -1,0 +1,173 @@
+#include "scenes/marro/marro_controlers.hpp"
+
+namespace marro {
+namespace {
+
+using M = MarroControler1;
+const plat::Operation kOps[] = {OM_OP(M, ChangeText), OM_OP(M, ChangeImage), OM_OP(M, textshow),
+                                OM_OP(M, gun),        OM_OP(M, SaveGame),    OM_OP(M, musicstop),
+                                OM_OP(M, startimage), OM_OP(M, blackhide),   OM_OP(M, ButtonShow),
+                                OM_OP(M, next),       OM_OP(M, SaveGamewait)};
+const plat::Field kFields[] = {OM_LIST(M, images), OM_FIELD(M, savebutton, Object),
+                               OM_FIELD(M, savebuttontext, Label), OM_FIELD(M, ads, Sound)};
+
+// Round panels and their buttons by page, in the order they are shown.
+constexpr std::string_view kRounds[] = {"round",  "round2", "round3", "round4",
+                                        "round5", "round6", "round7"};
+constexpr std::string_view kButtons2[] = {"umbrella", "shield", "mirror", "mask", "glasses"};
+constexpr std::string_view kButtons3[] = {"umbrella2", "medicine", "mirror2", "mask2", "glasses2"};
+constexpr std::string_view kButtons4[] = {"mirror3", "mask3", "glasses3", "medicine2", "nothing"};
+constexpr std::string_view kButtons5[] = {"mirror4", "mask4", "glasses4", "reason", "nothing4"};
+constexpr std::string_view kButtons6[] = {"glasses5", "mask5", "dance", "reason5", "nothing5"};
+constexpr std::string_view kButtons7[] = {"glasses6", "reason6", "nothing6"};
+constexpr std::string_view kButtons8[] = {"glasses7", "nothing7"};
+constexpr std::string_view kButtons9[] = {"qian", "hou", "left", "right"};
+
+std::span<const std::string_view> buttonsOf(int page) {
+  switch (page) {
+    case 2:
+      return kButtons2;
+    case 3:
+      return kButtons3;
+    case 4:
+      return kButtons4;
+    case 5:
+      return kButtons5;
+    case 6:
+      return kButtons6;
+    case 7:
+      return kButtons7;
+    case 8:
+      return kButtons8;
+    case 9:
+      return kButtons9;
+    default:
+      return {};
+  }
+}
+
+constexpr std::string_view kLookups[] = {
+    "starttext", "alltext",  "alltextimage", "black",     "round",    "round2",   "round3",
+    "round4",    "round5",   "round6",       "round7",    "umbrella", "shield",   "mirror",
+    "mask",      "glasses",  "umbrella2",    "medicine",  "mirror2",  "mask2",    "glasses2",
+    "mirror3",   "mask3",    "glasses3",     "medicine2", "nothing",  "mirror4",  "mask4",
+    "glasses4",  "reason",   "nothing4",     "glasses5",  "mask5",    "dance",    "reason5",
+    "nothing5",  "glasses6", "reason6",      "nothing6",  "glasses7", "nothing7", "qian",
+    "hou",       "left",     "right"};
+
+}  // namespace
+
+// The captions of the seven item rounds live in this scene's script beside its pages.
+const std::string_view MarroControler1::kTexts[] = {
+    "roundone.livetext",     "roundone.umbrelladeadtext", "roundone.mirrortext",
+    "roundone.masktext",     "roundone.glassestext",      "roundtwo.livetext",
+    "roundtwo.medicinetext", "roundtwo.mirrortext",       "roundtwo.masktext",
+    "roundtwo.glassestext",  "roundthree.livetext",       "roundthree.mirrortext",
+    "roundfour.livetext",    "roundfour.mirrortext",      "roundfive.livetext",
+    "roundfive.mirrortext",  "roundsix.livetext",         "roundsix.mirrortext",
+    "roundseven.livetext",   "roundseven.mirrortext",     "deadtext"};
+const dialogue::ScriptShape MarroControler1::kShape{MarroControler1::kLines,
+                                                    MarroControler1::kTexts};
+
+const plat::ComponentType MarroControler1::kType{
+    "MarroControler1", kOps, kFields, kLookups, [] { return static_cast<plat::Component*>(new M); },
+    &M::checkScene};
+
+MarroControler1* MarroControler1::_instance = nullptr;
+
+MarroControler1::~MarroControler1() {
+  // The rounds never outlive their scene; this only keeps the pointer from dangling.
+  if (_instance == this) _instance = nullptr;
+}
+
+void MarroControler1::onCreate() {
+  PageController::onCreate();
+  _instance = this;
+}
+
+void MarroControler1::onStart() {
+  store().setInt("Marro1", 1);
+  if (store().getInt("saving") == 1) {
+    show("black");
+    if (!isPlaying(ads)) play(ads);
+    nowimage = savedPage();
+    show(plat::at(images, nowimage, "images"));
+    if (nowimage >= 2 && nowimage <= 8) rondshow();
+    text = labelNamed("alltext");
+    restoreLine();
+    textimage = &need("alltextimage");
+    schedule("blackhide", 0.5);
+    schedule("textshow", 1.5);
+    return;
+  }
+  nowimage = 0;
+  nowtext = 0;
+  show("starttext");
+  text = labelNamed("alltext");
+  setText(text, line(GetList(0), 0));
+  textimage = &need("alltextimage");
+  schedule("startimage", 1.0);
+  schedule("textshow", 2.5);
+}
+
+void MarroControler1::startimage() {
+  show(plat::at(images, nowimage, "images"));
+  hide("starttext");
+  show(savebutton);
+  if (!isPlaying(ads)) play(ads);
+}
+
+void MarroControler1::blackhide() {
+  hide("black");
+  show(savebutton);
+  store().setInt("saving", 0);
+}
+
+void MarroControler1::rondshow() {
+  if (nowimage < 2 || nowimage > 8) return;
+  nowround = &need(kRounds[nowimage - 2]);
+  show(nowround);
+}
+
+void MarroControler1::Changing() {
+  if (nowimage == 0 || nowimage == 1) {
+    transition(1.5, 2.0);
+  } else if (nowimage >= 2 && nowimage <= 8) {
+    texthide();
+    show(kRounds[nowimage - 2]);
+    schedule("ButtonShow", 1.5);
+  } else if (nowimage == 9) {
+    texthide();
+    schedule("ButtonShow", 1.5);
+  } else if (nowimage == 10) {
+    texthide();
+    ++nowimage;  // page 10 stays under the closing picture
+    show(plat::at(images, nowimage, "images"));
+    nowtext = 0;
+    schedule("next", 2.0);
+  }
+}
+
+void MarroControler1::ButtonShow() {
+  for (std::string_view b : buttonsOf(nowimage)) {
+    show(b);
+    lock(1);
+  }
+}
+
+void MarroControler1::gun() {
+  ChangeImage();
+  nowtext = 0;
+  schedule("ChangeText", 0.5);
+  schedule("textshow", 2.0);
+  lock(0);
+}
+
+void MarroControler1::next() {
+  load("Marro2");
+}
+void MarroControler1::musicstop() {
+  stop(ads);
+}
+
+}  // namespace marro

@@ -1,0 +1,230 @@
+"""The three scenes of the Marro route."""
+import json
+import os
+
+from scenegen import W, H, ROOT, obj, fading, label, call, sound
+from story import TEXTBOX, TEXT, page, overlay, textbox, controller, picture_path
+
+SAVE = (790, 40, 250, 110)
+
+
+def save_button(ctype):
+    return fading("savebutton", SAVE, picture="pictures/common/savebutton.svg",
+                  button=call(ctype + ".SaveGame"),
+                  children=[obj("savebuttontext", (0, 0, SAVE[2], SAVE[3]),
+                                label=label("存档", 44, "#fff8e8", "center", "middle"))])
+
+
+def black(name):
+    return fading(name, (0, 0, W, H), picture="pictures/common/black.svg")
+
+
+def button(name, rect, caption, target, picture, size=48, caption_name=None):
+    return fading(name, rect, picture=picture, button=call(target),
+                  children=[obj(caption_name or name + "_caption", (0, 0, rect[2], rect[3]),
+                                label=label(caption, size, "#fff8e8", "center", "middle"))])
+
+
+def script_text(scene, key):
+    with open(os.path.join(ROOT, "assets", "scripts", scene + ".json"), encoding="utf-8") as f:
+        return json.load(f)["texts"][key]
+
+
+# Marro -------------------------------------------------------------------------------------------
+
+LINE_PAGES = [0, 1, 2, 5, 9, 10, 14, 18, 19, 22, 23, 24]
+
+
+def marro():
+    s = "Marro"
+    box = lambda name: fading(name, TEXTBOX, picture="pictures/common/textbox.svg")
+    lab = lambda n: fading("Text_%d" % n, TEXT, label=label("", 46, "#fdf6e3", "left", "top", 1.4))
+    out = []
+    for i in range(26):
+        out.append(page(s, i))
+        if i == 1:
+            # Pages 0 and 1 share the box "Black (1)"; the others are there for a resume.
+            out += [box("Black (1)"), box("textimage0"), box("textimage1"), lab(0), lab(1)]
+        elif i in LINE_PAGES and i != 0:
+            out += [box("textimage%d" % i), lab(i)]
+        if i == 22:
+            out += [
+                button("left", (140, 640, 800, 150), "向左打方向盘", "MarroGameControler.Deadth1",
+                       "pictures/common/choice.svg"),
+                button("right", (140, 840, 800, 150), "向右打方向盘", "MarroGameControler.live",
+                       "pictures/common/choice.svg"),
+                overlay(s, "death1_1"),
+                overlay(s, "live1"),
+            ]
+        if i == 23:
+            out.append(overlay(s, "death1_3"))
+    return out + [
+        save_button("MarroGameControler"),
+        sound("ads", "sounds/marro/road.ogg", loop=True),
+        controller("MarroGameControler", {
+            "savebutton": "savebutton", "savebuttontext": "savebuttontext",
+            "images": ["page%d" % i for i in range(26)], "ads": "ads"}),
+    ]
+
+
+# Marro1 ------------------------------------------------------------------------------------------
+
+ITEMS = {
+    "umbrella": "雨伞", "shield": "盾牌", "mirror": "镜子", "mask": "防毒面具",
+    "glasses": "墨镜", "medicine": "风油精", "reason": "《纯粹理性批判》",
+    "nothing": "什么都不用", "dance": "跳一支舞",
+}
+
+# Per round: component, page, buttons as (object name, item kind, operation), pictures.
+ROUNDS = [
+    ("roundone", "round", [("umbrella", "umbrella", "umbrella"), ("shield", "shield", "shield"),
+                           ("mirror", "mirror", "mirror"), ("mask", "mask", "mask"),
+                           ("glasses", "glasses", "glasses")],
+     ["dead1", "live1", "dead2", "dead3"]),
+    ("roundtwo", "round2", [("umbrella2", "umbrella", "umbrella"),
+                            ("medicine", "medicine", "medicine"), ("mirror2", "mirror", "mirror"),
+                            ("mask2", "mask", "mask"), ("glasses2", "glasses", "glasses")],
+     ["dead4", "live2", "dead5", "dead6"]),
+    ("roundthree", "round3", [("mirror3", "mirror", "mirror"), ("mask3", "mask", "mirror"),
+                              ("glasses3", "glasses", "mirror"),
+                              ("medicine2", "medicine", "medicine"),
+                              ("nothing", "nothing", "mirror")],
+     ["dead7", "live3", "dead8", "dead9"]),
+    ("roundfour", "round4", [("mirror4", "mirror", "mirror"), ("mask4", "mask", "mask"),
+                             ("glasses4", "glasses", "mask"), ("reason", "reason", "mask"),
+                             ("nothing4", "nothing", "mask")],
+     ["live4", "dead10", "dead11"]),
+    ("roundfive", "round5", [("glasses5", "glasses", "glasses"), ("mask5", "mask", "mask"),
+                             ("dance", "dance", "glasses"), ("reason5", "reason", "glasses"),
+                             ("nothing5", "nothing", "glasses")],
+     ["live5", "dead12", "dead13"]),
+    ("roundsix", "round6", [("glasses6", "glasses", "glasses"), ("reason6", "reason", "reason"),
+                            ("nothing6", "nothing", "glasses")],
+     ["live6", "dead14", "dead15"]),
+    ("roundseven", "round7", [("glasses7", "glasses", "glasses"),
+                              ("nothing7", "nothing", "nothing")],
+     ["live7", "dead16", "dead17"]),
+]
+
+
+def round_panel(ctype, name, buttons, pictures):
+    kids = [obj(name + "_board", (60, 260, 960, 1060), picture="pictures/marro1/board.svg")]
+    for k, (bname, kind, op) in enumerate(buttons):
+        col, row = k % 2, k // 2
+        w, h = 430, 220
+        x = 90 + col * (w + 40)
+        y = 320 + row * (h + 40)
+        if len(buttons) % 2 == 1 and k == len(buttons) - 1:
+            x = (W - w) // 2
+        kids.append(button(bname, (x, y, w, h), ITEMS[kind], "%s.%s" % (ctype, op),
+                           "pictures/marro1/item_%s.svg" % kind,
+                           size=40 if kind == "reason" else 46))
+    for p in pictures:
+        kids.append(overlay("Marro1", p))
+    return fading(name, (0, 0, W, H), children=kids, components=[ctype])
+
+
+def marro1():
+    s = "Marro1"
+    out = []
+    for i in range(12):
+        out.append(page(s, i))
+        if 2 <= i <= 8:
+            ctype, name, buttons, pictures = ROUNDS[i - 2]
+            out.append(round_panel(ctype, name, buttons, pictures))
+        if i == 9:
+            arrow = "pictures/marro1/arrow.svg"
+            out += [
+                button("qian", (390, 420, 300, 200), "向前", "MarroControler1.gun", arrow),
+                button("hou", (390, 900, 300, 200), "向后", "MarroControler1.gun", arrow),
+                button("left", (60, 660, 300, 200), "向左", "MarroControler1.gun", arrow),
+                button("right", (720, 660, 300, 200), "向右", "MarroControler1.gun", arrow),
+            ]
+    return out + textbox() + [
+        fading("starttext", (0, 0, W, H), picture="pictures/marro1/title.svg",
+               children=[obj("starttext_caption", (0, 820, W, 160),
+                             label=label("第二章　背包侠", 80, "#fff4d6", "center", "middle"))]),
+        black("black"),
+        save_button("MarroControler1"),
+        sound("ads", "sounds/marro1/mall.ogg", loop=True),
+        controller("MarroControler1", {
+            "images": ["page%d" % i for i in range(12)], "savebutton": "savebutton",
+            "savebuttontext": "savebuttontext", "ads": "ads"}),
+    ]
+
+
+# Marro2 ------------------------------------------------------------------------------------------
+
+def marro2():
+    s = "Marro2"
+    choice = "pictures/common/choice.svg"
+    maze = "pictures/marro2/mazebutton.svg"
+    M2 = "MarroControler2."
+
+    def wire(name, caption, op, color_pic, text_name):
+        return button(name, (140, 0, 800, 150), caption, M2 + op, color_pic,
+                      caption_name=text_name)
+
+    after = {
+        0: [black("black2")],
+        7: [button("front", (140, 560, 380, 170), "向前", M2 + "die", maze),
+            button("left", (560, 560, 380, 170), "向左", M2 + "left", maze)],
+        8: [button("front2", (140, 560, 380, 170), "向前", M2 + "front", maze),
+            button("left2", (560, 560, 380, 170), "向左", M2 + "die", maze),
+            button("back", (140, 780, 380, 170), "向后", M2 + "die", maze),
+            button("right", (560, 780, 380, 170), "向右", M2 + "die", maze),
+            overlay(s, "die")],
+        12: [black("black3")],
+        16: [overlay(s, "veskdie")],
+        19: [overlay(s, "months")],
+        24: [overlay(s, "cut"), overlay(s, "boom1"), overlay(s, "boom2")],
+        25: [overlay(s, "loading"), black("loadingblack")],
+        26: [overlay(s, "boom3"), overlay(s, "boom4")],
+        27: [overlay(s, "loading2"), black("loadingblack2")],
+        29: [overlay(s, "boom5"), overlay(s, "boom6"), overlay(s, "boom7")],
+        32: [overlay(s, "ending%d" % i) for i in range(10)] + [
+            fading("endingtext", (60, 200, 960, 400), picture="pictures/marro2/endingtext.svg",
+                   children=[obj("endingtext_caption", (40, 30, 880, 340),
+                                 label=label(script_text("Marro2", "endingtext"), 52,
+                                             "#fdf6e3", "center", "middle", 1.5))]),
+            black("blackfrond")],
+        33: [overlay(s, "endloading"), black("blackall")],
+    }
+    out = []
+    for i in range(37):
+        out.append(page(s, i))
+        out.extend(after.get(i, []))
+        if i == 29:
+            # The wire buttons serve pages 24, 26 and 29, so they lie above all three.
+            out.append(obj("wires", (0, 620, W, 560), children=[
+                wire("red", "红线", "red1", "pictures/marro2/wire_red.svg", "redText"),
+                obj("greenrow", (0, 200, W, 150), children=[
+                    wire("green", "绿线", "green1", "pictures/marro2/wire_green.svg", "greenText")]),
+                obj("bluerow", (0, 400, W, 150), children=[
+                    wire("blue", "蓝线", "blue1", "pictures/marro2/wire_blue.svg", "blueText")]),
+            ]))
+    # Page 7's own buttons lie under page 8; "back" and "right" serve both pages, so they lie
+    # above page 8 (listed with it) and are also the ones page 7 offers.
+    return out + textbox() + [
+        fading("startimage", (0, 0, W, H), picture="pictures/marro2/title.svg",
+               children=[obj("startimage_caption", (0, 820, W, 160),
+                             label=label("第三章　魔术师", 80, "#fff4d6", "center", "middle"))]),
+        black("startblack"),
+        save_button("MarroControler2"),
+        sound("ads", "sounds/marro2/show.ogg", loop=True),
+        sound("ads2", "sounds/marro2/news.ogg", loop=True),
+        sound("ads3", "sounds/marro2/bomb.ogg", loop=True),
+        sound("ads4", "sounds/marro2/ending.ogg", loop=True),
+        sound("cars", "sounds/marro2/cars.ogg"),
+        controller("MarroControler2", {
+            "images": ["page%d" % i for i in range(37)],
+            "endimages": ["ending%d" % i for i in range(10)],
+            "redText": "redText", "greenText": "greenText", "blueText": "blueText",
+            "loading": "loading", "loading2": "loading2", "blackfrond": "blackfrond",
+            "endloading": "endloading", "blackall": "blackall", "endingtext": "endingtext",
+            "savebutton": "savebutton", "savebuttontext": "savebuttontext",
+            "ads": "ads", "ads2": "ads2", "ads3": "ads3", "ads4": "ads4", "cars": "cars"}),
+    ]
+
+
+SCENES = {"Marro": marro, "Marro1": marro1, "Marro2": marro2}
