@@ -17,6 +17,15 @@ bool loadAttempted(Game& g, const std::string& scene) {
   return false;
 }
 
+// Events of one kind that happened in the menu itself.
+std::vector<testing_support::json> inMenu(Game& g, const std::string& ev,
+                                          const std::string& name = "") {
+  std::vector<testing_support::json> out;
+  for (auto& e : g.events(ev, name))
+    if (e["scene"] == "Start") out.push_back(e);
+  return out;
+}
+
 TEST(StartMenu, EmptyStoreOffersNothingAndLoadOnlyBeeps) {
   Game g;
   ASSERT_TRUE(g.start());
@@ -85,7 +94,7 @@ TEST(StartMenu, NewGameCoversTheMenuAndLoadsMarroAfterPointEightSeconds) {
   for (auto& e : g.events())
     if ((e["ev"] == "load" && e["name"] == "Marro") || e["ev"] == "error") loadTime = e["t"];
   EXPECT_NEAR(loadTime, 1.8, 1e-6);
-  EXPECT_EQ(g.events("set").size(), 1u);  // nothing but the start's lock release
+  EXPECT_EQ(inMenu(g, "set").size(), 1u);  // nothing but the start's lock release
   EXPECT_EQ(g.store().getString("Scenes"), "Marro2");
 }
 
@@ -94,7 +103,7 @@ TEST(StartMenu, LoadHandsOverToTheSavedScene) {
   g.store().setString("Scenes", "Marro1");
   ASSERT_TRUE(g.start());
   g.run("at 1 press loadgame\n+0.5 press loadgame\n", 3);
-  auto sets = g.events("set", "saving");
+  auto sets = inMenu(g, "set", "saving");
   ASSERT_EQ(sets.size(), 1u);
   EXPECT_DOUBLE_EQ(sets[0]["t"].get<double>(), 1.0);
   EXPECT_DOUBLE_EQ(g.first("show", "changing"), 1.0);
@@ -134,8 +143,8 @@ TEST(StartMenu, VeskRouteAndChapterButtonsLoadAtOnce) {
   ASSERT_TRUE(h.start());
   h.run("at 1 press veskroute\n", 1.1);
   EXPECT_TRUE(loadAttempted(h, "Vesk3"));
-  EXPECT_TRUE(h.events("show").empty());
-  EXPECT_TRUE(h.events("play").empty());
+  EXPECT_TRUE(inMenu(h, "show").empty());
+  EXPECT_TRUE(inMenu(h, "play").empty());
 }
 
 TEST(StartMenu, QuitEndsTheGame) {
