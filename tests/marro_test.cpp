@@ -1,0 +1,622 @@
+// The Marro route on its shipped scene data: save and resume, the reveals and the choice of
+// "Marro", the seven item rounds, the maze, the bomb and the endings of "Marro2".
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "dialogue/script.hpp"
+#include "harness.hpp"
+
+namespace {
+
+using testing_support::Game;
+using testing_support::json;
+
+constexpr double kFrame = 1.0 / 60 + 1e-6;
+
+const dialogue::Script& script(const std::string& scene) {
+  static std::map<std::string, std::unique_ptr<dialogue::Script>> cache;
+  auto& s = cache[scene];
+  if (!s) {
+    std::string error;
+    s = dialogue::loadScript(ONEMORE_TEST_ASSETS, scene, error);
+    if (!s) throw std::runtime_error(error);
+  }
+  return *s;
+}
+const std::string& lineOf(const std::string& scene, int page, int line) {
+  return script(scene).pages.at(static_cast<std::size_t>(page)).at(static_cast<std::size_t>(line));
+}
+
+struct Expect {
+  const char* ev;
+  const char* obj;
+  double after;
+};
+
+// The first event of each kind at or after t0 happens `after` seconds later (within a frame).
+void expectTimeline(Game& g, double t0, const std::vector<Expect>& want, const std::string& what) {
+  auto all = g.events();
+  for (const Expect& w : want) {
+    double found = -1e9;
+    for (const json& e : all) {
+      if (e["ev"] != w.ev || e["t"].get<double>() < t0 - 1e-9) continue;
+      const char* field =
+          std::string(w.ev) == "set" ? "key" : (std::string(w.ev) == "load" ? "name" : "obj");
+      if (e.contains(field) && e[field] == w.obj) {
+        found = e["t"].get<double>();
+        break;
+      }
+    }
+    EXPECT_NEAR(found - t0, w.after, kFrame) << what << ": " << w.ev << " " << w.obj;
+  }
+}
+
+std::vector<std::string> textsOf(Game& g, const std::string& obj, double from, double to) {
+  std::vector<std::string> out;
+  for (const json& e : g.events("text", obj)) {
+    double t = e["t"].get<double>();
+    if (t >= from - 1e-9 && t < to - 1e-9) out.push_back(e["text"]);
+  }
+  return out;
+}
+
+// A game resumed from the save slot at `image`, `text` of `scene`, as the menu's load hands over.
+void resume(Game& g, const std::string& scene, int image, int text) {
+  g.store().setString("Scenes", scene);
+  g.store().setInt("image", image);
+  g.store().setInt("text", text);
+  g.store().setInt("saving", 1);
+  ASSERT_TRUE(g.start(scene));
+}
+
+std::string at(double t, const std::string& what) {
+  std::ostringstream s;
+  s << "at " << t << " " << what << "\n";
+  return s.str();
+}
+
+// Save and resume ------------------------------------------------------------------------------
+
+TEST(SaveSlot, SaveStoresTheSlotAndTheLabelAnswers) {
+  for (const char* scene : {"Marro", "Marro1", "Marro2"}) {
+    Game g;
+    resume(g, scene, 5, 0);
+    g.run(at(3, "press savebutton") + at(3.5, "press savebutton"), 6);
+    EXPECT_EQ(g.store().getString("Scenes"), scene);
+    EXPECT_EQ(g.store().getInt("image"), 5) << scene;
+    EXPECT_EQ(g.events("set", "Scenes").size(), 2u) << scene;  // saved twice
+    auto labels = g.events("text", "savebuttontext");
+    ASSERT_EQ(labels.size(), 4u) << scene;
+    const std::pair<const char*, double> want[] = {
+        {"保存成功", 3}, {"保存成功", 3.5}, {"存档", 4.5}, {"存档", 5}};
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(labels[i]["text"], want[i].first) << scene << " " << i;
+      EXPECT_NEAR(labels[i]["t"].get<double>(), want[i].second, kFrame) << scene << " " << i;
+    }
+  }
+}
+
+TEST(SaveSlot, SavedLineComesBackInItsScene) {
+  struct Case {
+    const char* scene;
+    int image, text;
+    int shownLine;  // the line restored into "alltext"
+    int nextLine;   // what the first accepted tap shows
+  } cases[] = {
+      {"Marro1", 1, 3, 3, 4},
+      {"Marro1", 0, 6, 5, -1},  // saved after the page's last line: the next tap moves on
+      {"Marro2", 0, 4, 4, 5},
+      {"Marro2", 4, 4, 4, -1},
+  };
+  for (const Case& c : cases) {
+    Game g;
+    resume(g, c.scene, c.image, c.text);
+    // Refused: during the hand-off and for 1.8 s after "saving" is cleared at 0.5 s.
+    g.run(at(0.3, "tap") + at(1.2, "tap") + at(2.25, "tap") + at(2.35, "tap"), 3);
+    std::string what = std::string(c.scene) + " page " + std::to_string(c.image);
+    EXPECT_TRUE(g.errors().empty()) << what;
+    const char* cover = std::string(c.scene) == "Marro1" ? "black" : "startblack";
+    expectTimeline(g, 0,
+                   {{"show", cover, 0},
+                    {"text", "alltext", 0},
+                    {"hide", cover, 0.5},
+                    {"show", "savebutton", 0.5},
+                    {"set", "saving", 0.5},
+                    {"show", "alltextimage", 1.5}},
+                   what);
+    auto texts = textsOf(g, "alltext", 0, 3);
+    ASSERT_FALSE(texts.empty()) << what;
+    EXPECT_EQ(texts[0], lineOf(c.scene, c.image, c.shownLine)) << what;
+    if (c.nextLine >= 0) {
+      ASSERT_EQ(texts.size(), 2u) << what;
+      EXPECT_EQ(texts[1], lineOf(c.scene, c.image, c.nextLine)) << what;
+      EXPECT_NEAR(g.events("text", "alltext")[1]["t"].get<double>(), 2.35, kFrame) << what;
+    } else {
+      EXPECT_EQ(texts.size(), 1u) << what;
+    }
+    EXPECT_EQ(g.store().getInt("saving"), 0);
+  }
+}
+
+TEST(SaveSlot, MarroStartsTheSavedPageAgainFromItsFirstLine) {
+  Game g;
+  resume(g, "Marro", 10, 1);
+  g.run(at(0.5, "tap") + at(0.85, "tap") + at(1.8, "tap"), 2);
+  expectTimeline(g, 0,
+                 {{"show", "page10", 0},
+                  {"show", "Text_10", 0},
+                  {"show", "textimage10", 0},
+                  {"show", "savebutton", 0},
+                  {"set", "saving", 0},
+                  {"play", "ads", 0}},
+                 "Marro page 10");
+  // The hand-off ends within the start step, so taps are taken from 0.8 s.
+  EXPECT_EQ(textsOf(g, "Text_10", 0, 2),
+            (std::vector<std::string>{lineOf("Marro", 10, 0), lineOf("Marro", 10, 1)}));
+}
+
+TEST(SaveSlot, ResumeOnAPicturePageFollowsTheResumeTable) {
+  Game g;
+  resume(g, "Marro", 7, 0);
+  g.until(3.5);
+  expectTimeline(g, 0,
+                 {{"show", "page7", 0},
+                  {"show", "page8", 1.5},
+                  {"show", "page9", 2.5},
+                  {"show", "Text_9", 3.0},
+                  {"show", "textimage9", 3.0},
+                  {"set", "saving", 0}},
+                 "Marro page 7");
+  // A resume on page 1 leaves the music for the end of page 1.
+  Game h;
+  resume(h, "Marro", 1, 0);
+  h.until(1);
+  EXPECT_TRUE(h.events("play").empty());
+}
+
+TEST(SaveSlot, DamagedResumePointsStillEndTheHandOff) {
+  struct Case {
+    const char* scene;
+    int image, text;
+    int page;  // the page shown
+    int line;  // the line written into "alltext", or -1 for none
+  } cases[] = {{"Marro1", 99, 2, 0, 2},  {"Marro1", -3, -5, 0, 0}, {"Marro1", 11, 0, 11, -1},
+               {"Marro1", 3, 40, 3, 2},  {"Marro2", 5, 9, 5, 1},   {"Marro2", 37, 0, 0, 0},
+               {"Marro2", 12, -1, 12, 0}};
+  for (const Case& c : cases) {
+    Game g;
+    resume(g, c.scene, c.image, c.text);
+    g.run(at(2.4, "tap"), 3);
+    std::string what =
+        std::string(c.scene) + " " + std::to_string(c.image) + "/" + std::to_string(c.text);
+    EXPECT_NEAR(g.first("show", "page" + std::to_string(c.page)), 0, 1e-9) << what;
+    EXPECT_EQ(g.store().getInt("saving"), 0) << what;
+    EXPECT_NEAR(g.first("show", "savebutton"), 0.5, kFrame) << what;
+    auto texts = textsOf(g, "alltext", 0, 0.1);
+    if (c.line < 0) {
+      EXPECT_TRUE(texts.empty()) << what;
+    } else {
+      ASSERT_EQ(texts.size(), 1u) << what;
+      EXPECT_EQ(texts[0], lineOf(c.scene, c.page, c.line)) << what;
+    }
+    // Only a page outside the scene is worth a message; nothing else fails.
+    bool outside = c.image < 0 || c.image > (std::string(c.scene) == "Marro1" ? 11 : 36);
+    EXPECT_EQ(g.errors().size(), outside ? 1u : 0u) << what;
+  }
+  // "Marro" resumed on its last picture goes on to the next scene.
+  Game m;
+  resume(m, "Marro", 25, 0);
+  m.until(2);
+  EXPECT_NEAR(m.first("load", "Marro1"), 1.5, kFrame);
+  EXPECT_EQ(m.store().getInt("saving"), 0);
+}
+
+// Marro ----------------------------------------------------------------------------------------
+
+TEST(MarroScene, FreshStartAndTheFirstReveal) {
+  Game g;
+  ASSERT_TRUE(g.start("Marro"));
+  g.run(at(0.7, "tap") + at(1, "tap") + at(2, "tap") + at(3, "tap") + at(5, "tap") + at(6, "tap") +
+            at(8, "tap") + at(9, "tap"),
+        15);
+  EXPECT_TRUE(g.errors().empty());
+  expectTimeline(g, 0,
+                 {{"show", "page0", 0},
+                  {"set", "Marro0", 0},
+                  {"show", "Text_0", 0.5},
+                  {"show", "Black (1)", 0.5}},
+                 "start");
+  EXPECT_EQ(textsOf(g, "Text_0", 0, 3),
+            (std::vector<std::string>{lineOf("Marro", 0, 0), lineOf("Marro", 0, 1)}));
+  expectTimeline(g, 3,
+                 {{"hide", "Text_0", 0},
+                  {"show", "savebutton", 0},
+                  {"show", "page1", 0},
+                  {"show", "Text_1", 1.5}},
+                 "page 0 ends");
+  expectTimeline(g, 6, {{"play", "ads", 0}, {"show", "page2", 0}, {"show", "textimage2", 1.5}},
+                 "page 1 ends");
+  expectTimeline(g, 9,
+                 {{"hide", "textimage2", 0},
+                  {"show", "page3", 0.5},
+                  {"show", "page4", 2.0},
+                  {"show", "page5", 3.25},
+                  {"show", "Text_5", 5.5}},
+                 "page 2 ends");
+}
+
+// Resumed on page 22: one tap writes its line, the next opens the choice at +1.5 s.
+double openChoice(Game& g) {
+  resume(g, "Marro", 22, 0);
+  g.run(at(1, "tap") + at(2, "tap"), 4);
+  return 3.5;
+}
+
+TEST(MarroScene, TheDeathAnswer) {
+  Game g;
+  double open = openChoice(g);
+  expectTimeline(g, 2, {{"show", "right", 1.5}, {"show", "left", 1.5}}, "choice");
+  double press = open + 0.5;
+  g.run(at(press, "press left") + at(press + 1.0, "tap") + at(press + 3, "tap") +
+            at(press + 4, "tap"),
+        press + 6);
+  EXPECT_TRUE(g.errors().empty());
+  expectTimeline(g, press,
+                 {{"show", "death1_1", 0},
+                  {"show", "page23", 1.75},
+                  {"show", "Text_23", 2.5},
+                  {"show", "death1_3", 4},
+                  {"stop", "ads", 4},
+                  {"load", "Start", 5.5}},
+                 "death");
+  // The tap 1 s after the press was refused; page 23's line came with the tap at +3 s.
+  EXPECT_EQ(textsOf(g, "Text_23", press, press + 6),
+            std::vector<std::string>{lineOf("Marro", 23, 0)});
+}
+
+TEST(MarroScene, TheSurvivingAnswerLeadsToTheNextScene) {
+  Game g;
+  double press = openChoice(g) + 0.5;
+  std::string in = at(press, "press right");
+  for (int i = 0; i < 5; ++i)
+    in += at(press + 3 + i, "tap");
+  g.run(in, press + 10);
+  EXPECT_TRUE(g.errors().empty());
+  expectTimeline(g, press,
+                 {{"show", "live1", 0},
+                  {"hide", "page23", 1.75},
+                  {"show", "page24", 1.75},
+                  {"show", "Text_24", 2.5},
+                  {"show", "page25", 7},
+                  {"load", "Marro1", 8.5}},
+                 "survival");
+  EXPECT_TRUE(g.events("show", "page23").empty());
+  EXPECT_EQ(textsOf(g, "Text_24", press, press + 10).size(), 4u);
+}
+
+// The item rounds ------------------------------------------------------------------------------
+
+struct RoundCase {
+  const char* round;
+  int page;
+  const char* win;
+  std::vector<Expect> winTimeline;
+  const char* lose;
+  const char* loseText;  // the death text's name in the script
+  std::vector<Expect> loseTimeline;
+};
+
+const RoundCase kRounds[] = {
+    {"roundone",
+     2,
+     "shield",
+     {{"show", "dead1", 0},
+      {"show", "live1", 1},
+      {"show", "dead3", 2},
+      {"text", "alltext", 3},
+      {"hide", "alltext", 3.85},
+      {"show", "page3", 5},
+      {"show", "alltextimage", 6.5}},
+     "umbrella",
+     "umbrelladeadtext",
+     {{"show", "dead1", 0},
+      {"stop", "ads", 1},
+      {"show", "dead2", 1},
+      {"show", "dead3", 2},
+      {"text", "alltext", 3},
+      {"hide", "alltext", 4.5},
+      {"load", "Start", 8.5}}},
+    {"roundtwo",
+     3,
+     "umbrella2",
+     {{"show", "dead4", 0},
+      {"show", "live2", 1},
+      {"show", "dead6", 2},
+      {"text", "alltext", 3},
+      {"hide", "alltext", 3.85},
+      {"show", "page4", 5},
+      {"show", "alltextimage", 6.5}},
+     "mask2",
+     "masktext",
+     {{"show", "dead4", 0},
+      {"show", "dead5", 1},
+      {"stop", "ads", 1},
+      {"show", "dead6", 2},
+      {"text", "alltext", 3},
+      {"hide", "alltext", 4.5},
+      {"load", "Start", 8.5}}},
+    {"roundthree",
+     4,
+     "medicine2",
+     {{"show", "dead7", 0},
+      {"show", "live3", 1},
+      {"text", "alltext", 3},
+      {"hide", "alltext", 3.85},
+      {"show", "page5", 5},
+      {"show", "alltextimage", 6.5}},
+     "nothing",
+     "mirrortext",
+     {{"show", "dead7", 0},
+      {"show", "dead8", 1},
+      {"show", "dead9", 2},
+      {"text", "alltext", 3},
+      {"hide", "alltext", 5},
+      {"load", "Start", 8.5}}},
+    {"roundfour",
+     5,
+     "mirror4",
+     {{"show", "live4", 0},
+      {"text", "alltext", 2},
+      {"hide", "alltext", 2.85},
+      {"show", "page6", 4},
+      {"show", "alltextimage", 5.5}},
+     "reason",
+     "mirrortext",
+     {{"show", "dead10", 0},
+      {"show", "dead11", 1},
+      {"text", "alltext", 2},
+      {"hide", "alltext", 4},
+      {"load", "Start", 7.5}}},
+    {"roundfive",
+     6,
+     "mask5",
+     {{"show", "live5", 0},
+      {"text", "alltext", 2},
+      {"hide", "alltext", 2.85},
+      {"show", "page7", 4},
+      {"show", "alltextimage", 5.5}},
+     "dance",
+     "mirrortext",
+     {{"show", "dead12", 0},
+      {"show", "dead13", 1},
+      {"text", "alltext", 2},
+      {"hide", "alltext", 4},
+      {"load", "Start", 7.5}}},
+    {"roundsix",
+     7,
+     "reason6",
+     {{"show", "live6", 0},
+      {"text", "alltext", 2},
+      {"hide", "alltext", 3.5},
+      {"show", "page8", 4.85},
+      {"show", "alltextimage", 6}},
+     "nothing6",
+     "mirrortext",
+     {{"show", "dead14", 0},
+      {"show", "dead15", 1},
+      {"text", "alltext", 2},
+      {"hide", "alltext", 4},
+      {"load", "Start", 7.5}}},
+    {"roundseven",
+     8,
+     "glasses7",
+     {{"show", "live7", 0},
+      {"text", "alltext", 2},
+      {"hide", "alltext", 3.5},
+      {"show", "page9", 4.85},
+      {"show", "alltextimage", 6}},
+     "nothing7",
+     "mirrortext",
+     {{"show", "dead16", 0},
+      {"show", "dead17", 1},
+      {"text", "alltext", 2},
+      {"hide", "alltext", 4},
+      {"load", "Start", 7.5}}},
+};
+
+// Resumes on the round's page with its last line passed, so one tap brings the panel and, 1.5 s
+// later, its buttons; returns when the buttons are up.
+double openRound(Game& g, const RoundCase& r) {
+  int lines = static_cast<int>(script("Marro1").pages.at(static_cast<std::size_t>(r.page)).size());
+  resume(g, "Marro1", r.page, lines);
+  g.run(at(2.4, "tap"), 4.5);
+  return 4.5;
+}
+
+TEST(ItemRounds, AWinHandsThePagesBack) {
+  for (const RoundCase& r : kRounds) {
+    Game g;
+    double press = openRound(g, r) + 0.5;
+    std::string in = at(press, std::string("press ") + r.win);
+    // Taps during the sequence do nothing; the first after it shows the new page's line 1.
+    for (double t = press + 0.9; t < press + r.winTimeline.back().after; t += 0.9)
+      in += at(t, "tap");
+    double after = press + r.winTimeline.back().after + 0.9;
+    in += at(after, "tap");
+    g.run(in, after + 0.5);
+    EXPECT_TRUE(g.errors().empty()) << r.round;
+    // The last entry is the hand-back: the box shown again by the controller's textshow.
+    std::vector<Expect> steps(r.winTimeline.begin(), r.winTimeline.end() - 1);
+    expectTimeline(g, press, steps, r.round);
+    double handback = -1;
+    for (const json& e : g.events("show", "alltextimage"))
+      if (e["t"].get<double>() < after - 0.1) handback = e["t"].get<double>() - press;
+    EXPECT_NEAR(handback, r.winTimeline.back().after, kFrame) << r.round;
+    auto texts = textsOf(g, "alltext", press, after + 0.5);
+    ASSERT_EQ(texts.size(), 3u) << r.round;
+    EXPECT_EQ(texts[0], script("Marro1").texts.at(std::string(r.round) + ".livetext"));
+    EXPECT_EQ(texts[1], lineOf("Marro1", r.page + 1, 0)) << r.round;
+    EXPECT_EQ(texts[2], lineOf("Marro1", r.page + 1, 1)) << r.round;
+    EXPECT_EQ(g.store().getInt("donttouch"), 0) << r.round;
+    EXPECT_TRUE(g.events("stop", "ads").empty()) << r.round;
+  }
+}
+
+TEST(ItemRounds, AWrongItemKillsTheHeroAndReturnsToTheMenu) {
+  for (const RoundCase& r : kRounds) {
+    Game g;
+    double press = openRound(g, r) + 0.5;
+    g.run(
+        at(press, std::string("press ") + r.lose) + at(press + 0.4, std::string("press ") + r.win),
+        press + 9);
+    EXPECT_TRUE(g.errors().empty()) << r.round;
+    expectTimeline(g, press, r.loseTimeline, r.round);
+    auto texts = textsOf(g, "alltext", press, press + 9);
+    ASSERT_EQ(texts.size(), 2u) << r.round;
+    EXPECT_EQ(texts[0], script("Marro1").texts.at(std::string(r.round) + "." + r.loseText));
+    EXPECT_EQ(texts[1], "胜败乃兵家常事，请大侠重新来过");
+    EXPECT_EQ(g.store().getInt("donttouch"), 0) << r.round;
+    // The second press found the buttons already hidden.
+    EXPECT_EQ(g.events("press").size(), 1u) << r.round;
+  }
+}
+
+// Marro2 ---------------------------------------------------------------------------------------
+
+TEST(MarroFinale, AWrongTurnInTheMazeIsDeath) {
+  Game g;
+  resume(g, "Marro2", 7, 1);
+  g.run(at(2.4, "tap") + at(4, "press front"), 6);
+  expectTimeline(g, 2.4, {{"show", "front", 1.0}, {"show", "left", 1.0}}, "maze");
+  expectTimeline(g, 4, {{"stop", "ads", 0}, {"show", "die", 0}, {"load", "Start", 1.5}}, "death");
+  // And the right turn leads on, the lock released at once.
+  Game h;
+  resume(h, "Marro2", 7, 1);
+  h.run(at(2.4, "tap") + at(4, "press left"), 7);
+  expectTimeline(h, 4, {{"show", "page8", 0}, {"text", "alltext", 1.9}, {"show", "alltext", 2.0}},
+                 "right turn");
+  EXPECT_EQ(h.store().getInt("donttouch"), 0);
+}
+
+TEST(MarroFinale, WireButtonsAreRelabelledByTheFirstCut) {
+  struct Case {
+    const char* wire;
+    const char* relabelled;  // the label that reads "蓝线" afterwards, or null
+  } cases[] = {{"red", "redText"}, {"green", "greenText"}, {"blue", nullptr}};
+  for (const Case& c : cases) {
+    Game g;
+    resume(g, "Marro2", 24, 1);
+    // Tap ends page 24; cut shown, wires 2 s later; pressed at 5 s.
+    g.run(at(2.4, "tap") + at(5, std::string("press ") + c.wire) + at(5.5, "tap") + at(12, "tap") +
+              at(18, "tap"),
+          22);
+    EXPECT_TRUE(g.errors().empty()) << c.wire;
+    expectTimeline(g, 2.4, {{"show", "cut", 0}, {"show", "red", 2}, {"show", "blue", 2}}, c.wire);
+    expectTimeline(g, 5,
+                   {{"show", "boom1", 1},
+                    {"show", "boom2", 3},
+                    {"show", "page25", 4.5},
+                    {"text", "alltext", 6},
+                    {"show", "alltext", 6.1}},
+                   c.wire);
+    for (const char* label : {"redText", "greenText"}) {
+      auto t = textsOf(g, label, 0, 12);
+      if (c.relabelled && std::string(label) == c.relabelled) {
+        ASSERT_EQ(t.size(), 1u) << c.wire;
+        EXPECT_EQ(t[0], "蓝线");
+        EXPECT_NEAR(g.first("text", label), 6.5, kFrame);
+      } else {
+        EXPECT_TRUE(t.empty()) << c.wire << " " << label;
+      }
+    }
+    // Page 25's dispatch: the overlay, the black, page 26 and the tint.
+    expectTimeline(g, 12,
+                   {{"show", "loading", 1.5},
+                    {"show", "loadingblack", 2.5},
+                    {"show", "page26", 4.0},
+                    {"tint", "loading", 4.5},
+                    {"text", "alltext", 5.0}},
+                   c.wire);
+    expectTimeline(g, 18, {{"show", "red", 1.5}, {"show", "green", 1.5}}, c.wire);
+    EXPECT_TRUE(g.events("show", "blue").size() == 1u) << c.wire;
+  }
+}
+
+TEST(MarroFinale, SecondAndLastWire) {
+  Game g;
+  resume(g, "Marro2", 26, 0);
+  g.run(at(2.4, "tap") + at(4.5, "press green"), 10);
+  expectTimeline(g, 4.5,
+                 {{"show", "boom3", 1},
+                  {"text", "greenText", 1.5},
+                  {"show", "boom4", 3},
+                  {"show", "page27", 4.5}},
+                 "second cut");
+  EXPECT_EQ(textsOf(g, "greenText", 0, 10), std::vector<std::string>{"最后一根线"});
+  Game h;
+  resume(h, "Marro2", 29, 0);
+  h.run(at(2.4, "tap") + at(4.5, "press green"), 15);
+  EXPECT_TRUE(h.pressable("green") == false);
+  expectTimeline(h, 4.5,
+                 {{"show", "boom5", 1},
+                  {"stop", "ads3", 1},
+                  {"show", "boom6", 2},
+                  {"show", "boom7", 4},
+                  {"show", "boom2", 6},
+                  {"show", "page30", 7.5},
+                  {"text", "alltext", 9},
+                  {"show", "alltext", 9.1}},
+                 "last wire");
+  EXPECT_TRUE(h.events("show", "red").empty());
+}
+
+TEST(MarroFinale, EndingsAndTheEndOfTheRoute) {
+  Game g;
+  g.store().setString("VeskScenes", "Vesk4");
+  resume(g, "Marro2", 32, 2);
+  double tap = 2.4;
+  std::string in = at(tap, "tap");
+  for (double t = tap + 1; t < tap + 27.9; t += 1)
+    in += at(t, "tap");  // all refused
+  double page33 = tap + 28.9;
+  for (int i = 0; i < 5; ++i)
+    in += at(page33 + i, "tap");  // lines 1..4, then the dispatch
+  double second = page33 + 4;
+  double page34 = second + 6;
+  for (int i = 0; i < 5; ++i)
+    in += at(page34 + i * 3, "tap");  // pages 34, 35 and 36
+  double end = page34 + 4 * 3;
+  g.run(in, end + 1);
+  EXPECT_TRUE(g.errors().empty());
+  expectTimeline(g, tap,
+                 {{"set", "donttouch", 0.5},
+                  {"show", "ending0", 0.5},
+                  {"play", "cars", 0.5},
+                  {"show", "ending1", 2.0},
+                  {"play", "ads4", 6.5},
+                  {"show", "blackfrond", 6.5},
+                  {"hide", "ending0", 7.5},
+                  {"show", "blackall", 8.5},
+                  {"hide", "blackall", 9.5},
+                  {"show", "endingtext", 18.0},
+                  {"show", "ending9", 24.5},
+                  {"show", "page33", 26.0},
+                  {"text", "alltext", 27.9},
+                  {"show", "alltext", 28.0}},
+                 "first ending");
+  EXPECT_EQ(textsOf(g, "alltext", tap, page33 - 0.5),
+            std::vector<std::string>{lineOf("Marro2", 33, 0)});
+  expectTimeline(g, second,
+                 {{"show", "endloading", 1.5},
+                  {"show", "blackall", 2.5},
+                  {"show", "page34", 3.5},
+                  {"text", "alltext", 5.4}},
+                 "second ending");
+  EXPECT_EQ(g.store().getInt("marropass"), 1);
+  EXPECT_EQ(g.store().getString("VeskScenes"), "Vesk");
+  EXPECT_NEAR(g.first("load", "Start"), end, kFrame);
+  EXPECT_NEAR(g.events("set", "marropass")[0]["t"].get<double>(), end, kFrame);
+}
+
+}  // namespace
