@@ -130,3 +130,28 @@ TEST(Store, DamagedFilesAreMovedAsideAndAnEmptyStoreStarts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Store, BatchReachesTheFileTogether) {
+  TempDir d;
+  std::string file = (d.path / "progress.db").string();
+  std::vector<std::string> msgs;
+  auto writer = plat::Store::open(file, shell::keyKind, msgs);
+  {
+    plat::Store::Batch slot(*writer);
+    writer->setString("Scenes", "Marro2");
+    writer->setInt("image", 30);
+    EXPECT_EQ(writer->getInt("image"), 30);  // visible at once to the game
+    auto other = plat::Store::open(file, shell::keyKind, msgs);
+    EXPECT_FALSE(other->has("Scenes"));  // not yet in the file
+    writer->setInt("text", 1);
+  }
+  auto reader = plat::Store::open(file, shell::keyKind, msgs);
+  EXPECT_EQ(reader->getString("Scenes"), "Marro2");
+  EXPECT_EQ(reader->getInt("image"), 30);
+  EXPECT_EQ(reader->getInt("text"), 1);
+  EXPECT_TRUE(msgs.empty());
+}
+
+}  // namespace

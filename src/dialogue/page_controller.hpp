@@ -155,6 +155,7 @@ class PageController : public plat::Component {
 
   // The save slot, for controllers with a save button (`savebutton`, `savebuttontext`).
   void SaveGame() {
+    plat::Store::Batch slot(store());  // the three keys of the slot reach the file together
     store().setString("Scenes", Self::kScene);
     store().setInt("image", nowimage);
     store().setInt("text", nowtext);

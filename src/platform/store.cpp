@@ -229,6 +229,25 @@ std::unique_ptr<Store> Store::open(const std::string& path, const KindOf& kinds,
   return store;
 }
 
+Store::Batch::Batch(Store& s) : store_(s) {
+  std::string err;
+  open_ = s.db_ && exec(s.db_, "BEGIN IMMEDIATE", err);
+  if (s.db_ && !open_ && s.errors_)
+    s.errors_("could not start a transaction on " + s.path_ + ": " + err);
+}
+
+Store::Batch::~Batch() {
+  if (!open_) return;
+  std::string err;
+  if (!exec(store_.db_, "COMMIT", err)) {
+    std::string rollback;
+    exec(store_.db_, "ROLLBACK", rollback);
+    if (store_.errors_)
+      store_.errors_("could not write to " + store_.path_ + " (" + err +
+                     "); the values are kept for this run");
+  }
+}
+
 void Store::setInt(std::string_view key, std::int32_t value) {
   write(key, value);
 }

@@ -46,6 +46,20 @@ class Store {
   std::string getString(std::string_view key) const;  // empty when absent or not a string
   bool has(std::string_view key) const;
 
+  // Groups the writes made while it lives into one transaction, so that they reach the file
+  // together or not at all (the save slot's three keys).
+  class Batch {
+   public:
+    explicit Batch(Store& s);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Store& store_;
+    bool open_ = false;
+  };
+
   void setObserver(Observer o) { observer_ = std::move(o); }
   // Called when a write could not reach the file; the value is kept in memory.
   void setErrorSink(std::function<void(const std::string&)> s) { errors_ = std::move(s); }
