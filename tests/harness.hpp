@@ -19,10 +19,10 @@ using json = nlohmann::json;
 
 class Game {
  public:
-  explicit Game(std::string assets = ONEMORE_TEST_ASSETS, double fps = 60)
+  explicit Game(std::string assets = ONEMORE_TEST_ASSETS, double fps = 60, bool trace = true)
       : assets_(std::move(assets)), fps_(fps) {
     buf_ = open_memstream(&data_, &size_);
-    trace_ = plat::Trace(buf_);
+    if (trace) trace_ = plat::Trace(buf_);
     store_ = plat::Store::memory();
   }
   ~Game() {
