@@ -118,6 +118,7 @@ TEST(VeskRoute, TimedSequencesKeepTheirTimesAndRefuseTaps) {
        {{"set", "donttouch", 0},
         {"hide", "alltext", 0},
         {"show", "die1", 1.0},
+        {"play", "die1", 1.0},  // the crash sounds with its picture
         {"show", "die2", 1.6},
         {"stop", "ads", 1.6},
         {"show", "page3", 2.6},

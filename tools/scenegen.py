@@ -62,3 +62,11 @@ def write(scene_name, objects):
         json.dump({"scene": scene_name, "objects": objects}, f, ensure_ascii=False, indent=1)
         f.write("\n")
     return path
+
+
+def cue(clip, on="show"):
+    """A sound that plays by itself when its object is shown, or when its button is pressed."""
+    return {"clip": clip, "on": on}
+
+
+CLICK = cue("sounds/common/click.ogg", "press")

@@ -52,8 +52,10 @@ struct Button {
 };
 
 struct Sound {
+  enum class Cue { None, Show, Press };
   std::string clip;  // path relative to the assets folder
   bool loop = false;
+  Cue cue = Cue::None;  // plays by itself when its object is shown, or when its button is pressed
   bool playing = false;
   double endsAt = 0;  // clock time at which a non-looping clip ends (headless bookkeeping)
   int channel = -1;   // backend handle

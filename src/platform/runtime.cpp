@@ -171,6 +171,7 @@ void Runtime::frame(double dt, const PointerInput& in) {
       const auto& op = target.type().ops[static_cast<std::size_t>(button->button->op)];
       if (cfg_.trace && cfg_.trace->on())
         ev("press").str("obj", button->name).str("op", op.name).end();
+      if (button->sound && button->sound->cue == Sound::Cue::Press) play(button);
       invoke(target, button->button->op, button->button->arg.value_or(std::string()));
     } else if (cfg_.trace && cfg_.trace->on()) {
       ev("tap").num("x", in.x).num("y", in.y).end();
@@ -224,6 +225,7 @@ void Runtime::send(Object* target, std::string_view message) {
     if (message == "Show") ev("show").str("obj", target->name).end();
     if (message == "Hide") ev("hide").str("obj", target->name).end();
   }
+  if (message == "Show" && target->sound && target->sound->cue == Sound::Cue::Show) play(target);
   for (Component* c : target->components) {
     int idx = c->type().findOp(message);
     if (idx >= 0) c->type().ops[static_cast<std::size_t>(idx)].fn(*c, std::string());

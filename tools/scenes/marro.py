@@ -2,7 +2,7 @@
 import json
 import os
 
-from scenegen import W, H, ROOT, obj, fading, label, call, sound
+from scenegen import W, H, ROOT, obj, fading, label, call, sound, CLICK
 from story import TEXTBOX, TEXT, page, overlay, textbox, controller, picture_path
 
 SAVE = (790, 40, 250, 110)
@@ -10,7 +10,7 @@ SAVE = (790, 40, 250, 110)
 
 def save_button(ctype):
     return fading("savebutton", SAVE, picture="pictures/common/savebutton.svg",
-                  button=call(ctype + ".SaveGame"),
+                  button=call(ctype + ".SaveGame"), sound=CLICK,
                   children=[obj("savebuttontext", (0, 0, SAVE[2], SAVE[3]),
                                 label=label("存档", 44, "#fff8e8", "center", "middle"))])
 
@@ -20,7 +20,7 @@ def black(name):
 
 
 def button(name, rect, caption, target, picture, size=48, caption_name=None):
-    return fading(name, rect, picture=picture, button=call(target),
+    return fading(name, rect, picture=picture, button=call(target), sound=CLICK,
                   children=[obj(caption_name or name + "_caption", (0, 0, rect[2], rect[3]),
                                 label=label(caption, size, "#fff8e8", "center", "middle"))])
 
@@ -53,11 +53,11 @@ def marro():
                        "pictures/common/choice.svg"),
                 button("right", (140, 840, 800, 150), "向右打方向盘", "MarroGameControler.live",
                        "pictures/common/choice.svg"),
-                overlay(s, "death1_1"),
-                overlay(s, "live1"),
+                overlay(s, "death1_1", effect="crash"),
+                overlay(s, "live1", effect="brakes"),
             ]
         if i == 23:
-            out.append(overlay(s, "death1_3"))
+            out.append(overlay(s, "death1_3", effect="sting"))
     return out + [
         save_button("MarroGameControler"),
         sound("ads", "sounds/marro/road.ogg", loop=True),
@@ -119,8 +119,15 @@ def round_panel(ctype, name, buttons, pictures):
         kids.append(button(bname, (x, y, w, h), ITEMS[kind], "%s.%s" % (ctype, op),
                            "pictures/marro1/item_%s.svg" % kind,
                            size=40 if kind == "reason" else 46))
+    # The picture at the press is the attack (or, from round four, the outcome itself); the
+    # picture a second later seals it.
+    effects = {}
+    if len(pictures) == 4:
+        effects = {pictures[0]: "whoosh", pictures[1]: "chime", pictures[2]: "sting"}
+    else:
+        effects = {pictures[0]: "chime", pictures[1]: "whoosh", pictures[2]: "sting"}
     for p in pictures:
-        kids.append(overlay("Marro1", p))
+        kids.append(overlay("Marro1", p, effect=effects.get(p)))
     return fading(name, (0, 0, W, H), children=kids, components=[ctype])
 
 
@@ -173,15 +180,17 @@ def marro2():
             button("left2", (560, 560, 380, 170), "向左", M2 + "die", maze),
             button("back", (140, 780, 380, 170), "向后", M2 + "die", maze),
             button("right", (560, 780, 380, 170), "向右", M2 + "die", maze),
-            overlay(s, "die")],
+            overlay(s, "die", effect="gunshot")],
         12: [black("black3")],
-        16: [overlay(s, "veskdie")],
+        16: [overlay(s, "veskdie", effect="sting")],
         19: [overlay(s, "months")],
-        24: [overlay(s, "cut"), overlay(s, "boom1"), overlay(s, "boom2")],
+        24: [overlay(s, "cut", effect="snip"), overlay(s, "boom1", effect="blast"),
+             overlay(s, "boom2")],
         25: [overlay(s, "loading"), black("loadingblack")],
-        26: [overlay(s, "boom3"), overlay(s, "boom4")],
+        26: [overlay(s, "boom3", effect="blast"), overlay(s, "boom4")],
         27: [overlay(s, "loading2"), black("loadingblack2")],
-        29: [overlay(s, "boom5"), overlay(s, "boom6"), overlay(s, "boom7")],
+        29: [overlay(s, "boom5", effect="blast"), overlay(s, "boom6", effect="blast"),
+             overlay(s, "boom7")],
         32: [overlay(s, "ending%d" % i) for i in range(10)] + [
             fading("endingtext", (60, 200, 960, 400), picture="pictures/marro2/endingtext.svg",
                    children=[obj("endingtext_caption", (40, 30, 880, 340),

@@ -1,5 +1,5 @@
 """Layout shared by the story scenes: full-screen pages, overlays between them, the text box."""
-from scenegen import W, H, obj, fading, label, call, sound
+from scenegen import W, H, obj, fading, label, call, sound, cue, CLICK
 
 TEXTBOX = (40, 1390, 1000, 470)
 TEXT = (95, 1430, 890, 400)
@@ -13,8 +13,10 @@ def page(scene, i):
     return fading("page%d" % i, (0, 0, W, H), picture=picture_path(scene, "page%d" % i))
 
 
-def overlay(scene, name, rect=(0, 0, W, H)):
-    return fading(name, rect, picture=picture_path(scene, name))
+def overlay(scene, name, rect=(0, 0, W, H), effect=None):
+    """A picture shown over a page; `effect` names a clip in sounds/common played with it."""
+    snd = cue("sounds/common/%s.ogg" % effect) if effect else None
+    return fading(name, rect, picture=picture_path(scene, name), sound=snd)
 
 
 def textbox(text=""):
@@ -25,7 +27,7 @@ def textbox(text=""):
 
 
 def choice_button(scene, name, rect, caption, target):
-    return fading(name, rect, picture="pictures/common/choice.svg", button=call(target),
+    return fading(name, rect, picture="pictures/common/choice.svg", button=call(target), sound=CLICK,
                   children=[obj(name + "_caption", (0, 0, rect[2], rect[3]),
                                 label=label(caption, 50, "#fff8e8", "center", "middle"))])
 

@@ -9,7 +9,7 @@ def page_names(n):
 
 def vesk():
     s = "Vesk"
-    return pages_with(s, 5, {2: [overlay(s, "die1"), overlay(s, "die2")]}) + textbox() + [
+    return pages_with(s, 5, {2: [overlay(s, "die1", effect="crash"), overlay(s, "die2")]}) + textbox() + [
         fading("starttext", (90, 1500, 900, 200),
                label=label("请点击任意一处进行游戏", 52, "#fdf6e3", "center", "middle")),
         sound("ads", "sounds/vesk/ride.ogg", loop=True),
@@ -19,7 +19,7 @@ def vesk():
 
 def vesk1():
     s = "Vesk1"
-    return pages_with(s, 5, {2: [overlay(s, "die1"), overlay(s, "die2")]}) + textbox() + [
+    return pages_with(s, 5, {2: [overlay(s, "die1", effect="crash"), overlay(s, "die2")]}) + textbox() + [
         sound("ads", "sounds/vesk/ride.ogg", loop=True),
         controller("VeskControler1", {"images": page_names(5), "ads": "ads"}),
     ]
@@ -27,7 +27,8 @@ def vesk1():
 
 def vesk2():
     s = "Vesk2"
-    return pages_with(s, 7, {2: [overlay(s, "die1"), overlay(s, "die2"), overlay(s, "die3")]}) + \
+    return pages_with(s, 7, {2: [overlay(s, "die1", effect="brakes"), overlay(s, "die2"),
+                                      overlay(s, "die3", effect="whoosh")]}) + \
         textbox() + [
         sound("ads", "sounds/vesk/ride.ogg", loop=True),
         controller("VeskControler2", {"images": page_names(7), "ads": "ads"}),
@@ -36,7 +37,7 @@ def vesk2():
 
 def vesk3():
     s = "Vesk3"
-    return pages_with(s, 12, {10: [overlay(s, "die1")]}) + textbox() + [
+    return pages_with(s, 12, {10: [overlay(s, "die1", effect="gunshot")]}) + textbox() + [
         sound("ads", "sounds/vesk/danger.ogg", loop=True),
         sound("ads2", "sounds/vesk/show.ogg", loop=True),
         controller("VeskControler3", {"images": page_names(12), "ads": "ads", "ads2": "ads2"}),
@@ -55,12 +56,12 @@ def vesk5():
     choice = [
         choice_button(s, "run", (140, 700, 800, 150), "抱着炸弹冲出去", "VeskControler5.run"),
         choice_button(s, "wait", (140, 900, 800, 150), "留在原地等待救援", "VeskControler5.wait"),
-        overlay(s, "die1"),
+        overlay(s, "die1", effect="blast"),
         fading("black2", (0, 0, W, H), picture="pictures/common/black.svg"),
     ]
     after = {
         23: choice,
-        24: [overlay(s, "loading")],
+        24: [overlay(s, "loading", effect="whoosh")],
         25: [overlay(s, "end1"), overlay(s, "end2"), overlay(s, "end3"), overlay(s, "end4")],
         27: [overlay(s, "end6")],
     }

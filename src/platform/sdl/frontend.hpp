@@ -21,9 +21,11 @@ struct Shot {
 class ShotRenderer {
  public:
   virtual ~ShotRenderer() = default;
-  // Null, with `error` set, when no renderer or font can be had.
-  static std::unique_ptr<ShotRenderer> create(const std::string& assets, const std::string& font,
-                                              std::string& error);
+  // Null, with `error` set, when no renderer or font can be had. `log` gets the files that cannot
+  // be drawn (standard error when not given).
+  static std::unique_ptr<ShotRenderer> create(
+      const std::string& assets, const std::string& font, std::string& error,
+      std::function<void(const std::string&)> log = nullptr);
   virtual bool save(const plat::Runtime& rt, const std::string& file, std::string& error) = 0;
 };
 

@@ -1,0 +1,363 @@
+#include "platform/sdl/canvas.hpp"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <utility>
+
+#include "platform/sdl/linebreak.hpp"
+#include "platform/sdl/svg.hpp"
+
+namespace sdlfront {
+namespace {
+
+constexpr std::size_t kPictureBudget = 48u << 20;  // bytes of picture textures kept unused
+constexpr std::uint64_t kTextKeep = 600;           // draws an unused text stays cached
+
+Uint8 byte(float v) {
+  return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+bool endsWith(const std::string& s, std::string_view tail) {
+  if (s.size() < tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    char c = s[s.size() - tail.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+// A font that can be opened and has Chinese in it.
+bool usableChinese(const FontFile& f) {
+  TTF_Font* font = TTF_OpenFontIndex(f.path.c_str(), 16, f.face);
+  if (!font) return false;
+  bool ok = TTF_GlyphIsProvided32(font, U'再') && TTF_GlyphIsProvided32(font, U'。');
+  TTF_CloseFont(font);
+  return ok;
+}
+
+// Whether every pixel of an ARGB8888 surface is opaque, and whether all are one colour.
+void survey(SDL_Surface* s, bool& opaque, bool& uniform) {
+  opaque = uniform = true;
+  const Uint32 first = *static_cast<const Uint32*>(s->pixels);
+  for (int y = 0; y < s->h && (opaque || uniform); ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                      std::ptrdiff_t(y) * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      if ((row[x] >> 24) != 0xFF) opaque = false;
+      if (row[x] != first) uniform = false;
+    }
+  }
+}
+
+}  // namespace
+
+// Fonts -----------------------------------------------------------------------------------------
+
+std::optional<FontFile> findFont(const std::string& requested, const std::string& assets,
+                                 std::string& error) {
+  if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+    error = std::string("cannot start the text renderer: ") + TTF_GetError();
+    return std::nullopt;
+  }
+  if (!requested.empty()) {
+    TTF_Font* font = TTF_OpenFontIndex(requested.c_str(), 16, 0);
+    if (!font) {
+      error = "cannot open the font " + requested + ": " + TTF_GetError();
+      return std::nullopt;
+    }
+    TTF_CloseFont(font);
+    return FontFile{requested, 0};
+  }
+  std::vector<FontFile> candidates{{"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 0}};
+  std::vector<std::string> bundled;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(assets + "/fonts", ec)) {
+    std::string p = e.path().string();
+    if (endsWith(p, ".ttf") || endsWith(p, ".otf") || endsWith(p, ".ttc")) bundled.push_back(p);
+  }
+  std::sort(bundled.begin(), bundled.end());
+  for (auto& p : bundled)
+    candidates.push_back({p, 0});
+  // Face 2 of the collection is the Simplified-Chinese one.
+  candidates.push_back({"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2});
+  std::string tried;
+  for (const FontFile& f : candidates) {
+    if (usableChinese(f)) return f;
+    tried += "\n  " + f.path + (f.face ? " (face " + std::to_string(f.face) + ")" : "");
+  }
+  if (bundled.empty()) tried += "\n  " + assets + "/fonts/*.ttf, *.otf, *.ttc (none there)";
+  error =
+      "no Simplified-Chinese font found; tried:" + tried +
+      "\ninstall the package fonts-wqy-microhei (tools/setup.sh does) or pass --font FILE";
+  return std::nullopt;
+}
+
+Fonts::Fonts(FontFile file, LogFn log) : file_(std::move(file)), log_(std::move(log)) {
+  if (TTF_WasInit() == 0) TTF_Init();
+}
+
+Fonts::~Fonts() {
+  for (auto& [px, f] : open_)
+    if (f) TTF_CloseFont(f);
+}
+
+TTF_Font* Fonts::get(int px) {
+  px = std::clamp(px, 1, 1000);
+  auto it = open_.find(px);
+  if (it != open_.end()) return it->second;
+  TTF_Font* f = failed_ ? nullptr : TTF_OpenFontIndex(file_.path.c_str(), px, file_.face);
+  if (!f && !failed_) {
+    failed_ = true;  // the file went away or is broken: say so once, draw no text
+    if (log_) log_("cannot open the font " + file_.path + ": " + TTF_GetError());
+  }
+  open_.emplace(px, f);
+  return f;
+}
+
+// Letterbox -------------------------------------------------------------------------------------
+
+Letterbox fitCanvas(int w, int h) {
+  Letterbox lb;
+  lb.scale = std::min(float(w) / kCanvasW, float(h) / kCanvasH);
+  if (lb.scale <= 0) lb.scale = 1;
+  lb.x = (float(w) - kCanvasW * lb.scale) / 2;
+  lb.y = (float(h) - kCanvasH * lb.scale) / 2;
+  return lb;
+}
+
+bool Letterbox::toCanvas(float px, float py, float& cx, float& cy) const {
+  cx = (px - x) / scale;
+  cy = (py - y) / scale;
+  return cx >= 0 && cy >= 0 && cx < kCanvasW && cy < kCanvasH;
+}
+
+// Painter ---------------------------------------------------------------------------------------
+
+Painter::Painter(SDL_Renderer* renderer, std::string assets, Fonts& fonts, LogFn log)
+    : r_(renderer), assets_(std::move(assets)), fonts_(fonts), log_(std::move(log)) {}
+
+Painter::~Painter() {
+  for (auto& [k, p] : pics_)
+    if (p.tex) SDL_DestroyTexture(p.tex);
+  for (auto& [o, t] : texts_)
+    freeText(t);
+}
+
+void Painter::fileProblem(const std::string& file, const std::string& what) {
+  if (badFiles_.insert(file).second && log_) log_(what);
+}
+
+void Painter::draw(const plat::Object* root) {
+  ++draws_;
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+  SDL_RenderClear(r_);
+  if (root) visit(*root, 1.0f);
+  trim();
+}
+
+void Painter::visit(const plat::Object& o, float opacity) {
+  if (!o.active) return;
+  if (o.group) opacity *= std::clamp(o.group->opacity, 0.0f, 1.0f);
+  if (opacity <= 0) return;  // the whole subtree is invisible
+  if (o.picture) drawPicture(o, opacity);
+  if (o.label) drawLabel(o, opacity);
+  for (const auto& c : o.children)
+    visit(*c, opacity);
+}
+
+void Painter::drawPicture(const plat::Object& o, float opacity) {
+  const plat::Picture& p = *o.picture;
+  Uint8 alpha = byte(p.tint.a * opacity);
+  if (alpha == 0 || p.asset.empty() || o.rect.w <= 0 || o.rect.h <= 0) return;
+  Pic* pic = picture(p.asset, int(std::lround(o.rect.w)), int(std::lround(o.rect.h)));
+  if (!pic) return;
+  SDL_FRect dst{o.rect.x, o.rect.y, o.rect.w, o.rect.h};
+  if (pic->uniform) {
+    Uint8 a = byte(float(pic->fill.a) / 255.0f * p.tint.a * opacity);
+    if (a == 0) return;
+    SDL_SetRenderDrawBlendMode(r_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, byte(pic->fill.r / 255.0f * p.tint.r),
+                           byte(pic->fill.g / 255.0f * p.tint.g),
+                           byte(pic->fill.b / 255.0f * p.tint.b), a);
+    SDL_RenderFillRectF(r_, &dst);
+    return;
+  }
+  SDL_Texture* tex = pic->tex;
+  // A plain copy is several times faster than blending on the software renderer.
+  SDL_SetTextureBlendMode(tex, pic->opaque && alpha == 255 ? SDL_BLENDMODE_NONE
+                                                           : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(tex, byte(p.tint.r), byte(p.tint.g), byte(p.tint.b));
+  SDL_SetTextureAlphaMod(tex, alpha);
+  SDL_RenderCopyF(r_, tex, nullptr, &dst);
+}
+
+SDL_Surface* Painter::loadPicture(const std::string& file, int w, int h) {
+  SDL_Surface* s = nullptr;
+  if (endsWith(file, ".svg")) {
+    s = loadSvg(file, w, h);  // fits inside w x h, keeping the aspect ratio
+  } else {
+    s = IMG_Load(file.c_str());
+  }
+  if (!s) return nullptr;
+  // One pixel layout for every texture and target: the software renderer's fast blitters only
+  // work between equal layouts.
+  if (s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    s = c;
+    if (!s) return nullptr;
+  }
+  // Stretched once here rather than on every frame.
+  if (s->w != w || s->h != h) {
+    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (d && SDL_SoftStretchLinear(s, nullptr, d, nullptr) != 0) {
+      SDL_FreeSurface(d);
+      d = nullptr;
+    }
+    SDL_FreeSurface(s);
+    s = d;
+  }
+  return s;
+}
+
+Painter::Pic* Painter::picture(const std::string& asset, int w, int h) {
+  const std::string file = assets_ + "/" + asset;
+  std::string key = asset + "@" + std::to_string(w) + "x" + std::to_string(h);
+  auto it = pics_.find(key);
+  if (it == pics_.end()) {
+    if (badFiles_.count(file)) return nullptr;
+    SDL_Surface* s = loadPicture(file, w, h);
+    if (!s) {
+      fileProblem(file, "cannot load the picture " + file + ": " + IMG_GetError());
+      return nullptr;
+    }
+    Pic pic;
+    bool uniform = false;
+    survey(s, pic.opaque, uniform);
+    if (uniform) {
+      // A plain colour (a fade cover) is filled, not copied: it needs no texture, and a
+      // half-transparent fill is far cheaper than a half-transparent copy.
+      Uint32 c = *static_cast<const Uint32*>(s->pixels);
+      pic.fill = SDL_Color{Uint8(c >> 16), Uint8(c >> 8), Uint8(c), Uint8(c >> 24)};
+      pic.uniform = true;
+    } else {
+      pic.tex = SDL_CreateTextureFromSurface(r_, s);
+      pic.bytes = std::size_t(s->w) * std::size_t(s->h) * 4;
+    }
+    SDL_FreeSurface(s);
+    if (!pic.uniform && !pic.tex) {
+      fileProblem(file, "cannot make a texture of the picture " + file + ": " + SDL_GetError());
+      return nullptr;
+    }
+    picBytes_ += pic.bytes;
+    it = pics_.emplace(std::move(key), pic).first;
+  }
+  it->second.used = draws_;
+  return &it->second;
+}
+
+void Painter::freeText(Text& t) {
+  for (Line& l : t.lines)
+    if (l.tex) SDL_DestroyTexture(l.tex);
+  t.lines.clear();
+}
+
+void Painter::buildText(Text& t, const plat::Label& l, float width) {
+  freeText(t);
+  t.text = l.text;
+  t.revision = l.revision;
+  t.px = int(std::lround(l.size));
+  t.width = width;
+  TTF_Font* font = fonts_.get(t.px);
+  if (!font) return;
+  t.lineHeight = TTF_FontHeight(font);
+  std::string buf;
+  auto measure = [&](std::string_view s) {
+    buf.assign(s);
+    int w = 0, h = 0;
+    TTF_SizeUTF8(font, buf.c_str(), &w, &h);
+    return float(w);
+  };
+  // Drawn in white and coloured at draw time, so a colour change costs nothing.
+  const SDL_Color white{255, 255, 255, 255};
+  for (const std::string& line : breakLines(l.text, width, measure)) {
+    Line out;
+    if (!line.empty()) {
+      if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.c_str(), white)) {
+        out.tex = SDL_CreateTextureFromSurface(r_, s);
+        out.w = s->w;
+        out.h = s->h;
+        SDL_FreeSurface(s);
+        if (out.tex) SDL_SetTextureBlendMode(out.tex, SDL_BLENDMODE_BLEND);
+      }
+    }
+    t.lines.push_back(out);
+  }
+}
+
+Painter::Text* Painter::text(const plat::Object& o) {
+  const plat::Label& l = *o.label;
+  Text& t = texts_[&o];
+  const int px = int(std::lround(l.size));
+  // The text is compared too: a new scene may reuse an old object's address.
+  if (t.used == 0 || t.revision != l.revision || t.px != px || t.width != o.rect.w ||
+      t.text != l.text)
+    buildText(t, l, o.rect.w);
+  t.used = draws_;
+  return &t;
+}
+
+void Painter::drawLabel(const plat::Object& o, float opacity) {
+  const plat::Label& l = *o.label;
+  Uint8 alpha = byte(l.color.a * opacity);
+  if (alpha == 0 || l.text.empty()) return;
+  Text* t = text(o);
+  if (t->lines.empty()) return;
+  const float pitch = l.size * l.lineSpacing;
+  const float blockH = pitch * float(t->lines.size() - 1) + float(t->lineHeight);
+  float y = o.rect.y;
+  if (l.valign == plat::VAlign::Middle) y += (o.rect.h - blockH) / 2;
+  if (l.valign == plat::VAlign::Bottom) y += o.rect.h - blockH;
+  for (const Line& line : t->lines) {
+    if (line.tex) {
+      float x = o.rect.x;
+      if (l.align == plat::Align::Center) x += (o.rect.w - float(line.w)) / 2;
+      if (l.align == plat::Align::Right) x += o.rect.w - float(line.w);
+      SDL_SetTextureColorMod(line.tex, byte(l.color.r), byte(l.color.g), byte(l.color.b));
+      SDL_SetTextureAlphaMod(line.tex, alpha);
+      // Whole pixels keep glyphs sharp on renderers that filter.
+      SDL_Rect dst{int(std::lround(x)), int(std::lround(y)), line.w, line.h};
+      SDL_RenderCopy(r_, line.tex, nullptr, &dst);
+    }
+    y += pitch;
+  }
+}
+
+void Painter::trim() {
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (it->second.used + kTextKeep < draws_) {
+      freeText(it->second);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // Pictures not drawn this time go, oldest first, once they take more than the budget.
+  while (picBytes_ > kPictureBudget) {
+    auto oldest = pics_.end();
+    for (auto it = pics_.begin(); it != pics_.end(); ++it)
+      if (it->second.used < draws_ && (oldest == pics_.end() || it->second.used < oldest->second.used))
+        oldest = it;
+    if (oldest == pics_.end()) break;
+    if (oldest->second.tex) SDL_DestroyTexture(oldest->second.tex);
+    picBytes_ -= oldest->second.bytes;
+    pics_.erase(oldest);
+  }
+}
+
+}  // namespace sdlfront

@@ -1,0 +1,116 @@
+// Drawing the object tree with an SDL renderer: the one code path for the window and for
+// screenshots. Pictures and text are turned into textures once and kept while they are used.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/object.hpp"
+
+namespace sdlfront {
+
+constexpr int kCanvasW = 1080;
+constexpr int kCanvasH = 1920;
+
+using LogFn = std::function<void(const std::string&)>;
+
+struct FontFile {
+  std::string path;
+  int face = 0;
+};
+
+// The font to draw with: `requested` when given, else the first installed Simplified-Chinese
+// font. Nothing, with `error` naming every place tried, when there is none.
+std::optional<FontFile> findFont(const std::string& requested, const std::string& assets,
+                                 std::string& error);
+
+// One font file opened at each pixel size asked for, each size once.
+class Fonts {
+ public:
+  Fonts(FontFile file, LogFn log);
+  ~Fonts();
+  Fonts(const Fonts&) = delete;
+  Fonts& operator=(const Fonts&) = delete;
+  // Null when the font cannot be opened at that size (logged once).
+  TTF_Font* get(int px);
+
+ private:
+  FontFile file_;
+  LogFn log_;
+  std::map<int, TTF_Font*> open_;
+  bool failed_ = false;
+};
+
+// Where the canvas goes in an output of `w` x `h` pixels: scaled to fit, centred, bars around.
+struct Letterbox {
+  float x = 0, y = 0, scale = 1;
+  SDL_FRect rect() const { return {x, y, kCanvasW * scale, kCanvasH * scale}; }
+  // Canvas coordinates of an output pixel; false in the bars.
+  bool toCanvas(float px, float py, float& cx, float& cy) const;
+};
+Letterbox fitCanvas(int w, int h);
+
+class Painter {
+ public:
+  Painter(SDL_Renderer* renderer, std::string assets, Fonts& fonts, LogFn log);
+  ~Painter();
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
+
+  // Draws the tree over black into the renderer's current target, a 1080 x 1920 canvas.
+  void draw(const plat::Object* root);
+
+ private:
+  struct Pic {
+    SDL_Texture* tex = nullptr;
+    std::size_t bytes = 0;
+    std::uint64_t used = 0;
+    bool opaque = false;
+    bool uniform = false;  // one colour all over: drawn as a fill
+    SDL_Color fill{};
+  };
+  struct Line {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+  };
+  struct Text {
+    std::string text;
+    unsigned revision = 0;
+    int px = 0;
+    float width = 0;
+    std::vector<Line> lines;
+    int lineHeight = 0;
+    std::uint64_t used = 0;
+  };
+
+  void visit(const plat::Object& o, float opacity);
+  void drawPicture(const plat::Object& o, float opacity);
+  void drawLabel(const plat::Object& o, float opacity);
+  Pic* picture(const std::string& asset, int w, int h);
+  SDL_Surface* loadPicture(const std::string& file, int w, int h);
+  Text* text(const plat::Object& o);
+  void buildText(Text& t, const plat::Label& l, float width);
+  void freeText(Text& t);
+  void trim();
+  void fileProblem(const std::string& file, const std::string& what);
+
+  SDL_Renderer* r_;
+  std::string assets_;
+  Fonts& fonts_;
+  LogFn log_;
+  std::map<std::string, Pic> pics_;
+  std::map<const plat::Object*, Text> texts_;
+  std::set<std::string> badFiles_;
+  std::size_t picBytes_ = 0;
+  std::uint64_t draws_ = 0;
+};
+
+}  // namespace sdlfront

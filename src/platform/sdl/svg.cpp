@@ -1,0 +1,203 @@
+#include "platform/sdl/svg.hpp"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace sdlfront {
+namespace {
+
+constexpr long kBandedFrom = 300000;  // pixels; smaller pictures are quicker in one piece
+constexpr int kMinBandRows = 64;
+
+SDL_Surface* whole(const std::string& text, int w, int h) {
+  SDL_RWops* rw = SDL_RWFromConstMem(text.data(), int(text.size()));
+  if (!rw) return nullptr;
+  SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
+  SDL_RWclose(rw);
+  return s;
+}
+
+bool readFile(const std::string& file, std::string& out) {
+  SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+  if (!rw) return false;
+  Sint64 size = SDL_RWsize(rw);
+  bool ok = size >= 0;
+  if (ok) {
+    out.resize(std::size_t(size));
+    ok = size == 0 || SDL_RWread(rw, out.data(), 1, out.size()) == out.size();
+  }
+  SDL_RWclose(rw);
+  return ok;
+}
+
+struct Attr {
+  std::size_t begin, end;  // the whole ` name="value"` in the tag
+  std::string name, value;
+};
+
+// The attributes of the root <svg ...> tag, which spans [tagBegin, tagEnd).
+std::optional<std::vector<Attr>> rootAttrs(const std::string& t, std::size_t& tagBegin,
+                                           std::size_t& tagEnd) {
+  tagBegin = t.find("<svg");
+  if (tagBegin == std::string::npos) return std::nullopt;
+  tagEnd = t.find('>', tagBegin);
+  if (tagEnd == std::string::npos) return std::nullopt;
+  if (t[tagEnd - 1] == '/') return std::nullopt;  // an empty picture
+  std::vector<Attr> attrs;
+  std::size_t i = tagBegin + 4;
+  for (;;) {
+    std::size_t start = i;
+    while (i < tagEnd && std::isspace(static_cast<unsigned char>(t[i])))
+      ++i;
+    if (i >= tagEnd) break;
+    std::size_t eq = t.find('=', i);
+    if (eq == std::string::npos || eq >= tagEnd || eq + 1 >= tagEnd) return std::nullopt;
+    char quote = t[eq + 1];
+    if (quote != '"' && quote != '\'') return std::nullopt;
+    std::size_t close = t.find(quote, eq + 2);
+    if (close == std::string::npos || close >= tagEnd) return std::nullopt;
+    std::string name = t.substr(i, eq - i);
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back())))
+      name.pop_back();
+    attrs.push_back({start, close + 1, name, t.substr(eq + 2, close - eq - 2)});
+    i = close + 1;
+  }
+  return attrs;
+}
+
+// A length in user units: a plain number or one in px. Anything else (%, mm, em) is not
+// handled here.
+std::optional<double> userLength(const std::string& v) {
+  char* end = nullptr;
+  double d = std::strtod(v.c_str(), &end);
+  if (end == v.c_str() || !(d > 0)) return std::nullopt;
+  std::string rest(end);
+  rest.erase(std::remove_if(rest.begin(), rest.end(),
+                            [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+             rest.end());
+  if (!rest.empty() && rest != "px") return std::nullopt;
+  return d;
+}
+
+// A percentage anywhere but in a gradient stop's offset would mean something else in a band.
+bool onlyOffsetPercentages(const std::string& t) {
+  for (std::size_t p = t.find('%'); p != std::string::npos; p = t.find('%', p + 1)) {
+    std::size_t q = t.rfind("=\"", p);
+    if (q == std::string::npos || q < 6 || t.compare(q - 6, 6, "offset") != 0) return false;
+    if (t.find('"', q + 2) < p) return false;
+  }
+  return true;
+}
+
+std::string num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.9g", v);
+  return buf;
+}
+
+}  // namespace
+
+SDL_Surface* loadSvg(const std::string& file, int w, int h, int threads) {
+  std::string text;
+  if (!readFile(file, text)) {
+    IMG_SetError("cannot read %s: %s", file.c_str(), SDL_GetError());
+    return nullptr;
+  }
+  if (threads <= 0) threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+
+  std::size_t tagBegin = 0, tagEnd = 0;
+  auto attrs = rootAttrs(text, tagBegin, tagEnd);
+  if (!attrs || threads == 1 || w <= 0 || h <= 0 || !onlyOffsetPercentages(text))
+    return whole(text, w, h);
+  std::optional<double> iw, ih;
+  double vb[4] = {0, 0, 0, 0};
+  bool haveViewBox = false;
+  for (const Attr& a : *attrs) {
+    if (a.name == "width") iw = userLength(a.value);
+    if (a.name == "height") ih = userLength(a.value);
+    if (a.name == "preserveAspectRatio") return whole(text, w, h);
+    if (a.name == "viewBox") {
+      std::string v = a.value;
+      std::replace(v.begin(), v.end(), ',', ' ');
+      haveViewBox = std::sscanf(v.c_str(), "%lf %lf %lf %lf", &vb[0], &vb[1], &vb[2], &vb[3]) == 4;
+      if (!haveViewBox || vb[2] <= 0 || vb[3] <= 0) return whole(text, w, h);
+    }
+  }
+  if (!haveViewBox && (!iw || !ih)) return whole(text, w, h);
+  if (!iw) iw = vb[2];
+  if (!ih) ih = vb[3];
+  if (!haveViewBox) {
+    vb[2] = *iw;
+    vb[3] = *ih;
+  }
+  // The view box must map onto the picture with one scale, or bands would not line up.
+  const double ky = vb[3] / *ih;
+  if (std::abs(vb[2] / *iw - ky) > 1e-6 * ky) return whole(text, w, h);
+
+  const int rw = std::max(1, int(std::lround(*iw * std::min(w / *iw, h / *ih))));
+  const double s = rw / *iw;
+  const int rh = std::max(1, int(std::lround(*ih * s)));
+  const int bands = std::min(threads, rh / kMinBandRows);
+  if (long(rw) * rh < kBandedFrom || bands < 2) return whole(text, w, h);
+
+  // The root tag without its size and view box; each band puts in its own.
+  std::string head = text.substr(0, tagBegin) + "<svg";
+  std::size_t at = tagBegin + 4;
+  for (const Attr& a : *attrs) {
+    head += text.substr(at, a.begin - at);
+    if (a.name != "width" && a.name != "height" && a.name != "viewBox")
+      head += text.substr(a.begin, a.end - a.begin);
+    at = a.end;
+  }
+  const std::string tail = text.substr(at);
+
+  std::vector<SDL_Surface*> parts(std::size_t(bands), nullptr);
+  std::vector<int> top(std::size_t(bands) + 1);
+  for (int b = 0; b <= bands; ++b)
+    top[std::size_t(b)] = int(long(rh) * b / bands);
+  auto band = [&](int b) {
+    const int y0 = top[std::size_t(b)], y1 = top[std::size_t(b) + 1];
+    // One row more than needed, so rounding can never leave the band a row short.
+    const double bandH = (y1 - y0 + 1) / s;  // in picture units
+    std::string svg = head + " width=\"" + num(*iw) + "\" height=\"" + num(bandH) +
+                      "\" viewBox=\"" + num(vb[0]) + " " + num(vb[1] + y0 / s * ky) + " " +
+                      num(vb[2]) + " " + num(bandH * ky) + "\"" + tail;
+    parts[std::size_t(b)] = whole(svg, rw, 0);
+  };
+  std::vector<std::thread> pool;
+  for (int b = 1; b < bands; ++b)
+    pool.emplace_back(band, b);
+  band(0);
+  for (auto& t : pool)
+    t.join();
+
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, rw, rh, 32, SDL_PIXELFORMAT_RGBA32);
+  bool ok = out != nullptr;
+  for (int b = 0; b < bands; ++b) {
+    SDL_Surface* p = parts[std::size_t(b)];
+    const int y0 = top[std::size_t(b)], rows = top[std::size_t(b) + 1] - y0;
+    if (!p || p->w != rw || p->h < rows || p->format->format != SDL_PIXELFORMAT_RGBA32)
+      ok = false;
+    if (ok) {
+      for (int y = 0; y < rows; ++y)
+        std::memcpy(static_cast<Uint8*>(out->pixels) + std::ptrdiff_t(y0 + y) * out->pitch,
+                    static_cast<const Uint8*>(p->pixels) + std::ptrdiff_t(y) * p->pitch,
+                    std::size_t(rw) * 4);
+    }
+    if (p) SDL_FreeSurface(p);
+  }
+  if (ok) return out;
+  if (out) SDL_FreeSurface(out);
+  return whole(text, w, h);  // something about this file does not band: do it in one piece
+}
+
+}  // namespace sdlfront
