@@ -228,6 +228,15 @@ struct Builder {
           else
             snd.loop = s["loop"].get<bool>();
         }
+        if (s.contains("on")) {
+          std::string cue = s["on"].is_string() ? s["on"].get<std::string>() : "";
+          if (cue == "show")
+            snd.cue = Sound::Cue::Show;
+          else if (cue == "press")
+            snd.cue = Sound::Cue::Press;
+          else
+            fail(where, "sound \"on\" must be \"show\" or \"press\"");
+        }
         o.sound = snd;
       }
     }
