@@ -13,9 +13,10 @@ BTN_W, BTN_H = 600, 130
 
 def menu_button(name, y, caption, op):
     x = (W - BTN_W) // 2
-    # Load answers with its own sounds; the other buttons click.
+    # Only new game clicks: load answers with its own sounds, and the route and chapter buttons
+    # open their scene in silence.
     return obj(name, (x, y, BTN_W, BTN_H), picture="pictures/start/button.svg",
-               button=call("StartControler." + op), sound=None if op == "LoadGame" else CLICK,
+               button=call("StartControler." + op), sound=CLICK if op == "StartGame" else None,
                children=[obj(name + "_caption", (0, 0, BTN_W, BTN_H),
                              label=label(caption, 56, "#fff8e8", "center", "middle"))])
 
@@ -27,7 +28,7 @@ def chapter_button(i):
     y = 1240 + row * (h + 24)
     return obj("chapter%d" % i, (x, y, w, h), active=False,
                picture="pictures/start/chapter.svg",
-               button=call("StartControler.loadingPolitscence", CHAPTER_SCENES[i]), sound=CLICK,
+               button=call("StartControler.loadingPolitscence", CHAPTER_SCENES[i]),
                children=[obj("chapter%d_caption" % i, (0, 0, w, h),
                              label=label(CHAPTERS[i], 44, "#2b2118", "center", "middle"))])
 
