@@ -77,7 +77,17 @@ std::vector<plat::Object*> pressableButtons(Game& g) {
 // Plays one seed; returns an empty string or what went wrong.
 std::string playSeed(unsigned seed, double minutes) {
   std::mt19937 rng(seed);
-  Game g(ONEMORE_TEST_ASSETS, 60, false);
+  // ONEMORE_SOAK_TRACE=1 keeps the trace, and a failure then shows its last events.
+  const bool traced = envInt("ONEMORE_SOAK_TRACE", 0) != 0;
+  Game g(ONEMORE_TEST_ASSETS, 60, traced);
+  auto tail = [&] {
+    std::string out;
+    if (!traced) return out;
+    auto all = g.events();
+    for (std::size_t i = all.size() > 60 ? all.size() - 60 : 0; i < all.size(); ++i)
+      out += "\n  " + all[i].dump();
+    return out;
+  };
   // Some runs start with progress, so later chapters and the Vesk route are reached too.
   if (rng() % 2) {
     g.store().setInt("marropass", 1);
@@ -112,7 +122,7 @@ std::string playSeed(unsigned seed, double minutes) {
     }
     std::string where = "seed " + std::to_string(seed) + " at " + std::to_string(g.rt().clock()) +
                         " s in " + g.rt().sceneName();
-    if (g.log.size() != logged) return where + ": " + g.log.back();
+    if (g.log.size() != logged) return where + ": " + g.log.back() + tail();
     logged = g.log.size();
     if (g.rt().sceneName() != scene) {
       scene = g.rt().sceneName();

@@ -322,6 +322,22 @@ TEST(VeskRoute, EarlyTapCannotRunAPageDispatchTwice) {
     EXPECT_FALSE(e["t"].get<double>() > early && e["t"].get<double>() < early + 2) << e.dump();
 }
 
+TEST(VeskRoute, TapsDuringATransitionCannotRunTheCrashTwice) {
+  // Page 1 of "Vesk" ends at 5.8 s; page 2 has two lines, so the second of the taps taken during
+  // the transition, at 7.4 s, starts the crash while the transition's textshow is still pending.
+  Game g;
+  ASSERT_TRUE(g.start("Vesk"));
+  g.run(
+      "at 1 tap\nat 2 tap\nat 3 tap\nat 4 tap\nat 5 tap\n"
+      "at 5.8 tap\nat 6.6 tap\nat 7.4 tap\nat 8.2 tap\nat 9 tap\n",
+      12);
+  EXPECT_TRUE(g.errors().empty());
+  EXPECT_EQ(g.events("show", "die1").size(), 1u);
+  EXPECT_EQ(g.events("show", "page3").size(), 1u);
+  EXPECT_TRUE(g.events("show", "page4").empty());
+  expectTimeline(g, 7.4, {{"show", "die1", 1.0}, {"show", "page3", 2.6}, {"show", "alltext", 4.1}});
+}
+
 // Plays the whole route from the menu: a tap every 0.9 s, "run" or "wait" at the choice.
 void playScene(Game& g, const std::string& scene, const std::vector<std::string>& buttons) {
   ASSERT_TRUE(g.play(0.9, [&] { return g.inScene(scene); }, g.rt().clock() + 10, {"veskroute"}))

@@ -126,7 +126,6 @@ class PageController : public plat::Component {
     show(textimage);
     if (v.textshowViaCantouch) {
       schedule("cantouch", 0.5);
-      if (v.dropStaleShows) ++pendingTouches_;
     } else if (v.textshowReleases) {
       lock(0);
     }
@@ -176,9 +175,16 @@ class PageController : public plat::Component {
     scheduleTextshow(textshowAt);
   }
 
-  void scheduleTextshow(double delay) {
-    schedule("textshow", delay);
-    if (Self::kVariant.dropStaleShows) ++pendingShows_;
+  void scheduleTextshow(double delay) { schedule("textshow", delay); }
+
+  // Every delayed call of the controller goes through here, so that pending textshow and
+  // cantouch calls are counted wherever they are scheduled.
+  void schedule(std::string_view op, double delay) {
+    plat::Component::schedule(op, delay);
+    if (Self::kVariant.dropStaleShows) {
+      if (op == "textshow") ++pendingShows_;
+      if (op == "cantouch") ++pendingTouches_;
+    }
   }
 
   // Runs the scene's page dispatch.

@@ -8,8 +8,11 @@ namespace vesk {
 using dialogue::PageController;
 using dialogue::Variant;
 
-// Scenes "Vesk" to "Vesk2": the lock is set only by their own timed sequences.
-inline constexpr Variant kEarly{};
+// Scenes "Vesk" to "Vesk2": the lock is set only by their own timed sequences, and their ordinary
+// transition leaves taps open. A tap during a transition can so run the new page's dispatch while
+// the transition's textshow is pending; that textshow would release the lock in the middle of the
+// new page's sequence and let its dispatch run again. Such leftover calls are dropped.
+inline constexpr Variant kEarly{.dropStaleShows = true};
 // Scenes "Vesk3" and "Vesk4": every page change holds the lock until 0.5 s after the text is back.
 inline constexpr Variant kLocked{
     .texthideLocks = true, .textshowReleases = false, .textshowViaCantouch = true};

@@ -1,0 +1,261 @@
+// The drawing code on a software renderer in memory: opacity, order, tint, labels, bad files.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/canvas.hpp"
+
+namespace {
+
+using plat::Object;
+
+struct Rgb {
+  int r, g, b;
+};
+
+class Canvas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, sdlfront::kCanvasW, sdlfront::kCanvasH, 32,
+                                              SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface_, nullptr);
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    ASSERT_NE(renderer_, nullptr);
+    std::string err;
+    auto font = sdlfront::findFont("", ONEMORE_TEST_ASSETS, err);
+    ASSERT_TRUE(font) << err;
+    fonts_ = std::make_unique<sdlfront::Fonts>(*font, nullptr);
+    painter_ = std::make_unique<sdlfront::Painter>(
+        renderer_, ONEMORE_TEST_DATA "/sdl", *fonts_,
+        [this](const std::string& line) { log.push_back(line); });
+    root.name = "root";
+  }
+  void TearDown() override {
+    painter_.reset();
+    fonts_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+  }
+
+  Object& add(Object& parent, plat::Rect r) {
+    parent.children.push_back(std::make_unique<Object>());
+    Object& o = *parent.children.back();
+    o.parent = &parent;
+    o.rect = r;
+    return o;
+  }
+  Object& picture(Object& parent, plat::Rect r, plat::Color tint = {},
+                  const char* asset = "white.svg") {
+    Object& o = add(parent, r);
+    o.picture = plat::Picture{asset, tint};
+    return o;
+  }
+  void draw() {
+    painter_->draw(&root);
+    SDL_RenderFlush(renderer_);
+  }
+  Rgb at(int x, int y) const {
+    const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
+    Uint32 v = reinterpret_cast<const Uint32*>(row)[x];
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(v, surface_->format, &r, &g, &b);
+    return {r, g, b};
+  }
+  // The box around every pixel brighter than black inside `r`: left, top, right, bottom.
+  std::vector<int> inked(plat::Rect r) const {
+    std::vector<int> box{99999, 99999, -1, -1};
+    for (int y = int(r.y); y < int(r.y + r.h); ++y)
+      for (int x = int(r.x); x < int(r.x + r.w); ++x) {
+        Rgb c = at(x, y);
+        if (c.r + c.g + c.b < 200) continue;
+        box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+      }
+    return box;
+  }
+  // The brightest pixel inside `r`: the label's own colour, without anti-aliasing.
+  Rgb brightest(plat::Rect r) const {
+    Rgb best{0, 0, 0};
+    for (int y = int(r.y); y < int(r.y + r.h); ++y)
+      for (int x = int(r.x); x < int(r.x + r.w); ++x) {
+        Rgb c = at(x, y);
+        if (c.r + c.g + c.b > best.r + best.g + best.b) best = c;
+      }
+    return best;
+  }
+  // Rows of ink: how many separate bands of text lines there are in `r`.
+  int bands(plat::Rect r) const {
+    int n = 0;
+    bool inBand = false;
+    for (int y = int(r.y); y < int(r.y + r.h); ++y) {
+      bool ink = false;
+      for (int x = int(r.x); x < int(r.x + r.w) && !ink; ++x) {
+        Rgb c = at(x, y);
+        ink = c.r + c.g + c.b >= 200;
+      }
+      if (ink && !inBand) ++n;
+      inBand = ink;
+    }
+    return n;
+  }
+
+  Object root;
+  std::vector<std::string> log;
+
+ private:
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<sdlfront::Fonts> fonts_;
+  std::unique_ptr<sdlfront::Painter> painter_;
+};
+
+void expectNear(Rgb got, Rgb want, const char* what) {
+  EXPECT_NEAR(got.r, want.r, 3) << what;
+  EXPECT_NEAR(got.g, want.g, 3) << what;
+  EXPECT_NEAR(got.b, want.b, 3) << what;
+}
+
+TEST_F(Canvas, OpacityOrderTintAndActiveFlags) {
+  picture(root, {0, 0, 100, 100}, {1, 0, 0, 1});
+  picture(root, {0, 0, 50, 50}, {0, 0, 1, 1});  // a later sibling draws on top
+  Object& half = add(root, {100, 0, 200, 100});
+  half.group = plat::OpacityGroup{0.5f, true};
+  picture(half, {100, 0, 100, 100});
+  Object& quarter = add(half, {200, 0, 100, 100});
+  quarter.group = plat::OpacityGroup{0.5f, true};
+  picture(quarter, {200, 0, 100, 100});
+  picture(half, {300, 0, 100, 100}, {1, 1, 1, 0.5f});  // tint alpha times the group's opacity
+  Object& off = picture(root, {400, 0, 100, 100});
+  off.active = false;
+  picture(off, {400, 0, 100, 100});  // active, but below an inactive object
+  Object& clear = add(root, {500, 0, 100, 100});
+  clear.group = plat::OpacityGroup{0.0f, true};
+  picture(clear, {500, 0, 100, 100});
+  picture(root, {600, 0, 100, 100}, {1, 1, 1, 1}, "missing.png");
+  picture(root, {700, 0, 100, 100}, {1, 1, 1, 1}, "broken.png");
+  picture(root, {800, 0, 100, 100}, {0, 1, 0, 1});  // after the bad files, still drawn
+
+  draw();
+  draw();
+  const struct {
+    const char* what;
+    int x;
+    Rgb want;
+  } cases[] = {
+      {"red tint", 75, {255, 0, 0}},
+      {"later sibling on top", 25, {0, 0, 255}},
+      {"opacity 0.5", 150, {128, 128, 128}},
+      {"opacity 0.5 x 0.5", 250, {64, 64, 64}},
+      {"tint alpha 0.5 x opacity 0.5", 350, {64, 64, 64}},
+      {"inactive subtree", 450, {0, 0, 0}},
+      {"opacity 0 subtree", 550, {0, 0, 0}},
+      {"missing file", 650, {0, 0, 0}},
+      {"undecodable file", 750, {0, 0, 0}},
+      {"drawn after bad files", 850, {0, 255, 0}},
+  };
+  for (const auto& c : cases)
+    expectNear(at(c.x, 40), c.want, c.what);
+
+  // Each bad file is named once, however often it is drawn.
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].find("missing.png"), std::string::npos) << log[0];
+  EXPECT_NE(log[1].find("broken.png"), std::string::npos) << log[1];
+}
+
+TEST_F(Canvas, PicturesStretchToTheirRectangle) {
+  picture(root, {10, 500, 1000, 20});
+  draw();
+  expectNear(at(12, 510), {255, 255, 255}, "left end");
+  expectNear(at(1007, 510), {255, 255, 255}, "right end");
+  expectNear(at(500, 522), {0, 0, 0}, "below");
+}
+
+TEST_F(Canvas, LabelsWrapAndAlignInsideTheirBox) {
+  // Ten characters at 40 px in a 250 px box: two lines.
+  const struct {
+    plat::Align align;
+    plat::VAlign valign;
+  } cases[] = {
+      {plat::Align::Left, plat::VAlign::Top},
+      {plat::Align::Center, plat::VAlign::Middle},
+      {plat::Align::Right, plat::VAlign::Bottom},
+  };
+  std::vector<plat::Rect> boxes;
+  float y = 100;
+  for (const auto& c : cases) {
+    plat::Rect r{100, y, 250, 300};
+    Object& o = add(root, r);
+    o.label = plat::Label{};
+    o.label->text = "一二三四五六七八九十";
+    o.label->size = 40;
+    o.label->align = c.align;
+    o.label->valign = c.valign;
+    boxes.push_back(r);
+    y += 400;
+  }
+  draw();
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const plat::Rect& r = boxes[i];
+    auto ink = inked({r.x - 20, r.y - 20, r.w + 40, r.h + 40});
+    ASSERT_GE(ink[2], 0) << "case " << i << ": nothing drawn";
+    EXPECT_EQ(bands({r.x, r.y - 20, r.w, r.h + 40}), 2) << "case " << i;
+    EXPECT_GE(ink[0], r.x) << "case " << i;
+    EXPECT_LE(ink[2], r.x + r.w) << "case " << i;
+    float left = float(ink[0]) - r.x, right = r.x + r.w - float(ink[2]);
+    float top = float(ink[1]) - r.y, bottom = r.y + r.h - float(ink[3]);
+    switch (cases[i].align) {
+      case plat::Align::Left:
+        EXPECT_LT(left, 8) << "case " << i;
+        break;
+      case plat::Align::Center:
+        EXPECT_NEAR(left, right, 8) << "case " << i;
+        break;
+      case plat::Align::Right:
+        EXPECT_LT(right, 8) << "case " << i;
+        break;
+    }
+    switch (cases[i].valign) {
+      case plat::VAlign::Top:
+        EXPECT_LT(top, 15) << "case " << i;
+        break;
+      case plat::VAlign::Middle:
+        EXPECT_NEAR(top, bottom, 15) << "case " << i;
+        break;
+      case plat::VAlign::Bottom:
+        EXPECT_LT(bottom, 15) << "case " << i;
+        break;
+    }
+  }
+}
+
+TEST_F(Canvas, LabelColourAndTextChangesShow) {
+  Object& o = add(root, {0, 0, 1080, 200});
+  o.label = plat::Label{};
+  o.label->text = "一";
+  o.label->size = 150;
+  o.label->color = {1, 0, 0, 1};
+  o.label->align = plat::Align::Center;
+  o.label->valign = plat::VAlign::Middle;
+  draw();
+  auto before = inked({0, 0, 1080, 200});
+  Rgb c = brightest({0, 0, 1080, 200});
+  EXPECT_GT(c.r, 200);
+  EXPECT_LT(c.g + c.b, 20);
+
+  o.label->text = "一二三";
+  ++o.label->revision;
+  o.label->color = {0, 1, 0, 1};
+  draw();
+  auto after = inked({0, 0, 1080, 200});
+  EXPECT_GT(after[2] - after[0], 2 * (before[2] - before[0]));  // three characters now
+  c = brightest({0, 0, 1080, 200});
+  EXPECT_GT(c.g, 200);
+  EXPECT_LT(c.r + c.b, 20);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The Chinese line breaker, with a made-up font: every non-ASCII character is 10 px wide and
+// every ASCII one 5 px.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sdl/linebreak.hpp"
+
+namespace {
+
+float fakeWidth(std::string_view s) {
+  float w = 0;
+  for (unsigned char c : s) {
+    if (c < 0x80) w += 5;
+    if (c >= 0xC0) w += 10;  // the first byte of a multi-byte character
+  }
+  return w;
+}
+
+struct Case {
+  const char* what;
+  const char* text;
+  float width;
+  std::vector<std::string> lines;
+};
+
+TEST(LineBreak, Cases) {
+  const Case cases[] = {
+      {"closing punctuation goes back with the character before it", "一二三四，五六", 40,
+       {"一二三", "四，五六"}},
+      {"a run of closing marks stays together", "一二三四。」五", 40, {"一二三", "四。」五"}},
+      {"an ellipsis never starts a line", "一二三四……", 40, {"一二三", "四……"}},
+      {"an opening bracket stays with what follows", "一二三「四五」", 40,
+       {"一二三", "「四五」"}},
+      {"opening and closing around one character", "一二（三）四", 40, {"一二", "（三）四"}},
+      {"Latin words are not split; the space at the break is cut", "Hello world again", 60,
+       {"Hello world", "again"}},
+      {"Latin words inside Chinese are units", "我爱Marro的故事", 50, {"我爱Marro", "的故事"}},
+      {"ASCII punctuation after a word stays in it", "Hi, there", 30, {"Hi,", "there"}},
+      {"a dash is never split", "一二三——四", 40, {"一二三", "——四"}},
+      {"an indent stays with the first character", "　　一二三四五", 40,
+       {"　　一二", "三四五"}},
+      {"\\n forces a break, empty lines are kept", "一\n\n二三", 0, {"一", "", "二三"}},
+      {"\\r is dropped", "一\r\n二\r", 0, {"一", "二"}},
+      {"a word longer than a line is broken by characters", "abcdefghij", 20,
+       {"abcd", "efgh", "ij"}},
+      {"a long word starts on a line of its own", "ab abcdefghij", 20,
+       {"ab", "abcd", "efgh", "ij"}},
+      {"no width: breaks only at \\n", "一二三四五六七八九十", 0, {"一二三四五六七八九十"}},
+      {"exactly full", "一二三四", 40, {"一二三四"}},
+      {"closing punctuation with nothing before it stays", "，一", 10, {"，", "一"}},
+      {"no text, no lines", "", 40, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sdlfront::breakLines(c.text, c.width, fakeWidth), c.lines) << c.what;
+}
+
+TEST(LineBreak, NoLineStartsWithClosingPunctuationAtAnyWidth) {
+  const std::string text = "他说：“再来一次吧。”我没有回答，只是看着窗外（雨还在下）……然后，走了。";
+  for (float width = 40; width <= 200; width += 10) {
+    auto lines = sdlfront::breakLines(text, width, fakeWidth);
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      joined += lines[i];
+      EXPECT_LE(fakeWidth(lines[i]), width) << lines[i];
+      for (const char* mark : {"，", "。", "：", "”", "）", "…"})
+        EXPECT_NE(lines[i].rfind(mark, 0), 0u) << "width " << width << ": " << lines[i];
+      for (const char* mark : {"“", "（"})
+        if (lines[i].size() >= 3) {
+          EXPECT_NE(lines[i].compare(lines[i].size() - 3, 3, mark), 0)
+              << "width " << width << ": " << lines[i];
+        }
+    }
+    EXPECT_EQ(joined, text) << "width " << width;  // nothing lost, nothing added
+  }
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Screenshots through the real executable, read back as pictures.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for one test's files; the game's home and caches point into it too.
+class ShotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "onemore-shot-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+    for (const char* sub : {"home", "data", "cache"})
+      fs::create_directories(dir / sub);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the game headless with `args`; returns its exit code, its standard error in `err`.
+  int run(const std::string& args) {
+    std::string q = "'" + dir.string() + "'";
+    std::string cmd = "HOME=" + q + "/home XDG_DATA_HOME=" + q + "/data XDG_CACHE_HOME=" + q +
+                      "/cache LSAN_OPTIONS=suppressions=" ONEMORE_TEST_DATA
+                      "/sdl/lsan.supp:print_suppressions=0 " ONEMORE_EXE
+                      " --headless --store :memory: " +
+                      args + " 2>" + q + "/stderr";
+    int rc = std::system(cmd.c_str());
+    std::ifstream in(dir / "stderr");
+    std::stringstream s;
+    s << in.rdbuf();
+    err = s.str();
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+  std::string file(const char* name) const { return (dir / name).string(); }
+
+  fs::path dir;
+  std::string err;
+};
+
+// A screenshot read back as RGBA bytes.
+class Picture {
+ public:
+  explicit Picture(const std::string& file) {
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    if (!loaded) return;
+    s_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+  }
+  ~Picture() {
+    if (s_) SDL_FreeSurface(s_);
+  }
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+  bool ok() const { return s_ != nullptr; }
+  int w() const { return s_->w; }
+  int h() const { return s_->h; }
+  const Uint8* px(int x, int y) const {
+    return static_cast<const Uint8*>(s_->pixels) + y * s_->pitch + x * 4;
+  }
+  // Share of the pixels in the box that are within `tol` of the colour.
+  double share(int x0, int y0, int w, int h, int r, int g, int b, int tol) const {
+    long hits = 0;
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) {
+        const Uint8* p = px(x, y);
+        if (std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol)
+          ++hits;
+      }
+    return double(hits) / (double(w) * h);
+  }
+
+ private:
+  SDL_Surface* s_ = nullptr;
+};
+
+TEST_F(ShotTest, StartMenuCaptionsAreDrawnOnTheirButtons) {
+  ASSERT_EQ(run("--shot 0.3 " + file("menu.png")), 0) << err;
+  Picture p(file("menu.png"));
+  ASSERT_TRUE(p.ok());
+  ASSERT_EQ(p.w(), 1080);
+  ASSERT_EQ(p.h(), 1920);
+  // Each caption box (600 x 130 at x 240) holds the button's fill and the caption's text colour.
+  for (int y : {560, 720, 1040}) {
+    double text = p.share(240, y, 600, 130, 0xff, 0xf8, 0xe8, 24);
+    double fill = p.share(240, y, 600, 130, 0x4a, 0x2c, 0x3f, 12);
+    EXPECT_GT(text, 0.02) << "caption at y " << y;
+    EXPECT_LT(text, 0.4) << "caption at y " << y;
+    EXPECT_GT(fill, 0.4) << "button at y " << y;
+  }
+  // The title: large pale text over the dark sky.
+  EXPECT_GT(p.share(0, 180, 1080, 200, 0xff, 0xf4, 0xd6, 24), 0.03);
+}
+
+TEST_F(ShotTest, NewGameCoversTheMenuInBlack) {
+  std::ofstream(file("input")) << "at 0.5 press newgame\n";
+  ASSERT_EQ(run("--input " + file("input") + " --shot 0.3 " + file("before.png") + " --shot 2.5 " +
+                file("after.png")),
+            0)
+      << err;
+  Picture before(file("before.png")), after(file("after.png"));
+  ASSERT_TRUE(before.ok());
+  ASSERT_TRUE(after.ok());
+  EXPECT_LT(before.share(0, 0, 1080, 1920, 0, 0, 0, 8), 0.2);
+  EXPECT_GT(before.share(240, 560, 600, 130, 0x4a, 0x2c, 0x3f, 12), 0.4);  // the menu shows
+  EXPECT_GT(after.share(0, 0, 1080, 1920, 0, 0, 0, 8), 0.98);
+}
+
+TEST_F(ShotTest, NoFontIsAClearError) {
+  EXPECT_NE(run("--font " + file("nofont.ttf") + " --shot 0 " + file("x.png")), 0);
+  EXPECT_NE(err.find("nofont.ttf"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(file("x.png")));
+}
+
+TEST_F(ShotTest, UnwritableFileIsAClearError) {
+  EXPECT_NE(run("--shot 0 " + file("no/such/folder/x.png")), 0);
+  EXPECT_NE(err.find("no/such/folder/x.png"), std::string::npos) << err;
+}
+
+}  // namespace

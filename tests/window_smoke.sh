@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The real window under Xvfb: click the "loadgame" button, click a letterbox bar after a resize,
+# press Space, close the window, and read it all back from the trace.
+# Usage: tests/window_smoke.sh ONEMORE_EXE [LSAN_SUPPRESSIONS]
+set -euo pipefail
+
+exe=${1:?usage: window_smoke.sh ONEMORE_EXE [LSAN_SUPPRESSIONS]}
+supp=${2:-}
+
+if [[ -z "${SMOKE_INSIDE:-}" ]]; then
+  for tool in xvfb-run xauth xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "window smoke test skipped: $tool is not installed (tools/setup.sh --test installs it)"
+      exit 0
+    fi
+  done
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+  mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+  export SMOKE_INSIDE=1 SMOKE_WORK="$work"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+fail() {
+  echo "window smoke test FAILED: $*" >&2
+  [[ -f "$SMOKE_WORK/trace" ]] && sed 's/^/  trace: /' "$SMOKE_WORK/trace" >&2
+  [[ -f "$SMOKE_WORK/log" ]] && sed 's/^/  log: /' "$SMOKE_WORK/log" >&2
+  [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null
+  exit 1
+}
+
+trace="$SMOKE_WORK/trace"
+[[ -n "$supp" ]] && export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
+SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
+  "$exe" --store :memory: --trace "$trace" 2>"$SMOKE_WORK/log" &
+pid=$!
+
+wid=$(timeout 30 xdotool search --sync --name "One More Time" | head -1) || true
+[[ -n "$wid" ]] || fail "no window titled \"One More Time\" appeared"
+
+# Waits until the trace has at least $2 lines matching $1.
+await() {
+  for _ in $(seq 100); do
+    [[ $(grep -c -- "$1" "$trace" 2>/dev/null || true) -ge $2 ]] && return 0
+    sleep 0.1
+  done
+  fail "the trace never had $2 of $1"
+}
+
+# Clicks canvas point ($1, $2), mapped through the letterbox of the window's current size.
+click_canvas() {
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  read -r x y < <(awk -v w="$WIDTH" -v h="$HEIGHT" -v cx="$1" -v cy="$2" 'BEGIN {
+    s = w / 1080; if (h / 1920 < s) s = h / 1920
+    printf "%d %d\n", (w - 1080 * s) / 2 + cx * s, (h - 1920 * s) / 2 + cy * s }')
+  xdotool mousemove --window "$wid" "$x" "$y" click 1
+}
+
+await '"ev":"load"' 1
+# "loadgame" is the rectangle 240,720 600x130 on the canvas.
+click_canvas 540 785
+await '"ev":"press","obj":"loadgame"' 1
+
+# Wide window: the canvas sits in the middle with bars left and right.
+xdotool windowsize "$wid" 1000 600
+for _ in $(seq 50); do
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  [[ "$WIDTH" == 1000 ]] && break
+  sleep 0.1
+done
+sleep 0.3
+xdotool mousemove --window "$wid" 40 300 click 1  # in the left bar: nothing
+click_canvas 540 785
+await '"ev":"press","obj":"loadgame"' 2
+
+# Space is a tap at the canvas centre, where the (still hidden) Vesk-route button lies.
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key --window "$wid" space
+await '"ev":"press","obj":"veskroute"' 1
+
+kill -TERM "$pid"  # SDL turns this into the same quit as closing the window
+rc=0
+wait "$pid" || rc=$?
+pid=
+[[ $rc -eq 0 ]] || fail "the game exited with $rc"
+grep -q '"ev":"quit"' "$trace" || fail "no quit in the trace"
+[[ $(grep -c '"ev":"press"' "$trace") -eq 3 ]] || fail "expected exactly three presses"
+grep -q '"ev":"tap"' "$trace" && fail "a click in the bar or on a button came through as a tap"
+echo "window smoke test passed"
