@@ -1,6 +1,7 @@
 #include "app/game.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -60,7 +61,8 @@ std::string findAssets(const std::string& argv0) {
   return ONEMORE_SOURCE_ASSETS;
 }
 
-std::vector<std::string> checkData(const std::string& assets, std::string& summary) {
+std::vector<std::string> checkData(const std::string& assets, std::string& summary,
+                                   const AssetCheck& decode) {
   std::vector<std::string> problems;
   std::size_t objects = 0, components = 0;
   std::set<std::string> files;
@@ -80,6 +82,21 @@ std::vector<std::string> checkData(const std::string& assets, std::string& summa
     };
     walk(*scene->root);
   }
+  // Pictures made as stand-ins carry this mark until the real drawing replaces them.
+  std::size_t placeholders = 0;
+  for (const std::string& f : files) {
+    if (f.size() < 4 || f.compare(f.size() - 4, 4, ".svg") != 0) continue;
+    std::ifstream in(assets + "/" + f);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("id=\"placeholder\"") != std::string::npos) {
+      problems.push_back(assets + "/" + f + ": still a placeholder picture");
+      ++placeholders;
+    }
+  }
+  if (decode)
+    for (const std::string& f : files)
+      if (std::string why = decode(assets + "/" + f); !why.empty())
+        problems.push_back(assets + "/" + f + ": " + why);
   summary = std::to_string(sceneNames().size()) + " scenes, " + std::to_string(objects) +
             " objects, " + std::to_string(components) + " components, " +
             std::to_string(files.size()) + " picture and sound files";

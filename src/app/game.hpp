@@ -1,6 +1,7 @@
 // What the game offers the runtime: its component types, its scenes, where its assets lie.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,12 @@ const plat::TypeRegistry& types();
 std::vector<std::string> sceneNames();
 // The assets folder: $ONEMORE_ASSETS, beside the executable, or the source tree's.
 std::string findAssets(const std::string& argv0);
-// A full check of the shipped data: every scene loads; every referenced file exists.
-// Returns the problems found; `summary` gets one line of totals.
-std::vector<std::string> checkData(const std::string& assets, std::string& summary);
+// Tries to load one picture, sound or font file; empty when it loads, else why not.
+using AssetCheck = std::function<std::string(const std::string& file)>;
+
+// A full check of the shipped data: every scene loads; every referenced file exists, is not a
+// placeholder and, with `decode`, loads. Returns the problems; `summary` gets a line of totals.
+std::vector<std::string> checkData(const std::string& assets, std::string& summary,
+                                   const AssetCheck& decode = nullptr);
 
 }  // namespace game
