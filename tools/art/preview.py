@@ -2,6 +2,7 @@
 """Contact sheet of pictures as the game draws them (nanosvg through the game's own renderer).
 
     python3 tools/art/preview.py OUT.png [--cols N] [--box] FILE.svg ...
+    python3 tools/art/preview.py --scene SCENE OUT.png OBJECT ...   (a scene's layout, captions too)
 
 Copies the files into a scratch assets folder under /tmp, writes a one-object-per-picture scene
 there (under the name of a real scene, which the game requires) and takes a headless shot of it.
@@ -67,8 +68,59 @@ def main(argv):
         json.dump({"scene": "Vesk6", "objects": objs}, fh)
     exe = os.path.join(ROOT, "build/release/onemore")
     subprocess.run([exe, "--headless", "--store", ":memory:", "--assets", scr, "--scene", "Vesk6",
-                    "--shot", "0.05", out], check=True)
+                    "--shot", "0.05", out], check=True, stderr=subprocess.DEVNULL)
+
+
+
+
+def scene_shot(out, scene, show):
+    """Shot of a real scene's layout with only the named objects (and their children) visible and
+    every controller left out: `preview.py --scene Marro1 OUT.png page2 round umbrella ...`."""
+    with open(os.path.join(ROOT, "assets/scenes/%s.json" % scene), encoding="utf-8") as fh:
+        data = json.load(fh)
+
+    def holds(o):
+        return o.get("name") in show or any(holds(ch) for ch in o.get("children", []))
+
+    def visit(objs, visible):
+        keep = []
+        for o in objs:
+            if any(isinstance(cmp, dict) for cmp in o.get("components", [])):
+                continue
+            o.pop("components", None)
+            o.pop("button", None)
+            vis = visible or o.get("name") in show
+            if not vis and holds(o):
+                if "group" in o:
+                    o["group"]["opacity"] = 1
+                o["children"] = visit(o.get("children", []), False)
+                keep.append(o)
+                continue
+            if "group" in o:
+                o["group"]["opacity"] = 1 if vis else 0
+            elif not vis and ("picture" in o or "label" in o):
+                o["group"] = {"opacity": 0, "pointer": False}
+            o.pop("active", None)
+            o["children"] = visit(o.get("children", []), vis)
+            keep.append(o)
+        return keep
+
+    data["objects"] = visit(data["objects"], False)
+    data["scene"] = "Vesk6"
+    scr = "/tmp/art_preview/assets"
+    shutil.rmtree("/tmp/art_preview", ignore_errors=True)
+    os.makedirs(scr + "/scenes")
+    for sub in ("pictures", "fonts", "sounds", "scripts"):
+        os.symlink(os.path.join(ROOT, "assets", sub), os.path.join(scr, sub))
+    with open(scr + "/scenes/Vesk6.json", "w") as fh:
+        json.dump(data, fh)
+    exe = os.path.join(ROOT, "build/release/onemore")
+    subprocess.run([exe, "--headless", "--store", ":memory:", "--assets", scr, "--scene", "Vesk6",
+                    "--shot", "0.05", out], check=True, stderr=subprocess.DEVNULL)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    if len(sys.argv) > 3 and sys.argv[1] == "--scene":
+        scene_shot(sys.argv[3], sys.argv[2], set(sys.argv[4:]))
+    else:
+        main(sys.argv[1:])

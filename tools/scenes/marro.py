@@ -19,9 +19,11 @@ def black(name):
     return fading(name, (0, 0, W, H), picture="pictures/common/black.svg")
 
 
-def button(name, rect, caption, target, picture, size=48, caption_name=None):
+def button(name, rect, caption, target, picture, size=48, caption_name=None, inset=0):
+    """A button with its caption; `inset` keeps the caption clear of an icon on the left."""
     return fading(name, rect, picture=picture, button=call(target), sound=CLICK,
-                  children=[obj(caption_name or name + "_caption", (0, 0, rect[2], rect[3]),
+                  children=[obj(caption_name or name + "_caption",
+                                (inset, 0, rect[2] - inset - 10 * (inset > 0), rect[3]),
                                 label=label(caption, size, "#fff8e8", "center", "middle"))])
 
 
@@ -118,7 +120,8 @@ def round_panel(ctype, name, buttons, pictures):
             x = (W - w) // 2
         kids.append(button(bname, (x, y, w, h), ITEMS[kind], "%s.%s" % (ctype, op),
                            "pictures/marro1/item_%s.svg" % kind,
-                           size=40 if kind == "reason" else 46))
+                           size=30 if kind == "reason" else 40 if len(ITEMS[kind]) > 3 else 46,
+                           inset=150))
     # The picture at the press is the attack (or, from round four, the outcome itself); the
     # picture a second later seals it.
     effects = {}
