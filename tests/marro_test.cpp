@@ -620,3 +620,30 @@ TEST(MarroFinale, EndingsAndTheEndOfTheRoute) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second tap before a page's choice is offered must not run the dispatch again: its buttons
+// would come up a second time after the choice was made.
+TEST(MarroChoices, ButtonsAreOfferedOncePerPage) {
+  struct Case {
+    const char* scene;
+    int page, text;
+    const char* button;  // pressed once the buttons are up
+    const char* shown;   // a button of the page's set
+  } cases[] = {{"Marro1", 2, 4, "shield", "umbrella"},
+               {"Marro1", 9, 4, "qian", "hou"},
+               {"Marro2", 26, 0, "green", "red"},
+               {"Marro2", 7, 1, "left", "back"}};
+  for (const Case& c : cases) {
+    Game g;
+    resume(g, c.scene, c.page, c.text);
+    g.run(at(2.4, "tap") + at(3.25, "tap") + at(4.5, std::string("press ") + c.button), 8);
+    std::string what = std::string(c.scene) + " page " + std::to_string(c.page);
+    EXPECT_TRUE(g.errors().empty()) << what;
+    EXPECT_EQ(g.events("show", c.shown).size(), 1u) << what;
+    EXPECT_FALSE(g.pressable(c.shown)) << what;
+  }
+}
+
+}  // namespace

@@ -84,7 +84,8 @@ std::string playSeed(unsigned seed, double minutes) {
     std::string out;
     if (!traced) return out;
     auto all = g.events();
-    for (std::size_t i = all.size() > 60 ? all.size() - 60 : 0; i < all.size(); ++i)
+    std::size_t keep = static_cast<std::size_t>(envInt("ONEMORE_SOAK_TRACE", 60));
+    for (std::size_t i = all.size() > keep ? all.size() - keep : 0; i < all.size(); ++i)
       out += "\n  " + all[i].dump();
     return out;
   };
@@ -128,7 +129,7 @@ std::string playSeed(unsigned seed, double minutes) {
       scene = g.rt().sceneName();
       sceneSince = g.rt().clock();
     } else if (g.rt().clock() - sceneSince > 20 * 60) {
-      return where + ": the scene went nowhere for 20 minutes";
+      return where + ": the scene went nowhere for 20 minutes" + tail();
     }
     if (auto p = position(g.rt())) {
       if (p->page < 0 || p->page >= p->pages)

@@ -4,10 +4,17 @@ namespace marro {
 namespace {
 
 using M = MarroControler1;
-const plat::Operation kOps[] = {OM_OP(M, ChangeText), OM_OP(M, ChangeImage), OM_OP(M, textshow),
-                                OM_OP(M, gun),        OM_OP(M, SaveGame),    OM_OP(M, musicstop),
-                                OM_OP(M, startimage), OM_OP(M, blackhide),   OM_OP(M, ButtonShow),
-                                OM_OP(M, next),       OM_OP(M, SaveGamewait)};
+// The delayed ButtonShow is counted while pending (see tapRefused).
+void pendingButtonShow(plat::Component& c, const std::string&) {
+  auto& m = static_cast<M&>(c);
+  --m.buttonsPending;
+  m.ButtonShow();
+}
+const plat::Operation kOps[] = {
+    OM_OP(M, ChangeText), OM_OP(M, ChangeImage), OM_OP(M, textshow),
+    OM_OP(M, gun),        OM_OP(M, SaveGame),    OM_OP(M, musicstop),
+    OM_OP(M, startimage), OM_OP(M, blackhide),   {"ButtonShow", pendingButtonShow, false},
+    OM_OP(M, next),       OM_OP(M, SaveGamewait)};
 const plat::Field kFields[] = {OM_LIST(M, images), OM_FIELD(M, savebutton, Object),
                                OM_FIELD(M, savebuttontext, Label), OM_FIELD(M, ads, Sound)};
 
@@ -135,9 +142,11 @@ void MarroControler1::Changing() {
   } else if (nowimage >= 2 && nowimage <= 8) {
     texthide();
     show(kRounds[nowimage - 2]);
+    ++buttonsPending;
     schedule("ButtonShow", 1.5);
   } else if (nowimage == 9) {
     texthide();
+    ++buttonsPending;
     schedule("ButtonShow", 1.5);
   } else if (nowimage == 10) {
     texthide();

@@ -16,6 +16,11 @@ void pendingChangeText(plat::Component& c, const std::string&) {
   --m.pendingChanges;
   m.ChangeText();
 }
+void pendingButtonShow(plat::Component& c, const std::string&) {
+  auto& m = static_cast<M&>(c);
+  --m.pendingChanges;
+  m.ButtonShow();
+}
 
 const plat::Operation kOps[] = {
     {"ChangeImage", pendingChangeImage, false},
@@ -35,7 +40,7 @@ const plat::Operation kOps[] = {
     OM_OP(M, loadingblack2),
     OM_OP(M, cut2),
     OM_OP(M, cut3),
-    OM_OP(M, ButtonShow),
+    {"ButtonShow", pendingButtonShow, false},
     OM_OP(M, ButtonHide),
     OM_OP(M, left),
     OM_OP(M, front),
@@ -155,9 +160,11 @@ void MarroControler2::startblackhide() {
   store().setInt("saving", 0);
 }
 
-// A tap taken while a page change or a line write is still pending would act on the page of the
-// moment: write a line of the new page too early or, on a one-line page, run its dispatch a
-// second time and skip the page after it. Such taps are refused.
+// A tap taken while a page change, a line write or a choice is still pending would act on the
+// page of the moment: write a line of the new page too early, or run the page's dispatch a
+// second time, which skips the page after it or shows a choice's buttons again after the choice
+// was made (a wire button left up over the last wire hides it, and the bomb can no longer be
+// defused). Such taps are refused.
 bool MarroControler2::tapRefused() const {
   return pendingChanges > 0;
 }
@@ -165,6 +172,11 @@ bool MarroControler2::tapRefused() const {
 void MarroControler2::pageChangeLater(double delay) {
   ++pendingChanges;
   schedule("ChangeImage", delay);
+}
+
+void MarroControler2::buttonsLater(double delay) {
+  ++pendingChanges;
+  schedule("ButtonShow", delay);
 }
 
 void MarroControler2::textLater(double changeText, double textshowAt) {
@@ -198,7 +210,7 @@ void MarroControler2::Changing() {
     case 7:
     case 8:
       texthide();
-      schedule("ButtonShow", 1.0);
+      buttonsLater(1.0);
       return;
     case 12:
       texthide();
@@ -236,7 +248,7 @@ void MarroControler2::Changing() {
     case 24:
       show("cut");
       texthide();
-      schedule("ButtonShow", 2.0);
+      buttonsLater(2.0);
       return;
     case 25:
       texthide();
@@ -250,7 +262,7 @@ void MarroControler2::Changing() {
     case 26:
     case 29:
       texthide();
-      schedule("ButtonShow", 1.5);
+      buttonsLater(1.5);
       return;
     case 27:
       texthide();

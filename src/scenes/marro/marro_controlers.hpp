@@ -81,6 +81,11 @@ class MarroControler1 final : public PageController<MarroControler1> {
   void gun();
   void next();
   void musicstop();
+  bool tapRefused() const { return buttonsPending > 0; }
+
+  // Choices still to be offered: a tap meanwhile would run the page's dispatch again and offer the
+  // buttons a second time, after the first choice was already made.
+  int buttonsPending = 0;
 
  private:
   plat::Object* nowround = nullptr;
@@ -183,6 +188,7 @@ class MarroControler2 final : public PageController<MarroControler2> {
  private:
   void step();
   void pageChangeLater(double delay);
+  void buttonsLater(double delay);
   void textLater(double changeText, double textshow);
   std::vector<std::string_view> buttonSet() const;
   void cutFirst(const char* relabel);
