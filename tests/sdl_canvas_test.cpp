@@ -23,7 +23,7 @@ class Canvas : public ::testing::Test {
  protected:
   void SetUp() override {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, sdlfront::kCanvasW, sdlfront::kCanvasH, 32,
-                                              SDL_PIXELFORMAT_ARGB8888);
+                                              sdlfront::kCanvasFormat);
     ASSERT_NE(surface_, nullptr);
     renderer_ = SDL_CreateSoftwareRenderer(surface_);
     ASSERT_NE(renderer_, nullptr);
@@ -139,6 +139,8 @@ TEST_F(Canvas, OpacityOrderTintAndActiveFlags) {
   picture(root, {600, 0, 100, 100}, {1, 1, 1, 1}, "missing.png");
   picture(root, {700, 0, 100, 100}, {1, 1, 1, 1}, "broken.png");
   picture(root, {800, 0, 100, 100}, {0, 1, 0, 1});  // after the bad files, still drawn
+  picture(root, {900, 0, 100, 100}, {1, 1, 1, 1}, "half.svg");
+  picture(half, {1000, 0, 80, 100}, {1, 1, 1, 1}, "half.svg");
 
   draw();
   draw();
@@ -157,6 +159,8 @@ TEST_F(Canvas, OpacityOrderTintAndActiveFlags) {
       {"missing file", 650, {0, 0, 0}},
       {"undecodable file", 750, {0, 0, 0}},
       {"drawn after bad files", 850, {0, 255, 0}},
+      {"half-transparent picture", 950, {128, 128, 128}},
+      {"half-transparent picture at opacity 0.5", 1040, {64, 64, 64}},
   };
   for (const auto& c : cases)
     expectNear(at(c.x, 40), c.want, c.what);

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "harness.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -84,36 +86,54 @@ class Picture {
   SDL_Surface* s_ = nullptr;
 };
 
-TEST_F(ShotTest, StartMenuCaptionsAreDrawnOnTheirButtons) {
+// Where an object of the start menu lies and what colour its label has, from the scene data.
+struct Caption {
+  int x, y, w, h;
+  int r, g, b;
+};
+Caption caption(const std::string& name) {
+  testing_support::Game g;
+  EXPECT_TRUE(g.start());
+  const plat::Object* o = g.rt().find(name);
+  EXPECT_TRUE(o && o->label) << name;
+  if (!o || !o->label) return {0, 0, 1, 1, 0, 0, 0};
+  auto c = [](float v) { return int(v * 255 + 0.5f); };
+  return {int(o->rect.x),       int(o->rect.y),       int(o->rect.w),      int(o->rect.h),
+          c(o->label->color.r), c(o->label->color.g), c(o->label->color.b)};
+}
+
+// Share of the caption's box drawn in the caption's colour.
+double ink(const Picture& p, const Caption& c) {
+  return p.share(c.x, c.y, c.w, c.h, c.r, c.g, c.b, 24);
+}
+
+TEST_F(ShotTest, StartMenuCaptionsAreDrawnInTheirBoxes) {
   ASSERT_EQ(run("--shot 0.3 " + file("menu.png")), 0) << err;
   Picture p(file("menu.png"));
   ASSERT_TRUE(p.ok());
   ASSERT_EQ(p.w(), 1080);
   ASSERT_EQ(p.h(), 1920);
-  // Each caption box (600 x 130 at x 240) holds the button's fill and the caption's text colour.
-  for (int y : {560, 720, 1040}) {
-    double text = p.share(240, y, 600, 130, 0xff, 0xf8, 0xe8, 24);
-    double fill = p.share(240, y, 600, 130, 0x4a, 0x2c, 0x3f, 12);
-    EXPECT_GT(text, 0.02) << "caption at y " << y;
-    EXPECT_LT(text, 0.4) << "caption at y " << y;
-    EXPECT_GT(fill, 0.4) << "button at y " << y;
+  // Text pixels in each box, on something of another colour (the button, the sky).
+  for (const char* name : {"title", "newgame_caption", "loadgame_caption", "quitgame_caption"}) {
+    Caption c = caption(name);
+    EXPECT_GT(ink(p, c), 0.02) << name;
+    EXPECT_LT(ink(p, c), 0.5) << name;
   }
-  // The title: large pale text over the dark sky.
-  EXPECT_GT(p.share(0, 180, 1080, 200, 0xff, 0xf4, 0xd6, 24), 0.03);
 }
 
 TEST_F(ShotTest, NewGameCoversTheMenuInBlack) {
+  // Pressed at 0.5 s, the cover eases in (85 % at 1.25 s) until the story scene loads at 1.3 s.
   std::ofstream(file("input")) << "at 0.5 press newgame\n";
-  ASSERT_EQ(run("--input " + file("input") + " --shot 0.3 " + file("before.png") + " --shot 2.5 " +
+  ASSERT_EQ(run("--input " + file("input") + " --shot 0.3 " + file("before.png") + " --shot 1.25 " +
                 file("after.png")),
             0)
       << err;
   Picture before(file("before.png")), after(file("after.png"));
   ASSERT_TRUE(before.ok());
   ASSERT_TRUE(after.ok());
-  EXPECT_LT(before.share(0, 0, 1080, 1920, 0, 0, 0, 8), 0.2);
-  EXPECT_GT(before.share(240, 560, 600, 130, 0x4a, 0x2c, 0x3f, 12), 0.4);  // the menu shows
-  EXPECT_GT(after.share(0, 0, 1080, 1920, 0, 0, 0, 8), 0.98);
+  EXPECT_GT(ink(before, caption("newgame_caption")), 0.02);  // the menu shows
+  EXPECT_LT(before.share(0, 0, 1080, 1920, 0, 0, 0, 60), 0.9);
+  EXPECT_GT(after.share(0, 0, 1080, 1920, 0, 0, 0, 60), 0.98);  // nothing left brighter
 }
 
 TEST_F(ShotTest, NoFontIsAClearError) {

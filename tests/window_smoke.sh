@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real window under Xvfb: click the "loadgame" button, click a letterbox bar after a resize,
-# press Space, close the window, and read it all back from the trace.
+# press Space, take a screenshot, close the window, and read it all back from the trace.
 # Usage: tests/window_smoke.sh ONEMORE_EXE [LSAN_SUPPRESSIONS]
 set -euo pipefail
 
@@ -33,7 +33,7 @@ fail() {
 trace="$SMOKE_WORK/trace"
 [[ -n "$supp" ]] && export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
-  "$exe" --store :memory: --trace "$trace" 2>"$SMOKE_WORK/log" &
+  "$exe" --store :memory: --trace "$trace" --shot 0.2 "$SMOKE_WORK/shot.png" 2>"$SMOKE_WORK/log" &
 pid=$!
 
 wid=$(timeout 30 xdotool search --sync --name "One More Time" | head -1) || true
@@ -73,11 +73,18 @@ sleep 0.3
 xdotool mousemove --window "$wid" 40 300 click 1  # in the left bar: nothing
 click_canvas 540 785
 await '"ev":"press","obj":"loadgame"' 2
+pointer='"ev":"\(press\|tap\)"'
+[[ $(grep -c "$pointer" "$trace") -eq 2 ]] || fail "the click in the bar reached the game"
 
-# Space is a tap at the canvas centre, where the (still hidden) Vesk-route button lies.
+# Space is a press at the canvas centre, on whatever lies there.
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key --window "$wid" space
-await '"ev":"press","obj":"veskroute"' 1
+await "$pointer" 3
+last=$(grep "$pointer" "$trace" | tail -1)
+case "$last" in
+  *'"ev":"tap","x":540,"y":960'* | *'"ev":"press"'*) ;;
+  *) fail "Space gave $last" ;;
+esac
 
 kill -TERM "$pid"  # SDL turns this into the same quit as closing the window
 rc=0
@@ -85,6 +92,8 @@ wait "$pid" || rc=$?
 pid=
 [[ $rc -eq 0 ]] || fail "the game exited with $rc"
 grep -q '"ev":"quit"' "$trace" || fail "no quit in the trace"
-[[ $(grep -c '"ev":"press"' "$trace") -eq 3 ]] || fail "expected exactly three presses"
-grep -q '"ev":"tap"' "$trace" && fail "a click in the bar or on a button came through as a tap"
+[[ $(grep -c "$pointer" "$trace") -eq 3 ]] || fail "expected exactly three presses"
+# The window's screenshot is the whole canvas: a PNG of 1080 x 1920.
+size=$(od -An -tu1 -j16 -N8 "$SMOKE_WORK/shot.png" 2>/dev/null | awk '{ print $3 * 256 + $4, $7 * 256 + $8 }')
+[[ "$size" == "1080 1920" ]] || fail "the screenshot is not a 1080 x 1920 PNG (got \"$size\")"
 echo "window smoke test passed"

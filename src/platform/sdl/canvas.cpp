@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <future>
+#include <system_error>
 #include <utility>
 
 #include "platform/sdl/linebreak.hpp"
@@ -39,18 +41,15 @@ bool usableChinese(const FontFile& f) {
   return ok;
 }
 
-// Whether every pixel of an ARGB8888 surface is opaque, and whether all are one colour.
-void survey(SDL_Surface* s, bool& opaque, bool& uniform) {
-  opaque = uniform = true;
-  const Uint32 first = *static_cast<const Uint32*>(s->pixels);
-  for (int y = 0; y < s->h && (opaque || uniform); ++y) {
+// Whether every pixel of a picture is opaque.
+bool opaque(SDL_Surface* s) {
+  for (int y = 0; y < s->h; ++y) {
     const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
                                                       std::ptrdiff_t(y) * s->pitch);
-    for (int x = 0; x < s->w; ++x) {
-      if ((row[x] >> 24) != 0xFF) opaque = false;
-      if (row[x] != first) uniform = false;
-    }
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] >> 24) != 0xFF) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -90,9 +89,8 @@ std::optional<FontFile> findFont(const std::string& requested, const std::string
     tried += "\n  " + f.path + (f.face ? " (face " + std::to_string(f.face) + ")" : "");
   }
   if (bundled.empty()) tried += "\n  " + assets + "/fonts/*.ttf, *.otf, *.ttc (none there)";
-  error =
-      "no Simplified-Chinese font found; tried:" + tried +
-      "\ninstall the package fonts-wqy-microhei (tools/setup.sh does) or pass --font FILE";
+  error = "no Simplified-Chinese font found; tried:" + tried +
+          "\ninstall the package fonts-wqy-microhei (tools/setup.sh does) or pass --font FILE";
   return std::nullopt;
 }
 
@@ -141,6 +139,8 @@ Painter::Painter(SDL_Renderer* renderer, std::string assets, Fonts& fonts, LogFn
     : r_(renderer), assets_(std::move(assets)), fonts_(fonts), log_(std::move(log)) {}
 
 Painter::~Painter() {
+  for (auto& [k, f] : pending_)
+    if (SDL_Surface* s = f.get().surface) SDL_FreeSurface(s);
   for (auto& [k, p] : pics_)
     if (p.tex) SDL_DestroyTexture(p.tex);
   for (auto& [o, t] : texts_)
@@ -177,83 +177,106 @@ void Painter::drawPicture(const plat::Object& o, float opacity) {
   Pic* pic = picture(p.asset, int(std::lround(o.rect.w)), int(std::lround(o.rect.h)));
   if (!pic) return;
   SDL_FRect dst{o.rect.x, o.rect.y, o.rect.w, o.rect.h};
-  if (pic->uniform) {
-    Uint8 a = byte(float(pic->fill.a) / 255.0f * p.tint.a * opacity);
-    if (a == 0) return;
-    SDL_SetRenderDrawBlendMode(r_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(r_, byte(pic->fill.r / 255.0f * p.tint.r),
-                           byte(pic->fill.g / 255.0f * p.tint.g),
-                           byte(pic->fill.b / 255.0f * p.tint.b), a);
-    SDL_RenderFillRectF(r_, &dst);
-    return;
-  }
   SDL_Texture* tex = pic->tex;
   // A plain copy is several times faster than blending on the software renderer.
-  SDL_SetTextureBlendMode(tex, pic->opaque && alpha == 255 ? SDL_BLENDMODE_NONE
-                                                           : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureBlendMode(tex,
+                          pic->opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetTextureColorMod(tex, byte(p.tint.r), byte(p.tint.g), byte(p.tint.b));
   SDL_SetTextureAlphaMod(tex, alpha);
   SDL_RenderCopyF(r_, tex, nullptr, &dst);
 }
 
-SDL_Surface* Painter::loadPicture(const std::string& file, int w, int h) {
-  SDL_Surface* s = nullptr;
-  if (endsWith(file, ".svg")) {
-    s = loadSvg(file, w, h);  // fits inside w x h, keeping the aspect ratio
-  } else {
-    s = IMG_Load(file.c_str());
-  }
-  if (!s) return nullptr;
-  // One pixel layout for every texture and target: the software renderer's fast blitters only
-  // work between equal layouts.
-  if (s->format->format != SDL_PIXELFORMAT_ARGB8888) {
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+Painter::Loaded Painter::loadPicture(const std::string& file, int w, int h) {
+  // Runs on other threads too; SDL keeps its error text per thread, so it is taken here.
+  auto failed = [&](const std::string& what) {
+    return Loaded{nullptr, what + " " + file + ": " + IMG_GetError(), false};
+  };
+  SDL_Surface* s = endsWith(file, ".svg") ? loadSvg(file, w, h) : IMG_Load(file.c_str());
+  if (!s) return failed("cannot load the picture");
+  if (s->format->format != kTextureFormat) {
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, kTextureFormat, 0);
     SDL_FreeSurface(s);
     s = c;
-    if (!s) return nullptr;
+    if (!s) return failed("cannot convert the picture");
   }
   // Stretched once here rather than on every frame.
   if (s->w != w || s->h != h) {
-    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kTextureFormat);
     if (d && SDL_SoftStretchLinear(s, nullptr, d, nullptr) != 0) {
       SDL_FreeSurface(d);
       d = nullptr;
     }
     SDL_FreeSurface(s);
     s = d;
+    if (!s) return failed("cannot stretch the picture");
   }
-  return s;
+  bool solid = opaque(s);
+  if (solid) {
+    // Without an alpha channel a half-transparent copy (a fade) takes the software renderer's
+    // fast path for whole-surface alpha, several times quicker than blending pixel by pixel.
+    if (SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, kCanvasFormat, 0)) {
+      SDL_FreeSurface(s);
+      s = rgb;
+    }
+  }
+  return {s, {}, solid};
+}
+
+std::string Painter::pictureKey(const std::string& asset, int w, int h) {
+  return asset + "@" + std::to_string(w) + "x" + std::to_string(h);
+}
+
+void Painter::prefetch(const plat::Object* root) {
+  auto visit = [&](auto&& self, const plat::Object& o, float opacity) -> void {
+    if (!o.active) return;
+    if (o.group) opacity *= o.group->opacity;
+    if (opacity <= 0) return;
+    if (o.picture && !o.picture->asset.empty() && o.rect.w > 0 && o.rect.h > 0) {
+      const int w = int(std::lround(o.rect.w)), h = int(std::lround(o.rect.h));
+      std::string key = pictureKey(o.picture->asset, w, h);
+      std::string file = assets_ + "/" + o.picture->asset;
+      if (!pics_.count(key) && !pending_.count(key) && !badFiles_.count(file)) {
+        try {
+          pending_.emplace(std::move(key), std::async(std::launch::async, loadPicture, file, w, h));
+        } catch (const std::system_error&) {
+          return;  // no threads here: draw() loads it when it is needed
+        }
+      }
+    }
+    for (const auto& c : o.children)
+      self(self, *c, opacity);
+  };
+  if (root) visit(visit, *root, 1.0f);
 }
 
 Painter::Pic* Painter::picture(const std::string& asset, int w, int h) {
   const std::string file = assets_ + "/" + asset;
-  std::string key = asset + "@" + std::to_string(w) + "x" + std::to_string(h);
+  std::string key = pictureKey(asset, w, h);
   auto it = pics_.find(key);
   if (it == pics_.end()) {
     if (badFiles_.count(file)) return nullptr;
-    SDL_Surface* s = loadPicture(file, w, h);
-    if (!s) {
-      fileProblem(file, "cannot load the picture " + file + ": " + IMG_GetError());
+    Loaded l;
+    if (auto p = pending_.find(key); p != pending_.end()) {
+      l = p->second.get();
+      pending_.erase(p);
+    } else {
+      l = loadPicture(file, w, h);
+    }
+    if (!l.surface) {
+      fileProblem(file, l.error);
       return nullptr;
     }
+    SDL_Surface* s = l.surface;
     Pic pic;
-    bool uniform = false;
-    survey(s, pic.opaque, uniform);
-    if (uniform) {
-      // A plain colour (a fade cover) is filled, not copied: it needs no texture, and a
-      // half-transparent fill is far cheaper than a half-transparent copy.
-      Uint32 c = *static_cast<const Uint32*>(s->pixels);
-      pic.fill = SDL_Color{Uint8(c >> 16), Uint8(c >> 8), Uint8(c), Uint8(c >> 24)};
-      pic.uniform = true;
-    } else {
-      pic.tex = SDL_CreateTextureFromSurface(r_, s);
-      pic.bytes = std::size_t(s->w) * std::size_t(s->h) * 4;
-    }
+    pic.opaque = l.opaque;
+    pic.tex = SDL_CreateTextureFromSurface(r_, s);
+    pic.bytes = std::size_t(s->w) * std::size_t(s->h) * 4;
     SDL_FreeSurface(s);
-    if (!pic.uniform && !pic.tex) {
+    if (!pic.tex) {
       fileProblem(file, "cannot make a texture of the picture " + file + ": " + SDL_GetError());
       return nullptr;
     }
+    SDL_SetTextureScaleMode(pic.tex, SDL_ScaleModeLinear);
     picBytes_ += pic.bytes;
     it = pics_.emplace(std::move(key), pic).first;
   }
@@ -351,7 +374,8 @@ void Painter::trim() {
   while (picBytes_ > kPictureBudget) {
     auto oldest = pics_.end();
     for (auto it = pics_.begin(); it != pics_.end(); ++it)
-      if (it->second.used < draws_ && (oldest == pics_.end() || it->second.used < oldest->second.used))
+      if (it->second.used < draws_ &&
+          (oldest == pics_.end() || it->second.used < oldest->second.used))
         oldest = it;
     if (oldest == pics_.end()) break;
     if (oldest->second.tex) SDL_DestroyTexture(oldest->second.tex);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -19,6 +20,10 @@ namespace sdlfront {
 
 constexpr int kCanvasW = 1080;
 constexpr int kCanvasH = 1920;
+// The canvas is opaque, and the software renderer blends faster into a target without alpha.
+constexpr Uint32 kCanvasFormat = SDL_PIXELFORMAT_RGB888;
+// Every picture and text texture: the software renderer's fast blitters need one layout.
+constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_ARGB8888;
 
 using LogFn = std::function<void(const std::string&)>;
 
@@ -67,6 +72,10 @@ class Painter {
 
   // Draws the tree over black into the renderer's current target, a 1080 x 1920 canvas.
   void draw(const plat::Object* root);
+  // Starts loading, on other threads, the pictures the tree shows now; draw() picks them up.
+  void prefetch(const plat::Object* root);
+  // Until then the painter only prefetches.
+  void useRenderer(SDL_Renderer* r) { r_ = r; }
 
  private:
   struct Pic {
@@ -74,8 +83,11 @@ class Painter {
     std::size_t bytes = 0;
     std::uint64_t used = 0;
     bool opaque = false;
-    bool uniform = false;  // one colour all over: drawn as a fill
-    SDL_Color fill{};
+  };
+  struct Loaded {
+    SDL_Surface* surface = nullptr;
+    std::string error;
+    bool opaque = false;  // then the surface has no alpha channel
   };
   struct Line {
     SDL_Texture* tex = nullptr;
@@ -95,7 +107,8 @@ class Painter {
   void drawPicture(const plat::Object& o, float opacity);
   void drawLabel(const plat::Object& o, float opacity);
   Pic* picture(const std::string& asset, int w, int h);
-  SDL_Surface* loadPicture(const std::string& file, int w, int h);
+  static Loaded loadPicture(const std::string& file, int w, int h);
+  static std::string pictureKey(const std::string& asset, int w, int h);
   Text* text(const plat::Object& o);
   void buildText(Text& t, const plat::Label& l, float width);
   void freeText(Text& t);
@@ -107,6 +120,7 @@ class Painter {
   Fonts& fonts_;
   LogFn log_;
   std::map<std::string, Pic> pics_;
+  std::map<std::string, std::future<Loaded>> pending_;
   std::map<const plat::Object*, Text> texts_;
   std::set<std::string> badFiles_;
   std::size_t picBytes_ = 0;

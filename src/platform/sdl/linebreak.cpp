@@ -10,9 +10,9 @@ namespace {
 constexpr std::array<char32_t, 36> kClosing = {
     U'，', U'。', U'、', U'：', U'；', U'？', U'！', U'）', U'」', U'』', U'”', U'’',
     U'》', U'〉', U'】', U'〕', U'〗', U'〙', U'〛', U'］', U'｝', U'．', U'…', U'‥',
-    U'·', U'・', U'～', U',',  U'.',  U'!',  U'?',  U':',  U';',  U')',  U']',  U'}'};
+    U'·',  U'・', U'～', U',',  U'.',  U'!',  U'?',  U':',  U';',  U')',  U']', U'}'};
 // Characters that may not end a line: they stay with what comes after.
-constexpr std::array<char32_t, 16> kOpening = {U'（', U'「', U'『', U'“', U'‘', U'《',
+constexpr std::array<char32_t, 16> kOpening = {U'（', U'「', U'『', U'“',  U'‘',  U'《',
                                                U'〈', U'【', U'〔', U'〖', U'〘', U'〚',
                                                U'［', U'｛', U'(',  U'['};
 
@@ -38,7 +38,11 @@ Kind classify(char32_t c) {
 // one byte of U+FFFD so bad text still lays out.
 std::size_t decode(std::string_view s, std::size_t i, char32_t& out) {
   auto b = static_cast<unsigned char>(s[i]);
-  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  std::size_t n = b < 0x80           ? 1
+                  : (b >> 5) == 0x6  ? 2
+                  : (b >> 4) == 0xE  ? 3
+                  : (b >> 3) == 0x1E ? 4
+                                     : 0;
   if (n == 0 || i + n > s.size()) {
     out = 0xFFFD;
     return 1;

@@ -47,12 +47,12 @@ class SoftwareShots final : public ShotRenderer {
 std::unique_ptr<ShotRenderer> ShotRenderer::create(const std::string& assets,
                                                    const std::string& font, std::string& error,
                                                    std::function<void(const std::string&)> log) {
-  if (!log) log = [](const std::string& line) { std::fprintf(stderr, "onemore: %s\n", line.c_str()); };
+  if (!log)
+    log = [](const std::string& line) { std::fprintf(stderr, "onemore: %s\n", line.c_str()); };
   auto found = findFont(font, assets, error);
   if (!found) return nullptr;
   IMG_Init(IMG_INIT_PNG);
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32,
-                                                        SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, kCanvasFormat);
   if (!surface) {
     error = std::string("cannot make the screenshot canvas: ") + SDL_GetError();
     return nullptr;

@@ -3,20 +3,28 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace sdlfront {
 namespace {
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;  // a browser build without threads
+#else
+constexpr bool kThreads = true;
+#endif
 constexpr long kBandedFrom = 300000;  // pixels; smaller pictures are quicker in one piece
 constexpr int kMinBandRows = 64;
+constexpr int kMargin = 8;  // rows
 
 SDL_Surface* whole(const std::string& text, int w, int h) {
   SDL_RWops* rw = SDL_RWFromConstMem(text.data(), int(text.size()));
@@ -113,7 +121,13 @@ SDL_Surface* loadSvg(const std::string& file, int w, int h, int threads) {
     return nullptr;
   }
   if (threads <= 0) threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  if (!kThreads) threads = 1;
 
+  // SDL_image keeps a little memory when asked to read something that is no SVG at all.
+  if (text.find("<svg") == std::string::npos) {
+    IMG_SetError("%s is not an SVG picture", file.c_str());
+    return nullptr;
+  }
   std::size_t tagBegin = 0, tagEnd = 0;
   auto attrs = rootAttrs(text, tagBegin, tagEnd);
   if (!attrs || threads == 1 || w <= 0 || h <= 0 || !onlyOffsetPercentages(text))
@@ -143,10 +157,15 @@ SDL_Surface* loadSvg(const std::string& file, int w, int h, int threads) {
   const double ky = vb[3] / *ih;
   if (std::abs(vb[2] / *iw - ky) > 1e-6 * ky) return whole(text, w, h);
 
-  const int rw = std::max(1, int(std::lround(*iw * std::min(w / *iw, h / *ih))));
-  const double s = rw / *iw;
-  const int rh = std::max(1, int(std::lround(*ih * s)));
-  const int bands = std::min(threads, rh / kMinBandRows);
+  // The scale and size SDL_image itself would pick, in its float arithmetic, so that the bands
+  // come out as the one-piece picture would.
+  const float sf = std::min(float(w) / float(*iw), float(h) / float(*ih));
+  const double s = sf;
+  const int rw = std::max(1, int(std::ceil(float(*iw) * sf)));
+  const int rh = std::max(1, int(std::ceil(float(*ih) * sf)));
+  const double bandW = rw / s;  // asked for at rw pixels wide, a band is drawn at scale s
+  // More bands than threads: the busy parts of a picture are spread over all of them.
+  const int bands = std::min(threads * 3, rh / kMinBandRows);
   if (long(rw) * rh < kBandedFrom || bands < 2) return whole(text, w, h);
 
   // The root tag without its size and view box; each band puts in its own.
@@ -164,19 +183,32 @@ SDL_Surface* loadSvg(const std::string& file, int w, int h, int threads) {
   std::vector<int> top(std::size_t(bands) + 1);
   for (int b = 0; b <= bands; ++b)
     top[std::size_t(b)] = int(long(rh) * b / bands);
+  // Each band is drawn with a margin above and below that is thrown away: the rasteriser's
+  // edges differ slightly next to where it was cut.
+  auto from = [&](int b) { return std::max(0, top[std::size_t(b)] - kMargin); };
   auto band = [&](int b) {
-    const int y0 = top[std::size_t(b)], y1 = top[std::size_t(b) + 1];
+    const int y0 = from(b), y1 = std::min(rh, top[std::size_t(b) + 1] + kMargin);
     // One row more than needed, so rounding can never leave the band a row short.
     const double bandH = (y1 - y0 + 1) / s;  // in picture units
-    std::string svg = head + " width=\"" + num(*iw) + "\" height=\"" + num(bandH) +
+    std::string svg = head + " width=\"" + num(bandW) + "\" height=\"" + num(bandH) +
                       "\" viewBox=\"" + num(vb[0]) + " " + num(vb[1] + y0 / s * ky) + " " +
-                      num(vb[2]) + " " + num(bandH * ky) + "\"" + tail;
+                      num(bandW * ky) + " " + num(bandH * ky) + "\"" + tail;
     parts[std::size_t(b)] = whole(svg, rw, 0);
   };
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int b = next++; b < bands; b = next++)
+      band(b);
+  };
   std::vector<std::thread> pool;
-  for (int b = 1; b < bands; ++b)
-    pool.emplace_back(band, b);
-  band(0);
+  for (int t = 1; t < std::min(threads, bands); ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the ones there are do the rest
+    }
+  }
+  work();
   for (auto& t : pool)
     t.join();
 
@@ -185,12 +217,13 @@ SDL_Surface* loadSvg(const std::string& file, int w, int h, int threads) {
   for (int b = 0; b < bands; ++b) {
     SDL_Surface* p = parts[std::size_t(b)];
     const int y0 = top[std::size_t(b)], rows = top[std::size_t(b) + 1] - y0;
-    if (!p || p->w != rw || p->h < rows || p->format->format != SDL_PIXELFORMAT_RGBA32)
+    const int skip = y0 - from(b);
+    if (!p || p->w < rw || p->h < skip + rows || p->format->format != SDL_PIXELFORMAT_RGBA32)
       ok = false;
     if (ok) {
       for (int y = 0; y < rows; ++y)
         std::memcpy(static_cast<Uint8*>(out->pixels) + std::ptrdiff_t(y0 + y) * out->pitch,
-                    static_cast<const Uint8*>(p->pixels) + std::ptrdiff_t(y) * p->pitch,
+                    static_cast<const Uint8*>(p->pixels) + std::ptrdiff_t(skip + y) * p->pitch,
                     std::size_t(rw) * 4);
     }
     if (p) SDL_FreeSurface(p);

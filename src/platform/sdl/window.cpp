@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kTitle = "再来一次 One More Time";
 constexpr double kMaxStep = 0.1;     // a stall never skips more than this of a timed sequence
-constexpr double kFrame = 1.0 / 60;  // the pace without vsync
+constexpr double kFrame = 1.0 / 60;  // the pace when the display does not say its own
 constexpr double kIdleWait = 0.05;   // longest sleep while nothing moves
 
 // Changes whenever anything that shows changes, so an unchanged frame is not drawn again.
@@ -34,7 +34,10 @@ std::uint64_t fingerprint(const plat::Object* root) {
     if (!o.active) return;
     mix(&o.rect, sizeof o.rect);
     if (o.group) mix(&o.group->opacity, sizeof o.group->opacity);
-    if (o.picture) mix(&o.picture->tint, sizeof o.picture->tint);
+    if (o.picture) {
+      mix(&o.picture->tint, sizeof o.picture->tint);
+      mix(o.picture->asset.data(), o.picture->asset.size());
+    }
     if (o.label) {
       mix(&o.label->revision, sizeof o.label->revision);
       mix(&o.label->color, sizeof o.label->color);
@@ -79,28 +82,35 @@ class Window {
       log_(err);
       return 1;
     }
-    if (!open(err)) {
+    fonts_ = std::make_unique<Fonts>(*font, log_);
+    painter_ = std::make_unique<Painter>(nullptr, opt_.assets, *fonts_, log_);
+
+    if (!startVideo(err)) {
       log_(err);
       return 1;
     }
-    fonts_ = std::make_unique<Fonts>(*font, log_);
-    painter_ = std::make_unique<Painter>(renderer_, opt_.assets, *fonts_, log_);
-
     MixerAudio audio(log_);
     config.audio = &audio;
     plat::Runtime rt(config);
     if (!rt.start(opt_.scene)) return 1;
+    // The first frame's pictures are made while the window opens.
+    painter_->prefetch(rt.root());
+    if (!open(err)) {
+      log_(err);
+      return 1;
+    }
+    painter_->useRenderer(renderer_);
+    trace_ = config.trace;
     shots_ = opt_.shots;
     std::stable_sort(shots_.begin(), shots_.end(),
                      [](const Shot& a, const Shot& b) { return a.at < b.at; });
-    trace_ = config.trace;
     takeShots(rt);
     loop(rt);
     return shotFailed_ ? 1 : 0;
   }
 
  private:
-  bool open(std::string& err) {
+  bool startVideo(std::string& err) {
     // The software renderer needs no OpenGL probe; skipping it saves start-up time and memory.
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     if (driver && std::strcmp(driver, "software") == 0)
@@ -121,10 +131,15 @@ class Window {
     const char* video = SDL_GetCurrentVideoDriver();
     if (video && !std::getenv("SDL_VIDEODRIVER") &&
         (std::strcmp(video, "offscreen") == 0 || std::strcmp(video, "dummy") == 0)) {
-      err = "cannot open a window: no display found (is DISPLAY or WAYLAND_DISPLAY set?)"
-            "\nwithout a display, run the game with --headless";
+      err =
+          "cannot open a window: no display found (is DISPLAY or WAYLAND_DISPLAY set?)"
+          "\nwithout a display, run the game with --headless";
       return false;
     }
+    return true;
+  }
+
+  bool open(std::string& err) {
     IMG_Init(IMG_INIT_PNG);
     // Moves are of no use to the game; ignoring them keeps an idle window asleep.
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
@@ -133,36 +148,41 @@ class Window {
     // Start as large as fits the screen comfortably, keeping the portrait shape.
     SDL_Rect usable{0, 0, kCanvasW / 2, kCanvasH / 2};
     SDL_GetDisplayUsableBounds(0, &usable);
-    float scale = std::min({1.0f, 0.9f * float(usable.w) / kCanvasW,
-                            0.9f * float(usable.h) / kCanvasH});
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(1, int(kCanvasW * scale)),
-                               std::max(1, int(kCanvasH * scale)),
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    float scale =
+        std::min({1.0f, 0.9f * float(usable.w) / kCanvasW, 0.9f * float(usable.h) / kCanvasH});
+    window_ = SDL_CreateWindow(
+        kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, int(kCanvasW * scale)),
+        std::max(1, int(kCanvasH * scale)), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       err = std::string("cannot open a window: ") + SDL_GetError() +
             "\nwithout a display, run the game with --headless";
       return false;
     }
     SDL_SetWindowMinimumSize(window_, kCanvasW / 8, kCanvasH / 8);
-    renderer_ = SDL_CreateRenderer(window_, -1,
-                                   SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
       err = std::string("cannot draw in the window: ") + SDL_GetError();
       return false;
     }
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 &&
+        mode.refresh_rate >= 30)
+      frame_ = 1.0 / mode.refresh_rate;
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0)
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
       vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+      rendererName_ = info.name ? info.name : "";
+    }
     if (!makeCanvas(err)) return false;
     return true;
   }
 
   bool makeCanvas(std::string& err) {
     if (canvas_) SDL_DestroyTexture(canvas_);
-    canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                kCanvasW, kCanvasH);
+    canvas_ =
+        SDL_CreateTexture(renderer_, kCanvasFormat, SDL_TEXTUREACCESS_TARGET, kCanvasW, kCanvasH);
     if (!canvas_) {
       err = std::string("cannot make the canvas: ") + SDL_GetError();
       return false;
@@ -291,65 +311,68 @@ class Window {
   }
 
   void loop(plat::Runtime& rt) {
-    double last = now();
-    std::uint64_t frames = 0, draws = 0, waits = 0;
-    while (!rt.quitting()) {
-      const double start = now();
-      const double due = rt.nextDue();
-      // Nothing moves and nothing is due soon: sleep until an event or the next delayed call.
-      const bool idle = presses_.empty() && !exposed_ && !stale_ && !rt.animating() &&
-                        (due < 0 || due > rt.clock() + kFrame) &&
-                        fingerprint(rt.root()) == drawn_;
-      SDL_Event e;
-      if (idle) {
-        double wait = kIdleWait;
-        if (due >= 0) wait = std::min(wait, due - rt.clock());
-        ++waits;
-        if (SDL_WaitEventTimeout(&e, std::max(1, int(wait * 1000))) != 0) handle(e, rt);
-      }
-      while (SDL_PollEvent(&e))
-        handle(e, rt);
-      if (rt.quitting()) break;
-
-      const double t = now();
-      const double dt = std::min(kMaxStep, t - last);
-      last = t;
-      plat::PointerInput in;
-      if (!presses_.empty()) {
-        in = presses_.front();
-        presses_.pop_front();
-      }
-      rt.frame(dt, in);
-      ++frames;
-      // A window may be killed or crash: what happened so far is kept for the bug report.
-      if (trace_) trace_->flush();
-      takeShots(rt);
-
-      bool shown = false;
-      if (stale_ || fingerprint(rt.root()) != drawn_) {
-        drawCanvas(rt);
-        ++draws;
-        exposed_ = true;
-      }
-      if (exposed_) {
-        present();
-        shown = true;
-      }
-      // Without vsync the present does not wait: keep to 60 frames a second.
-      if (!idle && !(shown && vsync_)) {
-        double left = start + kFrame - now();
-        if (left > 0.001) SDL_Delay(Uint32(left * 1000));
-      }
+    last_ = now();
+    while (step(rt)) {
     }
     if (stats_)
-      log_("frames " + std::to_string(frames) + ", drawn " + std::to_string(draws) +
-           ", presented " + std::to_string(presented_) + ", idle waits " +
-           std::to_string(waits) + ", vsync " + (vsync_ ? "on" : "off"));
+      log_("frames " + std::to_string(frames_) + ", drawn " + std::to_string(draws_) +
+           ", presented " + std::to_string(presented_) + ", idle waits " + std::to_string(waits_) +
+           ", renderer " + rendererName_ + ", vsync " + (vsync_ ? "on" : "off"));
+  }
+
+  // One pass of the loop: events, a runtime frame, drawing if anything changed, pacing. A
+  // browser's main loop would call this once per animation frame. False once the game quits.
+  bool step(plat::Runtime& rt) {
+    if (rt.quitting()) return false;
+    const double start = now();
+    const double due = rt.nextDue();
+    // Nothing moves and nothing is due soon: sleep until an event or the next delayed call.
+    const bool idle = presses_.empty() && !exposed_ && !stale_ && !rt.animating() &&
+                      (due < 0 || due > rt.clock() + frame_) && fingerprint(rt.root()) == drawn_;
+    SDL_Event e;
+    if (idle) {
+      double wait = kIdleWait;
+      if (due >= 0) wait = std::min(wait, due - rt.clock());
+      ++waits_;
+      if (SDL_WaitEventTimeout(&e, std::max(1, int(wait * 1000))) != 0) handle(e, rt);
+    }
+    while (SDL_PollEvent(&e))
+      handle(e, rt);
+    if (rt.quitting()) return false;
+
+    const double t = now();
+    const double dt = std::min(kMaxStep, t - last_);
+    last_ = t;
+    plat::PointerInput in;
+    if (!presses_.empty()) {
+      in = presses_.front();
+      presses_.pop_front();
+    }
+    rt.frame(dt, in);
+    ++frames_;
+    // A window may be killed or crash: what happened so far is kept for the bug report.
+    if (trace_) trace_->flush();
+    takeShots(rt);
+
+    if (stale_ || fingerprint(rt.root()) != drawn_) {
+      drawCanvas(rt);
+      ++draws_;
+      exposed_ = true;
+    }
+    if (exposed_) present();
+    // Some renderers claim vsync and do not wait (the software one): never go faster than the
+    // display. A present that does wait leaves nothing to sleep here.
+    if (!idle) {
+      double left = start + frame_ - now();
+      if (left > 0.001) SDL_Delay(Uint32(left * 1000));
+    }
+    return !rt.quitting();
   }
 
   const WindowOptions& opt_;
   const LogFn& log_;
   bool video_ = false, ttf_ = false, vsync_ = false;
+  std::string rendererName_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* canvas_ = nullptr;
@@ -364,6 +387,9 @@ class Window {
   bool exposed_ = true;  // the window needs the canvas shown again
   bool stale_ = true;    // the canvas needs drawing again
   std::uint64_t presented_ = 0;
+  std::uint64_t frames_ = 0, draws_ = 0, waits_ = 0;
+  double last_ = 0;        // when the previous frame was stepped
+  double frame_ = kFrame;  // the display's frame time
   bool stats_ = envOn("ONEMORE_FRAME_STATS");
 };
 
