@@ -179,3 +179,45 @@ TEST(DamagedInputs, StoreFilesAreMovedAsideAndTheGameStarts) {
 }
 
 }  // namespace
+
+#ifdef ONEMORE_HAVE_SDL
+namespace {
+
+TEST(DamagedInputs, TheDataCheckFindsFilesThatDoNotLoad) {
+  struct Case {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"pictures/vesk1/page2.svg", "pictures/vesk1/page2.svg: not a picture the game can draw"},
+      {"sounds/vesk/ride.ogg", "sounds/vesk/ride.ogg: not a sound clip the game can play"},
+  };
+  for (const Case& c : cases) {
+    Assets a;
+    a.write(c.file, "this file was damaged");
+    std::string err;
+    EXPECT_EQ(runGame("--check-data --assets " + a.root.string(), err), 1) << c.file;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+  std::string err;
+  EXPECT_EQ(runGame("--check-data", err), 0) << err;
+}
+
+TEST(DamagedInputs, AFontThatCannotBeUsedIsAClearError) {
+  char tmpl[] = "/tmp/onemore-font-XXXXXX";
+  fs::path dir = mkdtemp(tmpl);
+  std::ofstream(dir / "broken.ttf") << "not a font";
+  for (const fs::path& font : {dir / "broken.ttf", dir / "missing.ttf"}) {
+    std::string err;
+    EXPECT_NE(runGame("--headless --store :memory: --font " + font.string() + " --shot 0 " +
+                          (dir / "x.png").string(),
+                      err),
+              0)
+        << font;
+    EXPECT_NE(err.find(font.string()), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "x.png"));
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+#endif

@@ -82,6 +82,13 @@ std::vector<std::string> checkData(const std::string& assets, std::string& summa
     };
     walk(*scene->root);
   }
+  // The shipped fonts are assets too.
+  std::error_code ec;
+  for (const auto& f : fs::directory_iterator(assets + "/fonts", ec)) {
+    std::string ext = f.path().extension().string();
+    if (ext == ".ttf" || ext == ".otf" || ext == ".ttc")
+      files.insert("fonts/" + f.path().filename().string());
+  }
   // Pictures made as stand-ins carry this mark until the real drawing replaces them.
   std::size_t placeholders = 0;
   for (const std::string& f : files) {
@@ -99,7 +106,7 @@ std::vector<std::string> checkData(const std::string& assets, std::string& summa
         problems.push_back(assets + "/" + f + ": " + why);
   summary = std::to_string(sceneNames().size()) + " scenes, " + std::to_string(objects) +
             " objects, " + std::to_string(components) + " components, " +
-            std::to_string(files.size()) + " picture and sound files";
+            std::to_string(files.size()) + " picture, sound and font files";
   return problems;
 }
 

@@ -134,7 +134,11 @@ int main(int argc, char** argv) {
 
   if (checkOnly) {
     std::string summary;
+#ifdef ONEMORE_HAVE_SDL
+    auto problems = game::checkData(assets, summary, sdlfront::checkAsset);
+#else
     auto problems = game::checkData(assets, summary);
+#endif
     for (const auto& p : problems)
       std::fprintf(stderr, "%s\n", p.c_str());
     std::printf("checked %s: %zu problem%s\n", summary.c_str(), problems.size(),

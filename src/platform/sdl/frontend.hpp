@@ -36,6 +36,9 @@ struct WindowOptions {
   std::vector<Shot> shots;
 };
 
+// Loads a picture, sound or font file as the game would; empty when it is usable, else why not.
+std::string checkAsset(const std::string& file);
+
 // Runs the game in a window until it quits or the window is closed. `config` carries the store,
 // trace, scene names and component types; the front-end adds its own audio. Returns the exit code.
 int runWindow(const WindowOptions& options, plat::Runtime::Config config,
