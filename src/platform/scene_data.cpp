@@ -33,6 +33,8 @@ struct Builder {
   };
   std::vector<Pending> pendingComps;
   std::vector<PendingButton> pendingButtons;
+  int depth = 0;  // levels of "children" being built; deeper trees would exhaust the stack
+  static constexpr int kMaxDepth = 64;
 
   void fail(const std::string& where, const std::string& what) {
     errors.push_back(file + ": " + (where.empty() ? "" : where + ": ") + what);
@@ -273,12 +275,18 @@ struct Builder {
       fail(where, "\"children\" must be a list");
       return;
     }
+    if (depth >= kMaxDepth) {
+      fail(where, "objects are nested more than " + std::to_string(kMaxDepth) + " levels deep");
+      return;
+    }
+    ++depth;
     for (const json& cj : list) {
       auto child = std::make_unique<Object>();
       Object& ref = *child;
       parent.children.push_back(std::move(child));
       object(cj, parent, ref, where);
     }
+    --depth;
   }
 
   void component(const json& c, Object& o, const std::string& where) {
@@ -445,7 +453,7 @@ std::unique_ptr<Scene> buildScene(const std::string& sceneName, const std::strin
     try {
       json again = json::parse(buf.str());
       (void)again;
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // a syntax error, or a number too large (out_of_range)
       errors.push_back(file + ": not valid JSON (" + e.what() + ")");
       return nullptr;
     }
@@ -459,7 +467,7 @@ std::unique_ptr<Scene> buildScene(const std::string& sceneName, const std::strin
   scene->root->name = sceneName;
   scene->root->rect = Rect{0, 0, 1080, 1920};
   std::size_t before = errors.size();
-  Builder b{file, assets, types, errors, *scene, {}, {}};
+  Builder b{file, assets, types, errors, *scene, {}, {}, 0};
   if (!doc.is_object() || !doc.contains("objects")) {
     b.fail("", "the file must be an object with a list \"objects\"");
     return nullptr;

@@ -9,6 +9,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/web/files.hpp"
+
 namespace plat {
 namespace fs = std::filesystem;
 
@@ -118,6 +120,10 @@ std::string Store::defaultPath() {
 std::unique_ptr<Store> Store::open(const std::string& path, const KindOf& kinds,
                                    std::vector<std::string>& messages) {
   auto store = std::make_unique<Store>();
+  // Whatever happened to the folder (a new file, a damaged one moved aside) is kept in a browser.
+  struct Synced {
+    ~Synced() { web::filesChanged(); }
+  } synced;
   std::error_code ec;
   fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent, ec);
@@ -132,7 +138,9 @@ std::unique_ptr<Store> Store::open(const std::string& path, const KindOf& kinds,
     if (!ok) err = sqliteMessage(db, rc);
     std::string mode, check;
     if (ok) sqlite3_busy_timeout(db, 2000);
-    ok = ok && pragmaText(db, "PRAGMA quick_check", check, err);
+    // The full check: a quick one does not compare the key index with the rows, and a damaged
+    // index would send writes to the wrong keys.
+    ok = ok && pragmaText(db, "PRAGMA integrity_check", check, err);
     if (ok && check != "ok") {
       err = "integrity check failed: " + check;
       ok = false;
@@ -264,9 +272,12 @@ void Store::write(std::string_view key, Value value) {
     } else {
       it->second = std::move(value);
     }
-    if (db_ && !persist(key, it->second) && errors_)
+    if (db_ && persist(key, it->second)) {
+      web::filesChanged();
+    } else if (db_ && errors_) {
       errors_("could not write \"" + std::string(key) + "\" to " + path_ +
               "; the value is kept for this run");
+    }
   }
   if (observer_) observer_(key, it->second);
 }

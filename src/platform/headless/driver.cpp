@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 namespace plat::headless {
@@ -46,6 +47,7 @@ bool parseInput(std::string_view text, std::vector<Command>& out, std::string& e
     } else if (w[0].size() > 1 && w[0][0] == '+') {
       if (!parseNumber(w[0].substr(1), v) || v < 0) return bad("\"+\" needs a delay in seconds");
       c.at = last + v;
+      if (!std::isfinite(c.at)) return bad("the time is too large");
       i = 1;
     } else {
       return bad("a command starts with \"at T\" or \"+D\"");
@@ -57,7 +59,10 @@ bool parseInput(std::string_view text, std::vector<Command>& out, std::string& e
       c.kind = Command::Kind::Tap;
       if (rest == 2) {
         double x = 0, y = 0;
-        if (!parseNumber(w[i + 1], x) || !parseNumber(w[i + 2], y))
+        // Coordinates are floats: a number past their range would become an infinity.
+        constexpr double kMax = std::numeric_limits<float>::max();
+        if (!parseNumber(w[i + 1], x) || !parseNumber(w[i + 2], y) || std::fabs(x) > kMax ||
+            std::fabs(y) > kMax)
           return bad("tap coordinates must be numbers");
         c.centre = false;
         c.x = static_cast<float>(x);

@@ -1,0 +1,279 @@
+// The progress store survives a process killed at any moment: the file opens again without a
+// damage message and holds every write that had returned, and the save slot's keys stay together.
+// The kill moments are random; a failure prints the seed, and ONEMORE_CRASH_SEED=N repeats it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/store.hpp"
+#include "shell/keys.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string p = (fs::temp_directory_path() / "onemore-crash-XXXXXX").string();
+    if (!mkdtemp(p.data())) throw std::runtime_error("mkdtemp failed");
+    path = p;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+std::uint64_t seed() {
+  if (const char* s = std::getenv("ONEMORE_CRASH_SEED"); s && *s)
+    return std::strtoull(s, nullptr, 10);
+  return std::random_device{}();
+}
+
+std::string seedNote(std::uint64_t s) {
+  return "seed " + std::to_string(s) + " (ONEMORE_CRASH_SEED=" + std::to_string(s) + " repeats it)";
+}
+
+// Files beside the store other than the store itself and its write-ahead log: a store moved aside.
+std::vector<std::string> strayFiles(const fs::path& dir, const std::string& keep) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string n = e.path().filename().string();
+    if (n.rfind(keep, 0) == 0 && n.find(".damaged") != std::string::npos) out.push_back(n);
+  }
+  return out;
+}
+
+// The child of the first test: opens the store, writes the keys that must stay, then counts up:
+// the pair "image" and "Marro1" in one batch, the count reported through the pipe once the batch
+// has returned, then "text" one ahead. Runs until killed.
+[[noreturn]] void countUp(const std::string& file, int report) {
+  alarm(20);  // never outlives a parent that died
+  std::vector<std::string> messages;
+  auto store = plat::Store::open(file, shell::keyKind, messages);
+  if (!messages.empty() || store->path().empty()) _exit(3);
+  store->setString("Scenes", "Marro2");
+  store->setString("VeskScenes", "Vesk3");
+  store->setInt("marropass", 1);
+  for (std::int32_t n = store->getInt("text");; ++n) {
+    {
+      plat::Store::Batch slot(*store);
+      store->setInt("image", n);
+      store->setInt("Marro1", n);
+    }
+    if (write(report, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) _exit(4);
+    store->setInt("text", n + 1);
+  }
+}
+
+TEST(CrashSafety, AStoreKilledWhileWritingKeepsEveryReturnedWrite) {
+  const std::uint64_t s = seed();
+  SCOPED_TRACE(seedNote(s));
+  std::mt19937_64 rng(s);
+  TempDir dir;
+  const std::string file = (dir.path / "progress.db").string();
+  const int kRuns = 40;
+  std::int32_t reported = -1;  // the last count any child reported
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      countUp(file, fds[1]);
+    }
+    close(fds[1]);
+    std::int32_t last = -1, v = 0;
+    // One run in four is killed early, maybe while it opens the file; the others once they write,
+    // somewhere in their first few hundred counts.
+    bool early = run % 4 == 0;
+    if (early) {
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
+    } else if (read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) {
+      last = v;
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % 10000));
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the writer stopped by itself, status " << status;
+    while (read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v))
+      last = v;
+    close(fds[0]);
+    ASSERT_TRUE(early || last >= 0) << "the writer never got to its writes";
+    if (last >= 0) reported = last;
+
+    std::vector<std::string> messages;
+    auto store = plat::Store::open(file, shell::keyKind, messages);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(store->path(), file) << "the store did not open on its file";
+    EXPECT_TRUE(strayFiles(dir.path, "progress.db").empty());
+    if (reported < 0) continue;  // no child has got through its first writes yet
+    EXPECT_EQ(store->getString("Scenes"), "Marro2");
+    EXPECT_EQ(store->getString("VeskScenes"), "Vesk3");
+    EXPECT_EQ(store->getInt("marropass"), 1);
+    const std::int32_t text = store->getInt("text"), image = store->getInt("image");
+    EXPECT_GE(text, reported);
+    EXPECT_GE(image, reported);
+    // "text" runs one ahead of the batch, or the batch has caught up with it.
+    EXPECT_TRUE(text == image || text == image + 1) << "text " << text << ", image " << image;
+    EXPECT_EQ(store->getInt("Marro1"), image) << "half a batch reached the file";
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(reported, 100) << "the writers hardly wrote anything";
+}
+
+// The game itself, resumed in Marro2 on page 0, reading on tap by tap and saving after every
+// line, killed at random moments: the save slot always opens on page 0 at one of its lines.
+class CrashSafetyOfTheGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = dir_.path / "home";
+    fs::create_directories(home_);
+    store_ = (dir_.path / "progress.db").string();
+    script_ = (dir_.path / "input.txt").string();
+    log_ = (dir_.path / "game.log").string();
+    // Taps from 2.3 s, one every 0.9 s, to line 13 of the 15 of page 0 (no further: the page
+    // would end); a press on the save button between taps, then on every 0.9 s.
+    std::ofstream in(script_);
+    in << "at 2.3 tap\n";
+    for (int i = 0; i < 12; ++i)
+      in << "+0.45 press savebutton\n+0.45 tap\n";
+    for (int i = 0; i < 40; ++i)
+      in << "+0.9 press savebutton\n";
+    args_ = {ONEMORE_EXE, "--headless", "--store",   store_,          "--scene",   "Marro2",
+             "--set-int", "saving=1",   "--set-str", "Scenes=Marro2", "--set-int", "image=0",
+             "--set-int", "text=0",     "--input",   script_,         "--until",   "60"};
+    for (char** e = environ; *e; ++e) {
+      std::string kv = *e;
+      if (kv.rfind("HOME=", 0) && kv.rfind("XDG_DATA_HOME=", 0) && kv.rfind("XDG_CACHE_HOME=", 0))
+        env_.push_back(kv);
+    }
+    env_.push_back("HOME=" + home_.string());
+    env_.push_back("XDG_DATA_HOME=" + (home_ / "data").string());
+    env_.push_back("XDG_CACHE_HOME=" + (home_ / "cache").string());
+  }
+
+  // Starts the game with its standard error going to the log.
+  pid_t launch() {
+    std::vector<char*> argv, envp;
+    for (auto& a : args_)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env_)
+      envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(log, 2);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    close(log);
+    close(null);
+    return pid;
+  }
+
+  std::string gameLog() const {
+    std::ifstream f(log_);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+  // The slot as the next launch would find it.
+  void expectGoodSlot(const char* when) {
+    std::vector<std::string> messages;
+    auto store = plat::Store::open(store_, shell::keyKind, messages);
+    ASSERT_TRUE(messages.empty()) << when << ": " << messages.front();
+    ASSERT_EQ(store->path(), store_) << when;
+    EXPECT_TRUE(strayFiles(dir_.path, "progress.db").empty()) << when;
+    EXPECT_EQ(store->getString("Scenes"), "Marro2") << when;
+    EXPECT_EQ(store->getInt("image"), 0) << when;
+    EXPECT_TRUE(store->has("text")) << when;
+    const std::int32_t text = store->getInt("text");
+    EXPECT_TRUE(text >= 0 && text <= 14) << when << ": text " << text;
+  }
+
+  TempDir dir_;
+  fs::path home_;
+  std::string store_, script_, log_;
+  std::vector<std::string> args_, env_;
+};
+
+TEST_F(CrashSafetyOfTheGame, KilledWhileSavingLeavesAGoodSaveSlot) {
+  const std::uint64_t s = seed();
+  SCOPED_TRACE(seedNote(s));
+  std::mt19937_64 rng(s);
+
+  // Two whole runs: they save and reach line 13; the shorter tells how long a run lasts.
+  Clock::duration whole = Clock::duration::max();
+  pid_t pid = 0;
+  int status = 0;
+  for (int i = 0; i < 2; ++i) {
+    auto t0 = Clock::now();
+    pid = launch();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    whole = std::min(whole, Clock::now() - t0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << gameLog();
+  }
+  {
+    std::vector<std::string> messages;
+    auto store = plat::Store::open(store_, shell::keyKind, messages);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(store->getInt("text"), 13) << "the script no longer reads and saves page 0\n"
+                                         << gameLog();
+  }
+  expectGoodSlot("after a whole run");
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
+
+  const int kRuns = 30;
+  int killed = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto at =
+        std::chrono::microseconds(static_cast<long>(rng() % static_cast<std::uint64_t>(span + 1)));
+    const std::string when = "run " + std::to_string(run) + ", killed " +
+                             std::to_string(at.count()) + " us after launch";
+    pid = launch();
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(at);
+    kill(pid, SIGKILL);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (WIFSIGNALED(status)) {
+      ++killed;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << when << "\n" << gameLog();
+    }
+    expectGoodSlot(when.c_str());
+    if (HasFailure()) return;
+  }
+  EXPECT_GE(killed, kRuns / 4) << "too few runs were killed before they ended";
+}
+
+}  // namespace
