@@ -227,6 +227,12 @@ std::string Painter::pictureKey(const std::string& asset, int w, int h) {
 }
 
 void Painter::prefetch(const plat::Object* root) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // No threads in the browser, where libc++'s std::async would wait forever for the thread it
+  // could not start: draw() loads the pictures when it needs them.
+  (void)root;
+  return;
+#endif
   auto visit = [&](auto&& self, const plat::Object& o, float opacity) -> void {
     if (!o.active) return;
     if (o.group) opacity *= o.group->opacity;

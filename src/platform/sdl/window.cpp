@@ -9,6 +9,10 @@
 #include <deque>
 #include <memory>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/sdl/canvas.hpp"
 #include "platform/sdl/frontend.hpp"
 #include "platform/sdl/mixer_audio.hpp"
@@ -16,7 +20,13 @@
 namespace sdlfront {
 namespace {
 
+#ifdef __EMSCRIPTEN__
+constexpr const char* kTitle = "《再来一次》";  // SDL makes it the browser tab's title
+constexpr bool kBrowser = true;                 // the page paces the frames: never wait in one
+#else
 constexpr const char* kTitle = "再来一次 One More Time";
+constexpr bool kBrowser = false;
+#endif
 constexpr double kMaxStep = 0.1;     // a stall never skips more than this of a timed sequence
 constexpr double kFrame = 1.0 / 60;  // the pace when the display does not say its own
 constexpr double kIdleWait = 0.05;   // longest sleep while nothing moves
@@ -64,6 +74,8 @@ class Window {
  public:
   Window(const WindowOptions& o, const LogFn& log) : opt_(o), log_(log) {}
   ~Window() {
+    rt_.reset();
+    audio_.reset();
     painter_.reset();
     if (canvas_) SDL_DestroyTexture(canvas_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -89,9 +101,11 @@ class Window {
       log_(err);
       return 1;
     }
-    MixerAudio audio(log_);
-    config.audio = &audio;
-    plat::Runtime rt(config);
+    // Members, not locals: in a browser the frames run after run() has been left.
+    audio_ = std::make_unique<MixerAudio>(log_);
+    config.audio = audio_.get();
+    rt_ = std::make_unique<plat::Runtime>(config);
+    plat::Runtime& rt = *rt_;
     if (!rt.start(opt_.scene)) return 1;
     // The first frame's pictures are made while the window opens.
     painter_->prefetch(rt.root());
@@ -312,8 +326,19 @@ class Window {
 
   void loop(plat::Runtime& rt) {
     last_ = now();
+#ifdef __EMSCRIPTEN__
+    // The browser calls step() once per display refresh; main never comes back from here.
+    (void)rt;
+    emscripten_set_main_loop_arg(
+        [](void* self) {
+          auto* w = static_cast<Window*>(self);
+          if (!w->step(*w->rt_)) emscripten_cancel_main_loop();
+        },
+        this, 0, 1);
+#else
     while (step(rt)) {
     }
+#endif
     if (stats_)
       log_("frames " + std::to_string(frames_) + ", drawn " + std::to_string(draws_) +
            ", presented " + std::to_string(presented_) + ", idle waits " + std::to_string(waits_) +
@@ -330,7 +355,7 @@ class Window {
     const bool idle = presses_.empty() && !exposed_ && !stale_ && !rt.animating() &&
                       (due < 0 || due > rt.clock() + frame_) && fingerprint(rt.root()) == drawn_;
     SDL_Event e;
-    if (idle) {
+    if (idle && !kBrowser) {
       double wait = kIdleWait;
       if (due >= 0) wait = std::min(wait, due - rt.clock());
       ++waits_;
@@ -362,7 +387,7 @@ class Window {
     if (exposed_) present();
     // Some renderers claim vsync and do not wait (the software one): never go faster than the
     // display. A present that does wait leaves nothing to sleep here.
-    if (!idle) {
+    if (!idle && !kBrowser) {
       double left = start + frame_ - now();
       if (left > 0.001) SDL_Delay(Uint32(left * 1000));
     }
@@ -378,6 +403,8 @@ class Window {
   SDL_Texture* canvas_ = nullptr;
   std::unique_ptr<Fonts> fonts_;
   std::unique_ptr<Painter> painter_;
+  std::unique_ptr<MixerAudio> audio_;
+  std::unique_ptr<plat::Runtime> rt_;
   plat::Trace* trace_ = nullptr;
   std::deque<plat::PointerInput> presses_;
   std::vector<Shot> shots_;
@@ -397,9 +424,17 @@ class Window {
 
 int runWindow(const WindowOptions& options, plat::Runtime::Config config,
               const std::function<void(const std::string&)>& log) {
+#ifdef __EMSCRIPTEN__
+  // The browser keeps running frames once main has been left for good (see Window::loop), and
+  // that leaves the stack behind: what the frames use is on the heap, for the page's lifetime.
+  auto* out = new LogFn(log ? LogFn(log) : LogFn([](const std::string&) {}));
+  auto* w = new Window(*new WindowOptions(options), *out);
+  return w->run(std::move(config));
+#else
   LogFn out = log ? LogFn(log) : LogFn([](const std::string&) {});
   Window w(options, out);
   return w.run(std::move(config));
+#endif
 }
 
 }  // namespace sdlfront

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The browser build's test: builds it (the libraries come from the cache), serves build/web on
+# 127.0.0.1 and plays it in headless Chromium (tests/web/play.js). Screenshots, the benchmark
+# figures and the browser's log go to build/web-test/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+
+for tool in chromium emcc node; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "web test skipped: $tool is not installed (tools/setup.sh --test installs it)"
+    exit 0
+  fi
+done
+
+tools/web/build.sh
+
+out=$root/build/web-test
+rm -rf "$out"
+mkdir -p "$out"
+
+# What a phone downloads, compressed as the server sends it.
+total=0
+sizes=""
+for f in onemore.wasm onemore.js onemore-data.js onemore.data; do
+  n=$(gzip -9c "build/web/$f" | wc -c)
+  total=$((total + n))
+  sizes+="$f $((n / 1024)) KB, "
+done
+echo "web: download ${sizes}together $((total / 1024)) KB gzipped" | tee "$out/size.txt"
+
+# Chromium keeps caches and settings under these; none of it may touch the real ones.
+work=$(mktemp -d)
+server=""
+cleanup() {
+  [[ -n "$server" ]] && kill "$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache TMPDIR=$work
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+
+node tools/web/serve.js build/web 0 >"$work/server.out" 2>&1 &
+server=$!
+url=""
+for _ in $(seq 100); do
+  url=$(sed -n 's/^serving //p' "$work/server.out")
+  [[ -n "$url" ]] && break
+  sleep 0.05
+done
+if [[ -z "$url" ]]; then
+  echo "web test FAILED: the server did not start:" >&2
+  cat "$work/server.out" >&2
+  exit 1
+fi
+
+echo "web: playing ${url}index.html in headless Chromium"
+timeout 180 node tests/web/play.js "${url}index.html" "$out"

@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""Cuts the game's Chinese font down to the characters it can show, for a small download.
+
+Usage: font.py REPO OUT.ttf
+
+The characters come from the scene data, the scripts and the C++ sources (labels the code sets);
+printable ASCII and common Chinese punctuation are always kept, so that numbers and names work.
+"""
+import logging
+import pathlib
+import sys
+
+from fontTools import subset
+
+FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
+ALWAYS = "".join(chr(c) for c in range(0x20, 0x7F)) + "，。、；：？！…—·“”‘’（）《》「」『』【】～"
+
+
+def main():
+    logging.getLogger("fontTools").setLevel(logging.ERROR)  # tables it drops are of no use here
+    repo, out = pathlib.Path(sys.argv[1]), sys.argv[2]
+    chars = set(ALWAYS)
+    files = list((repo / "assets").rglob("*.json")) + list((repo / "src").rglob("*.[ch]pp"))
+    for f in files:
+        chars.update(f.read_text(encoding="utf-8"))
+    chars = {c for c in chars if c.isprintable() and c != "\ufeff"}
+    options = subset.Options()
+    options.font_number = 0
+    options.layout_features = ["*"]
+    options.name_IDs = ["*"]
+    options.notdef_outline = True
+    options.hinting = False  # drawn at 36 px and up, where hints do little
+    font = subset.load_font(FONT, options)
+    sub = subset.Subsetter(options)
+    sub.populate(text="".join(sorted(chars)))
+    sub.subset(font)
+    subset.save_font(font, out, options)
+    print(f"font: {len(chars)} characters, {pathlib.Path(out).stat().st_size // 1024} KB", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Builds the C libraries the browser build links (SDL2, FreeType, SDL2_ttf, SDL2_image, SDL2_mixer,
+# SQLite) from Debian's source packages with emscripten, static, once. Emscripten's own ports would
+# download their sources; Debian's sources come through apt like everything else.
+# Prints the install prefix on standard output; everything else goes to standard error.
+# The result is cached under ${ONEMORE_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/onemore-web}.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+cache=${ONEMORE_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/onemore-web}
+jobs=$(nproc)
+
+say() { echo "web libs: $*" >&2; }
+
+# A new compiler or a change to this script means a new set of libraries.
+key=$( (emcc --version | head -1; cat "$here/libs.sh") | sha256sum | cut -c1-12)
+prefix=$cache/libs-$key
+if [[ -f $prefix/.complete ]]; then
+  echo "$prefix"
+  exit 0
+fi
+
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9  # two builds at once would share the source and build folders
+if [[ -f $prefix/.complete ]]; then
+  echo "$prefix"
+  exit 0
+fi
+started=$(date +%s)
+say "building the libraries into $prefix (once; a few minutes)"
+
+# --- sources, through a private apt setup so that the system's stays as it is
+apt_dir=$cache/apt
+src=$cache/src-$key
+mkdir -p "$apt_dir"/{lists/partial,cache/archives/partial,sources.list.d}
+: >"$apt_dir/sources.list"
+{
+  # The machine's own Debian archive entries, as source entries.
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [[ -e $f ]] || continue
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /URIs:[^\n]*debian/ && /Types:[^\n]*deb/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
+  done
+} >"$apt_dir/sources.list.d/debian-src.sources"
+for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+  [[ -e $f ]] || continue
+  sed -n 's/^[[:space:]]*deb[[:space:]]\(.*debian.*\)/deb-src \1/p' "$f"
+done >>"$apt_dir/sources.list"
+cat >"$apt_dir/apt.conf" <<EOF
+Dir::Etc::SourceList "$apt_dir/sources.list";
+Dir::Etc::SourceParts "$apt_dir/sources.list.d";
+Dir::State::Lists "$apt_dir/lists";
+Dir::Cache "$apt_dir/cache";
+APT::Sandbox::User "root";
+EOF
+export APT_CONFIG=$apt_dir/apt.conf
+apt-get update -qq >&2
+rm -rf "$src"
+mkdir -p "$src"
+(cd "$src" && apt-get source -qq libsdl2 freetype libsdl2-ttf libsdl2-image libsdl2-mixer sqlite3 >&2)
+unset APT_CONFIG
+dir() { find "$src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -1; }
+
+# --- builds
+build=$cache/build-$key
+rm -rf "$build" "$prefix"
+mkdir -p "$build" "$prefix"
+toolchain=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_INSTALL_PREFIX="$prefix"
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF
+  -DCMAKE_POSITION_INDEPENDENT_CODE=OFF -Wno-dev)
+
+cmake_lib() {  # name source-dir options...
+  local name=$1 from=$2
+  shift 2
+  local log=$build/$name.log
+  if ! { cmake -S "$from" -B "$build/$name" "${common[@]}" "$@" &&
+    cmake --build "$build/$name" -j "$jobs" && cmake --install "$build/$name"; } >"$log" 2>&1; then
+    say "$name failed; the end of $log:"
+    tail -30 "$log" >&2
+    return 1
+  fi
+  say "$name done"
+}
+
+sqlite() {
+  local from log=$build/sqlite.log
+  from=$(dir sqlite3)
+  # The amalgamation is one C file made by the source tree's own tooling. Exclusive locking lets
+  # WAL mode work without shared memory; a small, often checkpointed WAL keeps the copy to
+  # IndexedDB after each write small.
+  if ! { mkdir -p "$build/sqlite" && cd "$build/sqlite" && "$from/configure" --disable-tcl &&
+    make sqlite3.c &&
+    emcc -O2 -DNDEBUG -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 \
+      -DSQLITE_DQS=0 -DSQLITE_DEFAULT_LOCKING_MODE=1 -DSQLITE_DEFAULT_WAL_AUTOCHECKPOINT=64 \
+      -DSQLITE_DEFAULT_JOURNAL_SIZE_LIMIT=262144 -c sqlite3.c -o sqlite3.o &&
+    emar rcs "$prefix/lib/libsqlite3.a" sqlite3.o && cp sqlite3.h sqlite3ext.h "$prefix/include/"; } \
+    >"$log" 2>&1; then
+    say "sqlite failed; the end of $log:"
+    tail -30 "$log" >&2
+    return 1
+  fi
+  say "sqlite done"
+}
+
+mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
+pids=()
+cmake_lib sdl2 "$(dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+  -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF &
+pids+=($!)
+cmake_lib freetype "$(dir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+  -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON &
+pids+=($!)
+sqlite &
+pids+=($!)
+ok=1
+for p in "${pids[@]}"; do wait "$p" || ok=0; done
+[[ $ok == 1 ]] || exit 1
+
+pids=()
+cmake_lib sdl2_ttf "$(dir libsdl2-ttf)" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF \
+  -DSDL2TTF_HARFBUZZ=OFF &
+pids+=($!)
+cmake_lib sdl2_image "$(dir libsdl2-image)" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF \
+  -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_SVG=ON \
+  -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF \
+  -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_LBM=OFF \
+  -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_TGA=OFF \
+  -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF &
+pids+=($!)
+cmake_lib sdl2_mixer "$(dir libsdl2-mixer)" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF \
+  -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVE=ON -DSDL2MIXER_FLAC=OFF \
+  -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF \
+  -DSDL2MIXER_CMD=OFF &
+pids+=($!)
+for p in "${pids[@]}"; do wait "$p" || ok=0; done
+[[ $ok == 1 ]] || exit 1
+
+# What the game's CMake looks for: SQLite through pkg-config, nlohmann-json as a header-only
+# package (Debian's own config would put /usr/include, with the host's C headers, on the path).
+cat >"$prefix/lib/pkgconfig/sqlite3.pc" <<EOF
+prefix=$prefix
+Name: SQLite
+Description: SQL database engine (amalgamation, built for the browser)
+Version: 3
+Cflags: -I\${prefix}/include
+Libs: \${prefix}/lib/libsqlite3.a
+EOF
+mkdir -p "$prefix/include/json" "$prefix/lib/cmake/nlohmann_json"
+ln -sfn /usr/include/nlohmann "$prefix/include/json/nlohmann"
+cat >"$prefix/lib/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" <<EOF
+if(NOT TARGET nlohmann_json::nlohmann_json)
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "$prefix/include/json")
+endif()
+EOF
+cat >"$prefix/lib/cmake/nlohmann_json/nlohmann_jsonConfigVersion.cmake" <<EOF
+set(PACKAGE_VERSION 3)
+set(PACKAGE_VERSION_COMPATIBLE TRUE)
+EOF
+
+rm -rf "$build" "$src"
+touch "$prefix/.complete"
+say "libraries ready in $(($(date +%s) - started)) s"
+echo "$prefix"

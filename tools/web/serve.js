@@ -1,0 +1,74 @@
+#!/usr/bin/env node
+// Serves a folder on 127.0.0.1, compressed the way a web host would send it.
+// Usage: serve.js DIR [PORT]   (PORT 0 or none: any free port). Prints "serving URL" once ready.
+'use strict';
+const http = require('http');
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+
+const root = path.resolve(process.argv[2] || '.');
+const port = Number(process.argv[3] || 0);
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
+const gzipCache = new Map();  // path -> {mtime, body}
+
+const server = http.createServer((req, res) => {
+  let rel;
+  try {
+    rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+  } catch {
+    res.writeHead(400).end();
+    return;
+  }
+  if (rel.endsWith('/')) rel += 'index.html';
+  const file = path.join(root, path.normalize(rel));
+  if (!file.startsWith(root + path.sep)) {
+    res.writeHead(403).end();
+    return;
+  }
+  fs.stat(file, (err, st) => {
+    if (err || !st.isFile()) {
+      res.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
+      return;
+    }
+    const headers = {
+      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-cache',
+      'Last-Modified': st.mtime.toUTCString(),
+    };
+    if (req.headers['if-modified-since'] &&
+        new Date(req.headers['if-modified-since']) >= new Date(st.mtime.toUTCString())) {
+      res.writeHead(304, headers).end();
+      return;
+    }
+    const gzip = /\bgzip\b/.test(req.headers['accept-encoding'] || '') && !file.endsWith('.png');
+    if (!gzip) {
+      headers['Content-Length'] = st.size;
+      res.writeHead(200, headers);
+      if (req.method === 'HEAD') return res.end();
+      fs.createReadStream(file).pipe(res);
+      return;
+    }
+    let cached = gzipCache.get(file);
+    if (!cached || cached.mtime !== st.mtimeMs) {
+      cached = {mtime: st.mtimeMs, body: zlib.gzipSync(fs.readFileSync(file), {level: 9})};
+      gzipCache.set(file, cached);
+    }
+    headers['Content-Encoding'] = 'gzip';
+    headers['Content-Length'] = cached.body.length;
+    res.writeHead(200, headers);
+    res.end(req.method === 'HEAD' ? undefined : cached.body);
+  });
+});
+
+server.listen(port, '127.0.0.1', () => {
+  console.log(`serving http://127.0.0.1:${server.address().port}/`);
+});
