@@ -23,7 +23,7 @@ void Round<Self>::onCreate() {
 
 template <class Self>
 void Round<Self>::onStart() {
-  if (spec().ownsLock) store().setInt("donttouch", 0);
+  if (table().ownsLock) store().setInt("donttouch", 0);
   textimage = &need("alltextimage");
   text = &need("alltext");
   if (!text->label) throw plat::Fault("\"alltext\" has no text label");
@@ -39,7 +39,7 @@ const std::string& Round<Self>::caption(std::string_view key) const {
 
 template <class Self>
 void Round<Self>::ButtonHide() {
-  for (std::string_view b : spec().buttons)
+  for (std::string_view b : table().buttons)
     hide(b);
 }
 
@@ -59,10 +59,10 @@ void Round<Self>::showText(const std::string& s, double hideAfter) {
 
 template <class Self>
 void Round<Self>::win() {
-  const Timings& t = spec().t;
+  const Timings& t = table().t;
   ButtonHide();
-  if (spec().ownsLock) store().setInt("donttouch", 1);
-  show(spec().winPicture);
+  if (table().ownsLock) store().setInt("donttouch", 1);
+  show(table().winPicture);
   if (t.live1 >= 0) schedule("live1", t.live1);
   if (t.dead3Win >= 0) schedule("dead3", t.dead3Win);
   schedule("livetext", t.livetext);
@@ -72,10 +72,10 @@ void Round<Self>::win() {
 
 template <class Self>
 void Round<Self>::lose(std::string_view textOp) {
-  const Timings& t = spec().t;
-  if (spec().ownsLock) store().setInt("donttouch", 1);
+  const Timings& t = table().t;
+  if (table().ownsLock) store().setInt("donttouch", 1);
   ButtonHide();
-  show(spec().losePicture);
+  show(table().losePicture);
   schedule("dead2", t.dead2);
   if (t.dead3Loss >= 0) schedule("dead3", t.dead3Loss);
   schedule(textOp, t.deathText);
@@ -85,28 +85,28 @@ void Round<Self>::lose(std::string_view textOp) {
 
 template <class Self>
 void Round<Self>::deathText(std::string_view textOp) {
-  showText(caption(std::string(spec().name) + "." + std::string(textOp)), spec().t.deathHide);
+  showText(caption(std::string(table().name) + "." + std::string(textOp)), table().t.deathHide);
 }
 
 template <class Self>
 void Round<Self>::live1() {
-  show(spec().live1Shows);
+  show(table().live1Shows);
 }
 
 template <class Self>
 void Round<Self>::dead2() {
   stop(controller().ads);
-  show(spec().dead2Shows);
+  show(table().dead2Shows);
 }
 
 template <class Self>
 void Round<Self>::dead3() {
-  show(spec().dead3Shows);
+  show(table().dead3Shows);
 }
 
 template <class Self>
 void Round<Self>::livetext() {
-  showText(caption(std::string(spec().name) + ".livetext"), spec().t.captionHide);
+  showText(caption(std::string(table().name) + ".livetext"), table().t.captionHide);
   controller().nowtext = 0;
 }
 
@@ -197,20 +197,20 @@ const plat::Operation kOps7[] = {OM_OP(roundseven, glasses), OM_OP(roundseven, n
 
 }  // namespace
 
-const RoundSpec roundone::kSpec{"roundone", kButtons1, "dead1", "dead1",     "live1",
-                                "dead2",    "dead3",   true,    kEarlyRounds};
-const RoundSpec roundtwo::kSpec{"roundtwo", kButtons2, "dead4", "dead4",     "live2",
-                                "dead5",    "dead6",   false,   kEarlyRounds};
-const RoundSpec roundthree::kSpec{"roundthree", kButtons3, "dead7", "dead7",    "live3",
-                                  "dead8",      "dead9",   false,   kRoundThree};
-const RoundSpec roundfour::kSpec{"roundfour", kButtons4, "live4", "dead10",     "",
-                                 "dead11",    "",        false,   kMiddleRounds};
-const RoundSpec roundfive::kSpec{"roundfive", kButtons5, "live5", "dead12",     "",
-                                 "dead13",    "",        false,   kMiddleRounds};
-const RoundSpec roundsix::kSpec{"roundsix", kButtons6, "live6", "dead14",   "",
-                                "dead15",   "",        false,   kLateRounds};
-const RoundSpec roundseven::kSpec{"roundseven", kButtons7, "live7", "dead16",   "",
-                                  "dead17",     "",        false,   kLateRounds};
+const RoundTable roundone::kTable{"roundone", kButtons1, "dead1", "dead1",     "live1",
+                                  "dead2",    "dead3",   true,    kEarlyRounds};
+const RoundTable roundtwo::kTable{"roundtwo", kButtons2, "dead4", "dead4",     "live2",
+                                  "dead5",    "dead6",   false,   kEarlyRounds};
+const RoundTable roundthree::kTable{"roundthree", kButtons3, "dead7", "dead7",    "live3",
+                                    "dead8",      "dead9",   false,   kRoundThree};
+const RoundTable roundfour::kTable{"roundfour", kButtons4, "live4", "dead10",     "",
+                                   "dead11",    "",        false,   kMiddleRounds};
+const RoundTable roundfive::kTable{"roundfive", kButtons5, "live5", "dead12",     "",
+                                   "dead13",    "",        false,   kMiddleRounds};
+const RoundTable roundsix::kTable{"roundsix", kButtons6, "live6", "dead14",   "",
+                                  "dead15",   "",        false,   kLateRounds};
+const RoundTable roundseven::kTable{"roundseven", kButtons7, "live7", "dead16",   "",
+                                    "dead17",     "",        false,   kLateRounds};
 
 const plat::ComponentType roundone::kType{"roundone", kOps1, {}, kLook1, make<roundone>};
 const plat::ComponentType roundtwo::kType{"roundtwo", kOps2, {}, kLook2, make<roundtwo>};

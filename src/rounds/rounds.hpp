@@ -17,7 +17,7 @@ struct Timings {
   double dead2, dead3Loss, deathText, deathHide, deadtext, backstart;
 };
 
-struct RoundSpec {
+struct RoundTable {
   std::string_view name;  // the class name; its captions are "<name>.<operation>" in the script
   std::span<const std::string_view> buttons;  // in the order they are hidden
   std::string_view winPicture, losePicture;   // shown at the press
@@ -53,7 +53,7 @@ class Round : public plat::Component {
   void deathText(std::string_view textOp);
 
  private:
-  static const RoundSpec& spec() { return Self::kSpec; }
+  static const RoundTable& table() { return Self::kTable; }
   void showText(const std::string& s, double hideAfter);
   const std::string& caption(std::string_view key) const;
   std::unique_ptr<dialogue::Script> script_;
@@ -61,7 +61,7 @@ class Round : public plat::Component {
 
 class roundone final : public Round<roundone> {
  public:
-  static const RoundSpec kSpec;
+  static const RoundTable kTable;
   static const plat::ComponentType kType;
   const plat::ComponentType& type() const override { return kType; }
   void shield() { win(); }
@@ -77,7 +77,7 @@ class roundone final : public Round<roundone> {
 
 class roundtwo final : public Round<roundtwo> {
  public:
-  static const RoundSpec kSpec;
+  static const RoundTable kTable;
   static const plat::ComponentType kType;
   const plat::ComponentType& type() const override { return kType; }
   void umbrella() { win(); }
@@ -93,7 +93,7 @@ class roundtwo final : public Round<roundtwo> {
 
 class roundthree final : public Round<roundthree> {
  public:
-  static const RoundSpec kSpec;
+  static const RoundTable kTable;
   static const plat::ComponentType kType;
   const plat::ComponentType& type() const override { return kType; }
   void medicine() { win(); }
@@ -103,7 +103,7 @@ class roundthree final : public Round<roundthree> {
 
 class roundfour final : public Round<roundfour> {
  public:
-  static const RoundSpec kSpec;
+  static const RoundTable kTable;
   static const plat::ComponentType kType;
   const plat::ComponentType& type() const override { return kType; }
   void mirror() { win(); }
@@ -113,7 +113,7 @@ class roundfour final : public Round<roundfour> {
 
 class roundfive final : public Round<roundfive> {
  public:
-  static const RoundSpec kSpec;
+  static const RoundTable kTable;
   static const plat::ComponentType kType;
   const plat::ComponentType& type() const override { return kType; }
   void mask() { win(); }
@@ -123,7 +123,7 @@ class roundfive final : public Round<roundfive> {
 
 class roundsix final : public Round<roundsix> {
  public:
-  static const RoundSpec kSpec;
+  static const RoundTable kTable;
   static const plat::ComponentType kType;
   const plat::ComponentType& type() const override { return kType; }
   void reason() { win(); }
@@ -133,7 +133,7 @@ class roundsix final : public Round<roundsix> {
 
 class roundseven final : public Round<roundseven> {
  public:
-  static const RoundSpec kSpec;
+  static const RoundTable kTable;
   static const plat::ComponentType kType;
   const plat::ComponentType& type() const override { return kType; }
   void glasses() { win(); }
