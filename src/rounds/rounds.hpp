@@ -26,7 +26,7 @@ struct RoundTable {
   Timings t;
 };
 
-// What every round does; `Self` names the spec of its class.
+// What every round does; `Self` names the table of its class.
 template <class Self>
 class Round : public plat::Component {
  public:
