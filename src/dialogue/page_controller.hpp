@@ -4,9 +4,11 @@
 // writes its own page dispatch `Changing`.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dialogue/script.hpp"
@@ -220,6 +222,22 @@ class PageController : public plat::Component {
     if (nowtext >= count) nowtext = count - 1;
     if (nowtext < 0) nowtext = 0;
     if (count > 0) setText(text, line(lines, nowtext));
+  }
+
+  // Takes the shared label "alltext" and box "alltextimage", writes the page's first line into
+  // the label and shows it, and the box too when `showBox`.
+  void sharedText(bool showBox) {
+    text = labelNamed("alltext");
+    ChangeText();
+    show(text);
+    textimage = &need("alltextimage");
+    if (showBox) show(textimage);
+  }
+
+  // A timed sequence: each operation scheduled after its delay, in the order given.
+  void sequence(std::initializer_list<std::pair<std::string_view, double>> steps) {
+    for (const auto& [op, delay] : steps)
+      self().schedule(op, delay);
   }
 
   // The start every Vesk scene shares: the lock released, the chapter flag stored, page 0 shown.

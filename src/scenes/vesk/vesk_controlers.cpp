@@ -49,11 +49,11 @@ void VeskControler::Changing() {
     case 2:  // the crash
       texthide();
       lock(1);
-      schedule("boomshow", 1.0);
-      schedule("die1show", 1.6);
-      schedule("ChangeImage", 2.6);
-      schedule("ChangeText", 4.0);
-      schedule("textshow", 4.1);
+      sequence({{"boomshow", 1.0},
+                {"die1show", 1.6},
+                {"ChangeImage", 2.6},
+                {"ChangeText", 4.0},
+                {"textshow", 4.1}});
       break;
     case 3:
       NormalChaning();
@@ -90,10 +90,7 @@ const plat::ComponentType VeskControler1::kType{"VeskControler1", kOps1,    kFie
 
 void VeskControler1::onStart() {
   beginChapter("Vesk1");
-  text = labelNamed("alltext");
-  ChangeText();
-  show(text);
-  textimage = &need("alltextimage");  // the box first appears with page 1's text
+  sharedText(false);  // the box first appears with page 1's text
 }
 
 void VeskControler1::Changing() {
@@ -109,11 +106,11 @@ void VeskControler1::Changing() {
     case 2:  // the crash, as in the first chapter
       texthide();
       lock(1);
-      schedule("boomshow", 1.0);
-      schedule("die1show", 1.6);
-      schedule("ChangeImage", 2.6);
-      schedule("ChangeText", 4.0);
-      schedule("textshow", 4.1);
+      sequence({{"boomshow", 1.0},
+                {"die1show", 1.6},
+                {"ChangeImage", 2.6},
+                {"ChangeText", 4.0},
+                {"textshow", 4.1}});
       break;
     case 4:
       store().setString("VeskScenes", "Vesk2");
@@ -147,10 +144,7 @@ const plat::ComponentType VeskControler2::kType{"VeskControler2", kOps2,    kFie
 
 void VeskControler2::onStart() {
   beginChapter("Vesk2");
-  text = labelNamed("alltext");
-  ChangeText();
-  show(text);
-  textimage = &need("alltextimage");
+  sharedText(false);
 }
 
 void VeskControler2::Changing() {
@@ -167,12 +161,12 @@ void VeskControler2::Changing() {
     case 2:  // the near miss
       texthide();
       lock(1);
-      schedule("boomshow", 1.0);
-      schedule("die1show", 1.6);
-      schedule("die2show", 2.6);
-      schedule("ChangeImage", 4.0);
-      schedule("ChangeText", 5.6);
-      schedule("textshow", 5.6);
+      sequence({{"boomshow", 1.0},
+                {"die1show", 1.6},
+                {"die2show", 2.6},
+                {"ChangeImage", 4.0},
+                {"ChangeText", 5.6},
+                {"textshow", 5.6}});
       break;
     case 3:
       NormalChaning();
@@ -213,11 +207,7 @@ const plat::ComponentType VeskControler3::kType{"VeskControler3", kOps3,    kFie
 
 void VeskControler3::onStart() {
   beginChapter("Vesk3");
-  text = labelNamed("alltext");
-  ChangeText();
-  show(text);
-  textimage = &need("alltextimage");
-  show(textimage);
+  sharedText(true);
 }
 
 void VeskControler3::Changing() {
@@ -269,11 +259,7 @@ const plat::ComponentType VeskControler4::kType{"VeskControler4", kOps4,    kFie
 
 void VeskControler4::onStart() {
   beginChapter("Vesk4");
-  text = labelNamed("alltext");
-  ChangeText();
-  show(text);
-  textimage = &need("alltextimage");
-  show(textimage);
+  sharedText(true);
 }
 
 void VeskControler4::Changing() {
@@ -305,11 +291,7 @@ const plat::ComponentType VeskControler5::kType{"VeskControler5", kOps5,    kFie
 
 void VeskControler5::onStart() {
   beginChapter("Vesk5");
-  text = labelNamed("alltext");
-  ChangeText();
-  show(text);
-  textimage = &need("alltextimage");
-  show(textimage);
+  sharedText(true);
 }
 
 void VeskControler5::Changing() {
@@ -344,11 +326,11 @@ void VeskControler5::Changing() {
     case 25:  // the pictures of the new world
       texthide();
       lock(1);
-      schedule("end1show", 0.5);
-      schedule("end2show", 2.0);
-      schedule("end3show", 3.5);
-      schedule("end4show", 4.3);
-      schedule("NormalChaning", 5.5);
+      sequence({{"end1show", 0.5},
+                {"end2show", 2.0},
+                {"end3show", 3.5},
+                {"end4show", 4.3},
+                {"NormalChaning", 5.5}});
       break;
     case 26:
       play(ads3);
@@ -416,11 +398,7 @@ const plat::ComponentType VeskControler6::kType{"VeskControler6", kOps6,    kFie
 
 void VeskControler6::onStart() {
   beginChapter("Vesk6");
-  text = labelNamed("alltext");
-  ChangeText();
-  show(text);
-  textimage = &need("alltextimage");
-  show(textimage);
+  sharedText(true);
 }
 
 void VeskControler6::Changing() {
