@@ -1,0 +1,188 @@
+// Screenshots of every scene at a few moments (a page with its text, an overlay, a choice):
+// the expected regions are drawn and the text is legible. No exact pixels are compared.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Region {
+  int x, y, w, h;
+};
+
+struct Shot {
+  SDL_Surface* s = nullptr;
+  explicit Shot(const std::string& file) {
+    SDL_Surface* raw = IMG_Load(file.c_str());
+    if (raw) {
+      s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+      SDL_FreeSurface(raw);
+    }
+  }
+  ~Shot() { SDL_FreeSurface(s); }
+  void rgb(int x, int y, int& r, int& g, int& b) const {
+    auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+    r = p[0];
+    g = p[1];
+    b = p[2];
+  }
+};
+
+double luminance(int r, int g, int b) {
+  return 0.299 * r + 0.587 * g + 0.114 * b;
+}
+
+// Pixels near `colour` inside the region, and the luminance gap between them and the rest.
+struct Legibility {
+  int textPixels = 0;
+  double contrast = 0;
+};
+Legibility legibility(const Shot& shot, Region reg, int cr, int cg, int cb) {
+  Legibility l;
+  double textSum = 0, restSum = 0;
+  int rest = 0;
+  for (int y = reg.y; y < reg.y + reg.h; ++y)
+    for (int x = reg.x; x < reg.x + reg.w; ++x) {
+      int r, g, b;
+      shot.rgb(x, y, r, g, b);
+      double d = std::sqrt((r - cr) * (r - cr) + (g - cg) * (g - cg) + (b - cb) * (b - cb));
+      if (d < 60) {
+        ++l.textPixels;
+        textSum += luminance(r, g, b);
+      } else {
+        ++rest;
+        restSum += luminance(r, g, b);
+      }
+    }
+  if (l.textPixels && rest) l.contrast = std::fabs(textSum / l.textPixels - restSum / rest);
+  return l;
+}
+
+// Mean difference of two shots over a region, 0..255.
+double difference(const Shot& a, const Shot& b, Region reg) {
+  double sum = 0;
+  for (int y = reg.y; y < reg.y + reg.h; y += 2)
+    for (int x = reg.x; x < reg.x + reg.w; x += 2) {
+      int r1, g1, b1, r2, g2, b2;
+      a.rgb(x, y, r1, g1, b1);
+      b.rgb(x, y, r2, g2, b2);
+      sum += (std::abs(r1 - r2) + std::abs(g1 - g2) + std::abs(b1 - b2)) / 3.0;
+    }
+  return sum / ((reg.w / 2) * (reg.h / 2));
+}
+
+struct Dir {
+  fs::path path;
+  Dir() {
+    char tmpl[] = "/tmp/onemore-scene-shots-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~Dir() { fs::remove_all(path); }
+};
+
+// Runs the game headless with `args` and an input script; shots are taken as the args say.
+bool runGame(const Dir& d, const std::string& args, const std::string& input) {
+  std::ofstream(d.path / "in.txt") << input;
+  std::string cmd = "HOME=" + d.path.string() + " XDG_DATA_HOME=" + d.path.string() +
+                    " XDG_CACHE_HOME=" + d.path.string() + " " + ONEMORE_EXE +
+                    " --headless --store :memory: --input " + (d.path / "in.txt").string() + " " +
+                    args + " > /dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::string resume(const char* scene, int image, int text) {
+  return std::string("--scene ") + scene + " --set-int saving=1 --set-str Scenes=" + scene +
+         " --set-int image=" + std::to_string(image) + " --set-int text=" + std::to_string(text);
+}
+
+constexpr Region kStoryText{95, 1430, 890, 160};  // the first lines of the shared text box
+constexpr int kText[3] = {0xfd, 0xf6, 0xe3};      // the story text's colour
+constexpr int kCaption[3] = {0xff, 0xf8, 0xe8};   // button captions
+
+TEST(SceneShots, EveryStorySceneShowsLegibleTextOverItsPage) {
+  struct Case {
+    const char* what;
+    std::string args;
+    std::string input;
+    double at;
+    Region text;
+  } cases[] = {
+      {"Vesk, page 1", "--scene Vesk", "at 1 tap\nat 2 tap\nat 3 tap\n", 7.0, kStoryText},
+      {"Vesk, title", "--scene Vesk", "", 0.9, {90, 1500, 900, 200}},
+      {"Vesk1, page 1", "--scene Vesk1", "at 1 tap\n", 4.5, kStoryText},
+      {"Vesk2, page 1", "--scene Vesk2", "at 1 tap\n", 4.5, kStoryText},
+      {"Vesk3", "--scene Vesk3", "", 2.0, kStoryText},
+      {"Vesk4", "--scene Vesk4", "", 2.0, kStoryText},
+      {"Vesk5", "--scene Vesk5", "", 2.0, kStoryText},
+      {"Vesk6", "--scene Vesk6", "", 2.0, kStoryText},
+      {"Marro, page 10", resume("Marro", 10, 0), "at 1 tap\n", 3.0, kStoryText},
+      {"Marro1, page 1", resume("Marro1", 1, 3), "", 3.5, kStoryText},
+      {"Marro2, page 13", resume("Marro2", 13, 0), "", 3.5, kStoryText},
+  };
+  for (const Case& c : cases) {
+    Dir d;
+    std::string file = (d.path / "shot.png").string();
+    char at[32];
+    std::snprintf(at, sizeof at, "%.2f", c.at);
+    ASSERT_TRUE(runGame(d, c.args + " --shot " + at + " " + file, c.input)) << c.what;
+    Shot shot(file);
+    ASSERT_NE(shot.s, nullptr) << c.what;
+    Legibility l = legibility(shot, c.text, kText[0], kText[1], kText[2]);
+    EXPECT_GT(l.textPixels, 400) << c.what;
+    EXPECT_GT(l.contrast, 110) << c.what;
+  }
+}
+
+TEST(SceneShots, OverlaysAndChoicesAreDrawn) {
+  // An overlay: Vesk's death notice in "Marro2" covers the page it comes over.
+  {
+    Dir d;
+    std::string before = (d.path / "before.png").string(), after = (d.path / "after.png").string();
+    ASSERT_TRUE(runGame(d,
+                        resume("Marro2", 15, 2) + " --shot 2.3 " + before + " --shot 4.4 " + after,
+                        "at 2.4 tap\n"));
+    Shot a(before), b(after);
+    ASSERT_TRUE(a.s && b.s);
+    EXPECT_GT(difference(a, b, {0, 0, 1080, 1300}), 20);
+  }
+  // Choices: their buttons carry legible captions.
+  struct Case {
+    const char* what;
+    std::string args;
+    std::string input;
+    double at;
+    Region caption;
+  } cases[] = {
+      {"Marro, the steering choice",
+       resume("Marro", 22, 0),
+       "at 1 tap\nat 2 tap\n",
+       5.5,
+       {140, 640, 800, 150}},
+      {"Marro1, round one", resume("Marro1", 2, 4), "at 2.4 tap\n", 6.0, {560, 320, 430, 220}},
+      {"Marro1, the dodge", resume("Marro1", 9, 4), "at 2.4 tap\n", 6.0, {390, 420, 300, 200}},
+      {"Marro2, the maze", resume("Marro2", 7, 1), "at 2.4 tap\n", 5.5, {560, 560, 380, 170}},
+      {"Marro2, the wires", resume("Marro2", 24, 1), "at 2.4 tap\n", 6.5, {140, 620, 800, 150}},
+  };
+  for (const Case& c : cases) {
+    Dir d;
+    std::string file = (d.path / "shot.png").string();
+    char at[32];
+    std::snprintf(at, sizeof at, "%.2f", c.at);
+    ASSERT_TRUE(runGame(d, c.args + " --shot " + at + " " + file, c.input)) << c.what;
+    Shot shot(file);
+    ASSERT_NE(shot.s, nullptr) << c.what;
+    Legibility l = legibility(shot, c.caption, kCaption[0], kCaption[1], kCaption[2]);
+    EXPECT_GT(l.textPixels, 150) << c.what;
+    EXPECT_GT(l.contrast, 90) << c.what;
+  }
+}
+
+}  // namespace
