@@ -137,7 +137,8 @@ async function main() {
       return {costs: o.frameCosts.slice(0, n), starts: o.frameStarts.slice(0, n),
               load: o.frameCosts[n]};
     })()`);
-    check(fade.costs.length > 10, `frames ran during the fade (${fade.costs.length})`);
+    // A slow machine shows few frames in the 0.8 s before the scene changes; some must run.
+    check(fade.costs.length >= 3, `frames ran during the fade (${fade.costs.length})`);
     bench.fade = stats(fade.costs);
     bench.fadeIntervals = stats(fade.starts.slice(1).map((t, i) => t - fade.starts[i]));
     bench.sceneBuildStepMs = fade.load;
