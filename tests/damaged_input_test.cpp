@@ -12,6 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testing_support::runGame;
+
 using testing_support::Game;
 
 // A private copy of the shipped assets that a case may damage.
@@ -125,18 +127,6 @@ TEST(DamagedInputs, SceneFilesScriptsAndAssets) {
       EXPECT_TRUE(g.inScene("Marro")) << c.what;
     }
   }
-}
-
-// Runs the executable; returns its exit status and what it wrote to standard error.
-int runGame(const std::string& args, std::string& err) {
-  std::string cmd = std::string(ONEMORE_EXE) + " " + args + " 2>&1 >/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 512> buf{};
-  err.clear();
-  while (std::fgets(buf.data(), buf.size(), p))
-    err += buf.data();
-  int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(DamagedInputs, StoreFilesAreMovedAsideAndTheGameStarts) {

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <fstream>
 
+#include "harness.hpp"
 #include "platform/headless/driver.hpp"
 
 namespace {
+
+using testing_support::runGame;
 
 TEST(InputScript, ParsesAbsoluteAndRelativeTimes) {
   std::vector<plat::headless::Command> cmds;
@@ -48,18 +51,6 @@ TEST(InputScript, RefusesMalformedLinesWithTheirNumber) {
     EXPECT_FALSE(plat::headless::parseInput(c.script, cmds, err)) << c.script;
     EXPECT_NE(err.find(c.message), std::string::npos) << c.script << " -> " << err;
   }
-}
-
-// Runs the executable; returns its exit status and what it wrote to standard error.
-int runGame(const std::string& args, std::string& err) {
-  std::string cmd = std::string(ONEMORE_EXE) + " " + args + " 2>&1 >/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 512> buf{};
-  err.clear();
-  while (std::fgets(buf.data(), buf.size(), p))
-    err += buf.data();
-  int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(CommandLine, BadOptionsAndScriptsAreClearErrors) {

@@ -1,6 +1,8 @@
 // Drives the shipped game through the headless backend and reads back its trace.
 #pragma once
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -143,5 +145,18 @@ class Game {
   std::unique_ptr<plat::Runtime> rt_;
   std::unique_ptr<plat::headless::Driver> driver_;
 };
+
+// Runs the game's executable with `args`; returns its exit status, and its standard error in
+// `err`.
+inline int runGame(const std::string& args, std::string& err) {
+  std::string cmd = std::string(ONEMORE_EXE) + " " + args + " 2>&1 >/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[512];
+  err.clear();
+  while (std::fgets(buf, sizeof buf, p))
+    err += buf;
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace testing_support

@@ -142,13 +142,7 @@ constexpr Timings kRoundThree{1, -1, 3, 0.85, 5, 6.5, 1, 2, 3, 2, 6, 8.5};
 constexpr Timings kMiddleRounds{-1, -1, 2, 0.85, 4, 5.5, 1, -1, 2, 2, 5, 7.5};
 constexpr Timings kLateRounds{-1, -1, 2, 1.5, 4.85, 6, 1, -1, 2, 2, 5, 7.5};
 
-constexpr std::string_view kButtons1[] = {"umbrella", "shield", "mirror", "mask", "glasses"};
-constexpr std::string_view kButtons2[] = {"umbrella2", "medicine", "mirror2", "mask2", "glasses2"};
-constexpr std::string_view kButtons3[] = {"mirror3", "mask3", "glasses3", "medicine2", "nothing"};
-constexpr std::string_view kButtons4[] = {"mirror4", "mask4", "glasses4", "reason", "nothing4"};
-constexpr std::string_view kButtons5[] = {"glasses5", "mask5", "dance", "reason5", "nothing5"};
-constexpr std::string_view kButtons6[] = {"glasses6", "reason6", "nothing6"};
-constexpr std::string_view kButtons7[] = {"glasses7", "nothing7"};
+using namespace marro;  // the item buttons of each round
 
 // What each round finds by name while it plays.
 constexpr std::string_view kLook1[] = {"alltext", "alltextimage", "dead1",
@@ -197,20 +191,20 @@ const plat::Operation kOps7[] = {OM_OP(roundseven, glasses), OM_OP(roundseven, n
 
 }  // namespace
 
-const RoundTable roundone::kTable{"roundone", kButtons1, "dead1", "dead1",     "live1",
-                                  "dead2",    "dead3",   true,    kEarlyRounds};
-const RoundTable roundtwo::kTable{"roundtwo", kButtons2, "dead4", "dead4",     "live2",
-                                  "dead5",    "dead6",   false,   kEarlyRounds};
-const RoundTable roundthree::kTable{"roundthree", kButtons3, "dead7", "dead7",    "live3",
-                                    "dead8",      "dead9",   false,   kRoundThree};
-const RoundTable roundfour::kTable{"roundfour", kButtons4, "live4", "dead10",     "",
-                                   "dead11",    "",        false,   kMiddleRounds};
-const RoundTable roundfive::kTable{"roundfive", kButtons5, "live5", "dead12",     "",
-                                   "dead13",    "",        false,   kMiddleRounds};
-const RoundTable roundsix::kTable{"roundsix", kButtons6, "live6", "dead14",   "",
-                                  "dead15",   "",        false,   kLateRounds};
-const RoundTable roundseven::kTable{"roundseven", kButtons7, "live7", "dead16",   "",
-                                    "dead17",     "",        false,   kLateRounds};
+const RoundTable roundone::kTable{"roundone", kRoundButtons1, "dead1", "dead1",     "live1",
+                                  "dead2",    "dead3",        true,    kEarlyRounds};
+const RoundTable roundtwo::kTable{"roundtwo", kRoundButtons2, "dead4", "dead4",     "live2",
+                                  "dead5",    "dead6",        false,   kEarlyRounds};
+const RoundTable roundthree::kTable{"roundthree", kRoundButtons3, "dead7", "dead7",    "live3",
+                                    "dead8",      "dead9",        false,   kRoundThree};
+const RoundTable roundfour::kTable{"roundfour", kRoundButtons4, "live4", "dead10", "", "dead11", "",
+                                   false,       kMiddleRounds};
+const RoundTable roundfive::kTable{"roundfive", kRoundButtons5, "live5", "dead12", "", "dead13", "",
+                                   false,       kMiddleRounds};
+const RoundTable roundsix::kTable{"roundsix", kRoundButtons6, "live6",    "dead14", "", "dead15",
+                                  "",         false,          kLateRounds};
+const RoundTable roundseven::kTable{
+    "roundseven", kRoundButtons7, "live7", "dead16", "", "dead17", "", false, kLateRounds};
 
 const plat::ComponentType roundone::kType{"roundone", kOps1, {}, kLook1, make<roundone>};
 const plat::ComponentType roundtwo::kType{"roundtwo", kOps2, {}, kLook2, make<roundtwo>};

@@ -21,33 +21,26 @@ const plat::Field kFields[] = {OM_LIST(M, images), OM_FIELD(M, savebutton, Objec
 // Round panels and their buttons by page, in the order they are shown.
 constexpr std::string_view kRounds[] = {"round",  "round2", "round3", "round4",
                                         "round5", "round6", "round7"};
-constexpr std::string_view kButtons2[] = {"umbrella", "shield", "mirror", "mask", "glasses"};
-constexpr std::string_view kButtons3[] = {"umbrella2", "medicine", "mirror2", "mask2", "glasses2"};
-constexpr std::string_view kButtons4[] = {"mirror3", "mask3", "glasses3", "medicine2", "nothing"};
-constexpr std::string_view kButtons5[] = {"mirror4", "mask4", "glasses4", "reason", "nothing4"};
-constexpr std::string_view kButtons6[] = {"glasses5", "mask5", "dance", "reason5", "nothing5"};
-constexpr std::string_view kButtons7[] = {"glasses6", "reason6", "nothing6"};
-constexpr std::string_view kButtons8[] = {"glasses7", "nothing7"};
-constexpr std::string_view kButtons9[] = {"qian", "hou", "left", "right"};
+constexpr std::string_view kDirections[] = {"qian", "hou", "left", "right"};
 
 std::span<const std::string_view> buttonsOf(int page) {
   switch (page) {
     case 2:
-      return kButtons2;
+      return kRoundButtons1;
     case 3:
-      return kButtons3;
+      return kRoundButtons2;
     case 4:
-      return kButtons4;
+      return kRoundButtons3;
     case 5:
-      return kButtons5;
+      return kRoundButtons4;
     case 6:
-      return kButtons6;
+      return kRoundButtons5;
     case 7:
-      return kButtons7;
+      return kRoundButtons6;
     case 8:
-      return kButtons8;
+      return kRoundButtons7;
     case 9:
-      return kButtons9;
+      return kDirections;
     default:
       return {};
   }

@@ -47,6 +47,21 @@ class MarroGameControler final : public PageController<MarroGameControler> {
   double choiceUntil_ = -1;  // taps wait for the page change that follows a choice
 };
 
+// The item buttons of the seven rounds, in the order they are shown and hidden: the controller
+// offers them at the end of pages 2 to 8, the rounds take them away.
+inline constexpr std::string_view kRoundButtons1[] = {"umbrella", "shield", "mirror", "mask",
+                                                      "glasses"};
+inline constexpr std::string_view kRoundButtons2[] = {"umbrella2", "medicine", "mirror2", "mask2",
+                                                      "glasses2"};
+inline constexpr std::string_view kRoundButtons3[] = {"mirror3", "mask3", "glasses3", "medicine2",
+                                                      "nothing"};
+inline constexpr std::string_view kRoundButtons4[] = {"mirror4", "mask4", "glasses4", "reason",
+                                                      "nothing4"};
+inline constexpr std::string_view kRoundButtons5[] = {"glasses5", "mask5", "dance", "reason5",
+                                                      "nothing5"};
+inline constexpr std::string_view kRoundButtons6[] = {"glasses6", "reason6", "nothing6"};
+inline constexpr std::string_view kRoundButtons7[] = {"glasses7", "nothing7"};
+
 // "Marro1": the shared label, the lock honoured, ChangeText writes the current line as it stands.
 inline constexpr Variant kMarro1{.pinWhileSaving = true,
                                  .textshowReleases = false,
