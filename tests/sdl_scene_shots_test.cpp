@@ -103,6 +103,22 @@ std::string resume(const char* scene, int image, int text) {
          " --set-int image=" + std::to_string(image) + " --set-int text=" + std::to_string(text);
 }
 
+// Renders the moment `at` of a run and measures how legible `colour` is inside `region`.
+void expectLegible(const std::string& what, const std::string& args, const std::string& input,
+                   double at, Region region, const int (&colour)[3], int minPixels,
+                   double minContrast) {
+  Dir d;
+  std::string file = (d.path / "shot.png").string();
+  char when[32];
+  std::snprintf(when, sizeof when, "%.2f", at);
+  ASSERT_TRUE(runGame(d, args + " --shot " + when + " " + file, input)) << what;
+  Shot shot(file);
+  ASSERT_NE(shot.s, nullptr) << what;
+  Legibility l = legibility(shot, region, colour[0], colour[1], colour[2]);
+  EXPECT_GT(l.textPixels, minPixels) << what;
+  EXPECT_GT(l.contrast, minContrast) << what;
+}
+
 constexpr Region kStoryText{95, 1430, 890, 160};  // the first lines of the shared text box
 constexpr int kText[3] = {0xfd, 0xf6, 0xe3};      // the story text's colour
 constexpr int kCaption[3] = {0xff, 0xf8, 0xe8};   // button captions
@@ -127,18 +143,8 @@ TEST(SceneShots, EveryStorySceneShowsLegibleTextOverItsPage) {
       {"Marro1, page 1", resume("Marro1", 1, 3), "", 3.5, kStoryText},
       {"Marro2, page 13", resume("Marro2", 13, 0), "", 3.5, kStoryText},
   };
-  for (const Case& c : cases) {
-    Dir d;
-    std::string file = (d.path / "shot.png").string();
-    char at[32];
-    std::snprintf(at, sizeof at, "%.2f", c.at);
-    ASSERT_TRUE(runGame(d, c.args + " --shot " + at + " " + file, c.input)) << c.what;
-    Shot shot(file);
-    ASSERT_NE(shot.s, nullptr) << c.what;
-    Legibility l = legibility(shot, c.text, kText[0], kText[1], kText[2]);
-    EXPECT_GT(l.textPixels, 400) << c.what;
-    EXPECT_GT(l.contrast, 110) << c.what;
-  }
+  for (const Case& c : cases)
+    expectLegible(c.what, c.args, c.input, c.at, c.text, kText, 400, 110);
 }
 
 TEST(SceneShots, OverlaysAndChoicesAreDrawn) {
@@ -171,18 +177,8 @@ TEST(SceneShots, OverlaysAndChoicesAreDrawn) {
       {"Marro2, the maze", resume("Marro2", 7, 1), "at 2.4 tap\n", 5.5, {560, 560, 380, 170}},
       {"Marro2, the wires", resume("Marro2", 24, 1), "at 2.4 tap\n", 6.5, {140, 620, 800, 150}},
   };
-  for (const Case& c : cases) {
-    Dir d;
-    std::string file = (d.path / "shot.png").string();
-    char at[32];
-    std::snprintf(at, sizeof at, "%.2f", c.at);
-    ASSERT_TRUE(runGame(d, c.args + " --shot " + at + " " + file, c.input)) << c.what;
-    Shot shot(file);
-    ASSERT_NE(shot.s, nullptr) << c.what;
-    Legibility l = legibility(shot, c.caption, kCaption[0], kCaption[1], kCaption[2]);
-    EXPECT_GT(l.textPixels, 150) << c.what;
-    EXPECT_GT(l.contrast, 90) << c.what;
-  }
+  for (const Case& c : cases)
+    expectLegible(c.what, c.args, c.input, c.at, c.caption, kCaption, 150, 90);
 }
 
 }  // namespace

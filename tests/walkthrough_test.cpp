@@ -22,9 +22,8 @@ const std::map<std::string, std::vector<std::string>> kRightAnswers = {
     {"Marro2", {"left", "front2", "red", "green"}},
 };
 
-TEST(Walkthrough, TheWholeGameFromAnEmptyStore) {
-  Game g;
-  ASSERT_TRUE(g.start());
+// Plays the Marro route with every right answer, back to the menu.
+void playMarroRoute(Game& g) {
   auto reach = [&](const char* scene, double limit) {
     return g.play(
         0.9, [&] { return g.inScene(scene); }, g.rt().clock() + limit,
@@ -34,17 +33,27 @@ TEST(Walkthrough, TheWholeGameFromAnEmptyStore) {
   ASSERT_TRUE(reach("Marro1", 300)) << g.rt().sceneName();
   ASSERT_TRUE(reach("Marro2", 600)) << g.rt().sceneName();
   ASSERT_TRUE(reach("Start", 900)) << g.rt().sceneName();
+}
+
+// From the menu, plays the Vesk route's chapters one after another to the run ending.
+void playVeskRoute(Game& g) {
+  for (const char* s : {"Vesk", "Vesk1", "Vesk2", "Vesk3", "Vesk4", "Vesk5"}) {
+    ASSERT_TRUE(g.play(0.9, [&] { return g.inScene(s); }, g.rt().clock() + 5, {"veskroute"})) << s;
+    ASSERT_TRUE(g.play(0.9, [&] { return g.inScene("Start"); }, g.rt().clock() + 900, {"run"}))
+        << s;
+  }
+}
+
+TEST(Walkthrough, TheWholeGameFromAnEmptyStore) {
+  Game g;
+  ASSERT_TRUE(g.start());
+  ASSERT_NO_FATAL_FAILURE(playMarroRoute(g));
   EXPECT_EQ(g.store().getInt("marropass"), 1);
   EXPECT_EQ(g.store().getString("VeskScenes"), "Vesk");
   EXPECT_TRUE(g.errors().empty()) << g.errors().front();
 
   // The menu now offers the Vesk route; it plays through its five chapters to the run ending.
-  const std::vector<std::string> route = {"Vesk", "Vesk1", "Vesk2", "Vesk3", "Vesk4", "Vesk5"};
-  for (const std::string& s : route) {
-    ASSERT_TRUE(g.play(0.9, [&] { return g.inScene(s); }, g.rt().clock() + 5, {"veskroute"})) << s;
-    ASSERT_TRUE(g.play(0.9, [&] { return g.inScene("Start"); }, g.rt().clock() + 900, {"run"}))
-        << s;
-  }
+  ASSERT_NO_FATAL_FAILURE(playVeskRoute(g));
   EXPECT_EQ(g.store().getInt("nomore"), 1);
   EXPECT_EQ(g.store().getString("VeskScenes"), "Vesk");
   for (std::string_view flag : shell::kChapterFlags)
@@ -61,17 +70,8 @@ namespace {
 TEST(Walkthrough, ARecordedScriptReplaysTheWholeGameInTheDriver) {
   Game g;
   ASSERT_TRUE(g.start());
-  auto reach = [&](const char* scene, double limit) {
-    return g.play(
-        0.9, [&] { return g.inScene(scene); }, g.rt().clock() + limit,
-        kRightAnswers.at(g.rt().sceneName()));
-  };
-  ASSERT_TRUE(reach("Marro", 5) && reach("Marro1", 300) && reach("Marro2", 600) &&
-              reach("Start", 900));
-  for (const char* s : {"Vesk", "Vesk1", "Vesk2", "Vesk3", "Vesk4", "Vesk5"}) {
-    ASSERT_TRUE(g.play(0.9, [&] { return g.inScene(s); }, g.rt().clock() + 5, {"veskroute"}));
-    ASSERT_TRUE(g.play(0.9, [&] { return g.inScene("Start"); }, g.rt().clock() + 900, {"run"}));
-  }
+  ASSERT_NO_FATAL_FAILURE(playMarroRoute(g));
+  ASSERT_NO_FATAL_FAILURE(playVeskRoute(g));
   std::string script;
   std::vector<std::string> loads;
   for (const auto& e : g.events()) {

@@ -234,10 +234,25 @@ class PageController : public plat::Component {
     if (showBox) show(textimage);
   }
 
-  // A timed sequence: each operation scheduled after its delay, in the order given.
-  void sequence(std::initializer_list<std::pair<std::string_view, double>> steps) {
+  using Steps = std::initializer_list<std::pair<std::string_view, double>>;
+
+  // Each operation scheduled after its delay, in the order given.
+  void sequence(Steps steps) {
     for (const auto& [op, delay] : steps)
       self().schedule(op, delay);
+  }
+
+  // A timed sequence as a page dispatch starts one: text out, taps locked, then its steps.
+  void lockedSequence(Steps steps) {
+    self().texthide();
+    lock(1);
+    sequence(steps);
+  }
+
+  // The end of a Vesk chapter: the route goes on with `next`, back in the start menu.
+  void nextChapter(std::string_view next) {
+    store().setString("VeskScenes", next);
+    load("Start");
   }
 
   // The start every Vesk scene shares: the lock released, the chapter flag stored, page 0 shown.

@@ -47,20 +47,17 @@ void VeskControler::Changing() {
       NormalChaning();
       break;
     case 2:  // the crash
-      texthide();
-      lock(1);
-      sequence({{"boomshow", 1.0},
-                {"die1show", 1.6},
-                {"ChangeImage", 2.6},
-                {"ChangeText", 4.0},
-                {"textshow", 4.1}});
+      lockedSequence({{"boomshow", 1.0},
+                      {"die1show", 1.6},
+                      {"ChangeImage", 2.6},
+                      {"ChangeText", 4.0},
+                      {"textshow", 4.1}});
       break;
     case 3:
       NormalChaning();
       break;
     case 4:
-      store().setString("VeskScenes", "Vesk1");
-      load("Start");
+      nextChapter("Vesk1");
       break;
     default:
       break;
@@ -104,17 +101,14 @@ void VeskControler1::Changing() {
       NormalChaning();
       break;
     case 2:  // the crash, as in the first chapter
-      texthide();
-      lock(1);
-      sequence({{"boomshow", 1.0},
-                {"die1show", 1.6},
-                {"ChangeImage", 2.6},
-                {"ChangeText", 4.0},
-                {"textshow", 4.1}});
+      lockedSequence({{"boomshow", 1.0},
+                      {"die1show", 1.6},
+                      {"ChangeImage", 2.6},
+                      {"ChangeText", 4.0},
+                      {"textshow", 4.1}});
       break;
     case 4:
-      store().setString("VeskScenes", "Vesk2");
-      load("Start");
+      nextChapter("Vesk2");
       break;
     default:
       break;
@@ -159,22 +153,19 @@ void VeskControler2::Changing() {
       NormalChaning();
       break;
     case 2:  // the near miss
-      texthide();
-      lock(1);
-      sequence({{"boomshow", 1.0},
-                {"die1show", 1.6},
-                {"die2show", 2.6},
-                {"ChangeImage", 4.0},
-                {"ChangeText", 5.6},
-                {"textshow", 5.6}});
+      lockedSequence({{"boomshow", 1.0},
+                      {"die1show", 1.6},
+                      {"die2show", 2.6},
+                      {"ChangeImage", 4.0},
+                      {"ChangeText", 5.6},
+                      {"textshow", 5.6}});
       break;
     case 3:
       NormalChaning();
       stop(ads);
       break;
     case 6:
-      store().setString("VeskScenes", "Vesk3");
-      load("Start");
+      nextChapter("Vesk3");
       break;
     default:
       break;
@@ -231,8 +222,7 @@ void VeskControler3::Changing() {
       schedule("NormalChaning", 2.2);
       break;
     case 11:
-      store().setString("VeskScenes", "Vesk4");
-      load("Start");
+      nextChapter("Vesk4");
       break;
     default:
       if (nowimage >= 1 && nowimage <= 9) NormalChaning();
@@ -266,8 +256,7 @@ void VeskControler4::Changing() {
   if (nowimage >= 0 && nowimage <= 9) {
     NormalChaning();
   } else if (nowimage == 10) {
-    store().setString("VeskScenes", "Vesk5");
-    load("Start");
+    nextChapter("Vesk5");
   }
 }
 
@@ -324,13 +313,11 @@ void VeskControler5::Changing() {
       schedule("NormalChaning", 3.0);
       break;
     case 25:  // the pictures of the new world
-      texthide();
-      lock(1);
-      sequence({{"end1show", 0.5},
-                {"end2show", 2.0},
-                {"end3show", 3.5},
-                {"end4show", 4.3},
-                {"NormalChaning", 5.5}});
+      lockedSequence({{"end1show", 0.5},
+                      {"end2show", 2.0},
+                      {"end3show", 3.5},
+                      {"end4show", 4.3},
+                      {"NormalChaning", 5.5}});
       break;
     case 26:
       play(ads3);
