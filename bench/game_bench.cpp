@@ -128,13 +128,7 @@ BENCHMARK(BM_StoreOpen)->Unit(benchmark::kMicrosecond);
 
 // The whole game from an empty store at 60 simulated frames a second: the Marro route with every
 // right answer, then the Vesk route to its end (as tests/walkthrough_test.cpp plays it).
-const std::map<std::string, std::vector<std::string>> kRightAnswers = {
-    {"Start", {"newgame"}},
-    {"Marro", {"right"}},
-    {"Marro1",
-     {"shield", "umbrella2", "medicine2", "mirror4", "mask5", "reason6", "glasses7", "qian"}},
-    {"Marro2", {"left", "front2", "red", "green"}},
-};
+using testing_support::kRightAnswers;
 
 bool walkthrough(double& simulated) {
   Game g(ONEMORE_TEST_ASSETS, 60, false);

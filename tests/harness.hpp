@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -146,6 +147,16 @@ class Game {
   std::unique_ptr<plat::headless::Driver> driver_;
 };
 
+// The right answers of each Marro scene; where several are on screen, the first listed is pressed.
+inline const std::map<std::string, std::vector<std::string>> kRightAnswers = {
+    {"Start", {"newgame"}},
+    {"Marro", {"right"}},
+    {"Marro1",
+     {"shield", "umbrella2", "medicine2", "mirror4", "mask5", "reason6", "glasses7", "qian"}},
+    {"Marro2", {"left", "front2", "red", "green"}},
+};
+
+#ifdef ONEMORE_EXE
 // Runs the game's executable with `args`; returns its exit status, and its standard error in
 // `err`.
 inline int runGame(const std::string& args, std::string& err) {
@@ -158,5 +169,7 @@ inline int runGame(const std::string& args, std::string& err) {
   int status = pclose(p);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+#endif
 
 }  // namespace testing_support

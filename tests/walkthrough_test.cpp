@@ -13,14 +13,7 @@ namespace {
 
 using testing_support::Game;
 
-// The right answers of each scene; where several are on screen, the first listed is pressed.
-const std::map<std::string, std::vector<std::string>> kRightAnswers = {
-    {"Start", {"newgame"}},
-    {"Marro", {"right"}},
-    {"Marro1",
-     {"shield", "umbrella2", "medicine2", "mirror4", "mask5", "reason6", "glasses7", "qian"}},
-    {"Marro2", {"left", "front2", "red", "green"}},
-};
+using testing_support::kRightAnswers;
 
 // Plays the Marro route with every right answer, back to the menu.
 void playMarroRoute(Game& g) {
