@@ -35,12 +35,19 @@ TEST(FuzzFindings, TapCoordinatesBeyondAFloatAreRefused) {
   EXPECT_TRUE(std::isfinite(cmds[0].x) && std::isfinite(cmds[0].y));
 }
 
-// Two long delays added up to an infinite time, which the driver would wait for forever.
-TEST(FuzzFindings, DelaysThatAddUpToInfinityAreRefused) {
-  std::vector<plat::headless::Command> cmds;
-  std::string err;
-  EXPECT_FALSE(plat::headless::parseInput("at 1e308 tap\n+1e308 tap\n", cmds, err));
-  EXPECT_NE(err.find("input line 2: the time is too large"), std::string::npos) << err;
+// Two long delays added up to an infinite time, and one far time kept the driver simulating for
+// ever; both are refused with the line that asks for them.
+TEST(FuzzFindings, TimesTooFarAwayAreRefused) {
+  for (auto [script, line] : {std::pair{"at 1e308 tap\n", 1},
+                              {"at 1 tap\n+1e308 tap\n+1e308 tap\n", 2},
+                              {"at 9e6 tap\n+2e6 tap\n", 2}}) {
+    std::vector<plat::headless::Command> cmds;
+    std::string err;
+    EXPECT_FALSE(plat::headless::parseInput(script, cmds, err)) << script;
+    EXPECT_NE(err.find("input line " + std::to_string(line) + ": the time is too large"),
+              std::string::npos)
+        << err;
+  }
 }
 
 struct TempDir {

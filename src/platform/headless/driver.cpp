@@ -15,6 +15,10 @@ bool parseNumber(const std::string& s, double& out) {
   return end && *end == '\0' && std::isfinite(out);
 }
 
+// Past this the driver would simulate for months before reaching the command; the command line
+// takes the same limit for --until.
+constexpr double kMaxSeconds = 1e7;
+
 }  // namespace
 
 bool parseInput(std::string_view text, std::vector<Command>& out, std::string& error) {
@@ -42,12 +46,13 @@ bool parseInput(std::string_view text, std::vector<Command>& out, std::string& e
       if (w.size() < 2 || !parseNumber(w[1], v) || v < 0)
         return bad("\"at\" needs a time in seconds");
       if (v + 1e-9 < last) return bad("time goes backwards");
+      if (v >= kMaxSeconds) return bad("the time is too large");
       c.at = v;
       i = 2;
     } else if (w[0].size() > 1 && w[0][0] == '+') {
       if (!parseNumber(w[0].substr(1), v) || v < 0) return bad("\"+\" needs a delay in seconds");
       c.at = last + v;
-      if (!std::isfinite(c.at)) return bad("the time is too large");
+      if (!(c.at < kMaxSeconds)) return bad("the time is too large");
       i = 1;
     } else {
       return bad("a command starts with \"at T\" or \"+D\"");
