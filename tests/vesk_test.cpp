@@ -338,6 +338,20 @@ TEST(VeskRoute, TapsDuringATransitionCannotRunTheCrashTwice) {
   expectTimeline(g, 7.4, {{"show", "die1", 1.0}, {"show", "page3", 2.6}, {"show", "alltext", 4.1}});
 }
 
+TEST(VeskRoute, AnOrdinaryPageChangeKeepsTheTransitionBeforeIt) {
+  // The tap at 4 s ends page 1 while the page-0 transition's textshow (due at 4.4 s) is pending.
+  // Nothing is locked, so that call simply brings page 2's first line back early.
+  Game g;
+  ASSERT_TRUE(g.start("Vesk"));
+  g.run("at 0.8 tap\nat 1.6 tap\nat 2.4 tap\nat 3.2 tap\nat 4 tap\n", 7);
+  EXPECT_TRUE(g.errors().empty());
+  expectTimeline(g, 4.0,
+                 {{"show", "page2", 0}, {"text", "alltext", 0.3}, {"show", "alltext", 0.4}});
+  EXPECT_EQ(g.events("show", "alltext").size(), 3u);  // at 3.2 s, 4.4 s, and the page's own at 6 s
+  EXPECT_EQ(textsBetween(g, 4.0, 7),
+            (std::vector<std::string>{script("Vesk")->pages[2][0], script("Vesk")->pages[2][0]}));
+}
+
 // Plays the whole route from the menu: a tap every 0.9 s, "run" or "wait" at the choice.
 void playScene(Game& g, const std::string& scene, const std::vector<std::string>& buttons) {
   ASSERT_TRUE(g.play(0.9, [&] { return g.inScene(scene); }, g.rt().clock() + 10, {"veskroute"}))

@@ -18,6 +18,8 @@
 
 namespace dialogue {
 
+enum class Leftovers { Kept, DroppedBySequences, DroppedByDispatch };
+
 // How one controller's copy of the mechanism differs from the others.
 struct Variant {
   bool honoursLock = true;       // the tap check refuses taps while "donttouch" is 1
@@ -31,8 +33,9 @@ struct Variant {
   bool changeTextResets = true;        // ChangeText starts the page's lines again
   bool changeImageHides = false;       // ChangeImage hides the page it leaves
   // Calls of textshow and cantouch left over from before a page dispatch do nothing, so a
-  // dispatch that runs early cannot have its lock released by the previous page's calls.
-  bool dropStaleShows = false;
+  // dispatch that runs early cannot have its lock released by the previous page's calls:
+  // after every dispatch, or only after one that starts a locked sequence.
+  Leftovers leftovers = Leftovers::Kept;
 };
 
 inline constexpr double kCooldownSlack = 1e-6;  // frame times add up to 0.8 s only roughly
@@ -116,7 +119,7 @@ class PageController : public plat::Component {
 
   void textshow() {
     constexpr const Variant& v = Self::kVariant;
-    if (v.dropStaleShows) {
+    if (v.leftovers != Leftovers::Kept) {
       --pendingShows_;
       if (staleShows_ > 0) {
         --staleShows_;
@@ -140,7 +143,7 @@ class PageController : public plat::Component {
   }
 
   void cantouch() {
-    if (Self::kVariant.dropStaleShows) {
+    if (Self::kVariant.leftovers != Leftovers::Kept) {
       --pendingTouches_;
       if (staleTouches_ > 0) {
         --staleTouches_;
@@ -183,7 +186,7 @@ class PageController : public plat::Component {
   // cantouch calls are counted wherever they are scheduled.
   void schedule(std::string_view op, double delay) {
     plat::Component::schedule(op, delay);
-    if (Self::kVariant.dropStaleShows) {
+    if (Self::kVariant.leftovers != Leftovers::Kept) {
       if (op == "textshow") ++pendingShows_;
       if (op == "cantouch") ++pendingTouches_;
     }
@@ -191,11 +194,13 @@ class PageController : public plat::Component {
 
   // Runs the scene's page dispatch.
   void dispatch() {
-    if (Self::kVariant.dropStaleShows) {
-      staleShows_ = pendingShows_;
-      staleTouches_ = pendingTouches_;
-    }
+    if (Self::kVariant.leftovers == Leftovers::DroppedByDispatch) dropLeftovers();
     self().Changing();
+  }
+
+  void dropLeftovers() {
+    staleShows_ = pendingShows_;
+    staleTouches_ = pendingTouches_;
   }
 
   void lock(int v) { store().setInt("donttouch", v); }
@@ -244,6 +249,7 @@ class PageController : public plat::Component {
 
   // A timed sequence as a page dispatch starts one: text out, taps locked, then its steps.
   void lockedSequence(Steps steps) {
+    if (Self::kVariant.leftovers != Leftovers::Kept) dropLeftovers();
     self().texthide();
     lock(1);
     sequence(steps);

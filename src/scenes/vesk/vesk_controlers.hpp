@@ -11,8 +11,9 @@ using dialogue::Variant;
 // Scenes "Vesk" to "Vesk2": the lock is set only by their own timed sequences, and their ordinary
 // transition leaves taps open. A tap during a transition can so run the new page's dispatch while
 // the transition's textshow is pending; that textshow would release the lock in the middle of the
-// new page's sequence and let its dispatch run again. Such leftover calls are dropped.
-inline constexpr Variant kEarly{.dropStaleShows = true};
+// new page's sequence and let its dispatch run again. Such leftover calls are dropped when a
+// sequence starts; after an ordinary page change they only bring the new page's text back early.
+inline constexpr Variant kEarly{.leftovers = dialogue::Leftovers::DroppedBySequences};
 // Scenes "Vesk3" and "Vesk4": every page change holds the lock until 0.5 s after the text is back.
 inline constexpr Variant kLocked{
     .texthideLocks = true, .textshowReleases = false, .textshowViaCantouch = true};
@@ -107,7 +108,7 @@ inline constexpr Variant kVesk5{.texthideLocks = true,
                                 .textshowReleases = false,
                                 .textshowViaCantouch = true,
                                 .changeTextReleases = true,
-                                .dropStaleShows = true};
+                                .leftovers = dialogue::Leftovers::DroppedByDispatch};
 
 class VeskControler5 final : public PageController<VeskControler5> {
  public:
