@@ -204,12 +204,24 @@ TEST(SaveSlot, DamagedResumePointsStillEndTheHandOff) {
     bool outside = c.image < 0 || c.image > (std::string(c.scene) == "Marro1" ? 11 : 36);
     EXPECT_EQ(g.errors().size(), outside ? 1u : 0u) << what;
   }
-  // "Marro" resumed on its last picture goes on to the next scene.
-  Game m;
-  resume(m, "Marro", 25, 0);
-  m.until(2);
-  EXPECT_NEAR(m.first("load", "Marro1"), 1.5, kFrame);
-  EXPECT_EQ(m.store().getInt("saving"), 0);
+}
+
+TEST(SaveSlot, ASaveOnTheClosingPictureGoesOnToTheNextScene) {
+  struct Case {
+    const char* scene;
+    int page;
+    const char* next;
+    double at;
+  } cases[] = {{"Marro", 25, "Marro1", 1.5}, {"Marro1", 11, "Marro2", 2.0}};
+  for (const Case& c : cases) {
+    Game g;
+    resume(g, c.scene, c.page, 0);
+    g.run(at(1, "tap") + at(1.8, "tap"), 3);
+    EXPECT_NEAR(g.first("load", c.next), c.at, kFrame) << c.scene;
+    EXPECT_EQ(g.store().getInt("saving"), 0) << c.scene;
+    EXPECT_TRUE(g.events("show", "alltext").empty()) << c.scene;  // a picture without text
+    EXPECT_TRUE(g.errors().empty()) << c.scene;
+  }
 }
 
 // Marro ----------------------------------------------------------------------------------------

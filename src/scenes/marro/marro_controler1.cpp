@@ -97,6 +97,12 @@ void MarroControler1::onStart() {
     restoreLine();
     textimage = &need("alltextimage");
     schedule("blackhide", 0.5);
+    if (nowimage == static_cast<int>(images.size()) - 1) {
+      // The closing picture, saved in the moment before the scene is left: no text to bring
+      // back, and its dispatch has already run, so go on to the next scene as it would have.
+      schedule("next", 2.0);
+      return;
+    }
     schedule("textshow", 1.5);
     return;
   }
