@@ -494,6 +494,20 @@ TEST(ItemRounds, AWrongItemKillsTheHeroAndReturnsToTheMenu) {
   }
 }
 
+TEST(ItemRounds, TheMusicButtonSilencesTheSceneForGood) {
+  Game g;
+  ASSERT_TRUE(g.start("Marro1"));
+  std::string in = at(0.5, "press musicbutton") + at(3, "press musicbutton");  // hidden at first
+  for (double t = 4; t < 24; t += 1)
+    in += at(t, "tap");
+  g.run(in, 24);
+  EXPECT_TRUE(g.errors().empty());
+  EXPECT_EQ(g.events("press", "musicbutton").size(), 1u);
+  EXPECT_NEAR(g.first("stop", "ads"), 3, kFrame);
+  EXPECT_EQ(g.events("play", "ads").size(), 1u);    // at 1 s, never again
+  EXPECT_EQ(g.events("show", "page2").size(), 1u);  // the later pages start no music
+}
+
 // Marro2 ---------------------------------------------------------------------------------------
 
 TEST(MarroFinale, AWrongTurnInTheMazeIsDeath) {

@@ -2,6 +2,7 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -49,8 +50,11 @@ TEST(ShippedFont, CoversEveryTextOnScreen) {
     for (char32_t cp : codepoints(t))
       if (cp >= 0x20 && !TTF_GlyphIsProvided32(font, cp)) missing.insert(cp);
   std::string list;
-  for (char32_t cp : missing)
-    list += " U+" + std::to_string(static_cast<unsigned>(cp));
+  for (char32_t cp : missing) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, " U+%04X", static_cast<unsigned>(cp));
+    list += hex;
+  }
   EXPECT_TRUE(missing.empty())
       << "characters missing from the shipped font (run tools/make_font.sh):" << list;
   TTF_CloseFont(font);

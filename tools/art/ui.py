@@ -122,6 +122,18 @@ def start_background(d, c):
     d.add(kit.calm_bottom(d, "#0e0c1a", 1230, 1380))
 
 
+@pic("common/musicbutton")
+def musicbutton(d, c):
+    """The music-off button: the save button's face with a struck-out speaker at the left."""
+    w, h = c.w, c.h
+    d.add(button_face(d, w, h, fill="#2c2a44", edge=GOLD))
+    x, y = h * 0.26, h / 2
+    d.add(poly([(x, y - 10), (x + 12, y - 10), (x + 28, y - 24), (x + 28, y + 24), (x + 12, y + 10), (x, y + 10)],
+               "#fbf6ee", stroke=INK, sw=3))
+    d.add(line(x + 34, y - 12, x + 54, y + 12, "#d7443a", 6))
+    d.add(line(x + 34, y + 12, x + 54, y - 12, "#d7443a", 6))
+
+
 @pic("common/savebutton")
 def savebutton(d, c):
     """The save button: a dark face with a small bookmark ribbon at the left."""

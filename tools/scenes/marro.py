@@ -8,11 +8,19 @@ from story import TEXTBOX, TEXT, page, overlay, textbox, controller, picture_pat
 SAVE = (790, 40, 250, 110)
 
 
-def save_button(ctype):
+def save_button(ctype, extra=()):
     return fading("savebutton", SAVE, picture="pictures/common/savebutton.svg",
                   button=call(ctype + ".SaveGame"), sound=CLICK,
                   children=[obj("savebuttontext", (0, 0, SAVE[2], SAVE[3]),
-                                label=label("存档", 44, "#fff8e8", "center", "middle"))])
+                                label=label("存档", 44, "#fff8e8", "center", "middle"))] + list(extra))
+
+
+def music_button(ctype):
+    """Stops the scene's music; it comes and goes with the save button, at the other corner."""
+    return obj("musicbutton", (40 - SAVE[0], 0, SAVE[2], SAVE[3]), picture="pictures/common/musicbutton.svg",
+               button=call(ctype + ".musicstop"), sound=CLICK,
+               children=[obj("musicbuttontext", (92, 0, SAVE[2] - 110, SAVE[3]),
+                             label=label("关音乐", 40, "#fff8e8", "center", "middle"))])
 
 
 def black(name):
@@ -155,7 +163,7 @@ def marro1():
                children=[obj("starttext_caption", (0, 820, W, 160),
                              label=label("第二章　背包侠", 80, "#fff4d6", "center", "middle"))]),
         black("black"),
-        save_button("MarroControler1"),
+        save_button("MarroControler1", [music_button("MarroControler1")]),
         sound("ads", "sounds/marro1/mall.ogg", loop=True),
         controller("MarroControler1", {
             "images": ["page%d" % i for i in range(12)], "savebutton": "savebutton",
