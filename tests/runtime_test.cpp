@@ -146,6 +146,13 @@ TEST_F(Fixture, PressesReachTheTopmostObjectThatTakesInput) {
   EXPECT_FALSE(rt->focusHeld());
 }
 
+TEST_F(Fixture, AKeyboardTapOverAButtonIsAStoryTap) {
+  frames(1, {true, 150, 150, true});
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(rt->pointerDown());
+  EXPECT_FALSE(rt->focusHeld());
+}
+
 TEST_F(Fixture, RefusedLoadsLeaveTheSceneRunning) {
   struct Case {
     const char* scene;

@@ -76,13 +76,14 @@ await '"ev":"press","obj":"loadgame"' 2
 pointer='"ev":"\(press\|tap\)"'
 [[ $(grep -c "$pointer" "$trace") -eq 2 ]] || fail "the click in the bar reached the game"
 
-# Space is a press at the canvas centre, on whatever lies there.
+# Space reads on like a tap at the canvas centre, but presses no button: on the menu it is a tap,
+# though the Vesk-route button lies there.
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key --window "$wid" space
 await "$pointer" 3
 last=$(grep "$pointer" "$trace" | tail -1)
 case "$last" in
-  *'"ev":"tap","x":540,"y":960'* | *'"ev":"press"'*) ;;
+  *'"ev":"tap","x":540,"y":960'*) ;;
   *) fail "Space gave $last" ;;
 esac
 

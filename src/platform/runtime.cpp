@@ -161,7 +161,7 @@ void Runtime::frame(double dt, const PointerInput& in) {
   pointerDown_ = in.down;
   focus_ = false;
   if (in.down) {
-    Object* hit = hitTest(in.x, in.y);
+    Object* hit = in.storyOnly ? nullptr : hitTest(in.x, in.y);
     Object* button = hit;
     while (button && !button->button)
       button = button->parent;

@@ -50,6 +50,9 @@ std::unique_ptr<Scene> buildScene(const std::string& sceneName, const std::strin
 struct PointerInput {
   bool down = false;
   float x = 0, y = 0;  // canvas coordinates
+  // A tap from the keyboard: it reads on in the story and never presses a button, so a key
+  // meant to go on cannot make a choice or start a menu entry by chance.
+  bool storyOnly = false;
 };
 
 class Runtime {

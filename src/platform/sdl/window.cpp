@@ -244,7 +244,7 @@ class Window {
           case SDLK_SPACE:
           case SDLK_RETURN:
           case SDLK_KP_ENTER:
-            presses_.push_back({true, kCanvasW / 2.0f, kCanvasH / 2.0f});
+            presses_.push_back({true, kCanvasW / 2.0f, kCanvasH / 2.0f, true});
             break;
           case SDLK_F11: {
             bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
