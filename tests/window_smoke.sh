@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real window under Xvfb: click the "loadgame" button, click a letterbox bar after a resize,
-# press Space, take a screenshot, close the window, and read it all back from the trace.
+# press Space, take a screenshot, close the window, and read it all back from the trace. Then
+# launch again: the menu drawn from the pictures kept by the first launch must be the same.
 # Usage: tests/window_smoke.sh ONEMORE_EXE [LSAN_SUPPRESSIONS]
 set -euo pipefail
 
@@ -33,7 +34,8 @@ fail() {
 trace="$SMOKE_WORK/trace"
 [[ -n "$supp" ]] && export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
-  "$exe" --store :memory: --trace "$trace" --shot 0.2 "$SMOKE_WORK/shot.png" 2>"$SMOKE_WORK/log" &
+  "$exe" --store :memory: --trace "$trace" --shot 0 "$SMOKE_WORK/first.png" \
+  --shot 0.2 "$SMOKE_WORK/shot.png" 2>"$SMOKE_WORK/log" &
 pid=$!
 
 wid=$(timeout 30 xdotool search --sync --name "One More Time" | head -1) || true
@@ -97,4 +99,20 @@ grep -q '"ev":"quit"' "$trace" || fail "no quit in the trace"
 # The window's screenshot is the whole canvas: a PNG of 1080 x 1920.
 size=$(od -An -tu1 -j16 -N8 "$SMOKE_WORK/shot.png" 2>/dev/null | awk '{ print $3 * 256 + $4, $7 * 256 + $8 }')
 [[ "$size" == "1080 1920" ]] || fail "the screenshot is not a 1080 x 1920 PNG (got \"$size\")"
+
+kept=$(find "$XDG_CACHE_HOME/onemore/pictures" -name '*.px' 2>/dev/null | wc -l)
+[[ $kept -ge 1 ]] || fail "the first launch kept none of its pictures"
+SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
+  "$exe" --store :memory: --shot 0 "$SMOKE_WORK/again.png" 2>"$SMOKE_WORK/log" &
+pid=$!
+for _ in $(seq 100); do
+  [[ -s "$SMOKE_WORK/again.png" ]] && break
+  sleep 0.1
+done
+sleep 0.2  # the picture is complete once the window has gone on to its first frame
+kill -TERM "$pid"
+wait "$pid" || fail "the second launch exited with $?"
+pid=
+cmp -s "$SMOKE_WORK/first.png" "$SMOKE_WORK/again.png" ||
+  fail "the menu drawn from the kept pictures differs from the one drawn before"
 echo "window smoke test passed"

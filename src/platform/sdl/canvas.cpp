@@ -139,6 +139,8 @@ Painter::Painter(SDL_Renderer* renderer, std::string assets, Fonts& fonts, LogFn
     : r_(renderer), assets_(std::move(assets)), fonts_(fonts), log_(std::move(log)) {}
 
 Painter::~Painter() {
+  if (laying_.valid()) laid_ = laying_.get();
+  freeLaid(laid_);
   for (auto& [k, f] : pending_)
     if (SDL_Surface* s = f.get().surface) SDL_FreeSurface(s);
   for (auto& [k, p] : pics_)
@@ -153,10 +155,12 @@ void Painter::fileProblem(const std::string& file, const std::string& what) {
 
 void Painter::draw(const plat::Object* root) {
   ++draws_;
+  if (laying_.valid()) laid_ = laying_.get();
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
   SDL_RenderClear(r_);
   if (root) visit(*root, 1.0f);
+  freeLaid(laid_);  // labels that changed since they were laid out
   trim();
 }
 
@@ -186,11 +190,20 @@ void Painter::drawPicture(const plat::Object& o, float opacity) {
   SDL_RenderCopyF(r_, tex, nullptr, &dst);
 }
 
-Painter::Loaded Painter::loadPicture(const std::string& file, int w, int h) {
+Painter::Loaded Painter::loadPicture(const std::string& file, int w, int h,
+                                     const PictureCache* cache) {
   // Runs on other threads too; SDL keeps its error text per thread, so it is taken here.
   auto failed = [&](const std::string& what) {
-    return Loaded{nullptr, what + " " + file + ": " + IMG_GetError(), false};
+    return Loaded{nullptr, what + " " + file + ": " + IMG_GetError(), false, {}, {}};
   };
+  PictureCache::Entry entry;
+  std::string note;
+  if (cache) {
+    entry = cache->entryFor(file, w, h);
+    bool solid = false;
+    if (SDL_Surface* kept = PictureCache::read(entry, w, h, solid, note))
+      return {kept, {}, solid, entry.path, {}};
+  }
   SDL_Surface* s = endsWith(file, ".svg") ? loadSvg(file, w, h) : IMG_Load(file.c_str());
   if (!s) return failed("cannot load the picture");
   if (s->format->format != kTextureFormat) {
@@ -219,18 +232,20 @@ Painter::Loaded Painter::loadPicture(const std::string& file, int w, int h) {
       s = rgb;
     }
   }
-  return {s, {}, solid};
+  PictureCache::write(entry, s, solid);
+  return {s, {}, solid, entry.path, std::move(note)};
 }
 
 std::string Painter::pictureKey(const std::string& asset, int w, int h) {
   return asset + "@" + std::to_string(w) + "x" + std::to_string(h);
 }
 
-void Painter::prefetch(const plat::Object* root) {
+void Painter::prefetch(const plat::Object* root, const PictureCache* cache) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
   // No threads in the browser, where libc++'s std::async would wait forever for the thread it
   // could not start: draw() loads the pictures when it needs them.
   (void)root;
+  (void)cache;
   return;
 #endif
   auto visit = [&](auto&& self, const plat::Object& o, float opacity) -> void {
@@ -243,7 +258,8 @@ void Painter::prefetch(const plat::Object* root) {
       std::string file = assets_ + "/" + o.picture->asset;
       if (!pics_.count(key) && !pending_.count(key) && !badFiles_.count(file)) {
         try {
-          pending_.emplace(std::move(key), std::async(std::launch::async, loadPicture, file, w, h));
+          pending_.emplace(std::move(key),
+                           std::async(std::launch::async, loadPicture, file, w, h, cache));
         } catch (const std::system_error&) {
           return;  // no threads here: draw() loads it when it is needed
         }
@@ -268,6 +284,8 @@ Painter::Pic* Painter::picture(const std::string& asset, int w, int h) {
     } else {
       l = loadPicture(file, w, h);
     }
+    if (!l.note.empty()) log_(l.note);
+    if (!l.entry.empty()) cacheEntries_.insert(l.entry);
     if (!l.surface) {
       fileProblem(file, l.error);
       return nullptr;
@@ -296,15 +314,11 @@ void Painter::freeText(Text& t) {
   t.lines.clear();
 }
 
-void Painter::buildText(Text& t, const plat::Label& l, float width) {
-  freeText(t);
-  t.text = l.text;
-  t.revision = l.revision;
-  t.px = int(std::lround(l.size));
-  t.width = width;
-  TTF_Font* font = fonts_.get(t.px);
-  if (!font) return;
-  t.lineHeight = TTF_FontHeight(font);
+Painter::Laid Painter::layout(Fonts& fonts, const plat::Label& l, float width) {
+  Laid out{l.text, l.revision, int(std::lround(l.size)), width, 0, {}};
+  TTF_Font* font = fonts.get(out.px);
+  if (!font) return out;
+  out.lineHeight = TTF_FontHeight(font);
   std::string buf;
   auto measure = [&](std::string_view s) {
     buf.assign(s);
@@ -314,16 +328,33 @@ void Painter::buildText(Text& t, const plat::Label& l, float width) {
   };
   // Drawn in white and coloured at draw time, so a colour change costs nothing.
   const SDL_Color white{255, 255, 255, 255};
-  for (const std::string& line : breakLines(l.text, width, measure)) {
+  for (const std::string& line : breakLines(l.text, width, measure))
+    out.lines.push_back(line.empty() ? nullptr : TTF_RenderUTF8_Blended(font, line.c_str(), white));
+  return out;
+}
+
+void Painter::freeLaid(LaidMap& m) {
+  for (auto& [o, laid] : m)
+    for (SDL_Surface* s : laid.lines)
+      if (s) SDL_FreeSurface(s);
+  m.clear();
+}
+
+void Painter::buildText(Text& t, Laid laid) {
+  freeText(t);
+  t.text = std::move(laid.text);
+  t.revision = laid.revision;
+  t.px = laid.px;
+  t.width = laid.width;
+  t.lineHeight = laid.lineHeight;
+  for (SDL_Surface* s : laid.lines) {
     Line out;
-    if (!line.empty()) {
-      if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.c_str(), white)) {
-        out.tex = SDL_CreateTextureFromSurface(r_, s);
-        out.w = s->w;
-        out.h = s->h;
-        SDL_FreeSurface(s);
-        if (out.tex) SDL_SetTextureBlendMode(out.tex, SDL_BLENDMODE_BLEND);
-      }
+    if (s) {
+      out.tex = SDL_CreateTextureFromSurface(r_, s);
+      out.w = s->w;
+      out.h = s->h;
+      SDL_FreeSurface(s);
+      if (out.tex) SDL_SetTextureBlendMode(out.tex, SDL_BLENDMODE_BLEND);
     }
     t.lines.push_back(out);
   }
@@ -333,12 +364,51 @@ Painter::Text* Painter::text(const plat::Object& o) {
   const plat::Label& l = *o.label;
   Text& t = texts_[&o];
   const int px = int(std::lround(l.size));
-  // The text is compared too: a new scene may reuse an old object's address.
-  if (t.used == 0 || t.revision != l.revision || t.px != px || t.width != o.rect.w ||
-      t.text != l.text)
-    buildText(t, l, o.rect.w);
+  auto same = [&](const auto& x) {
+    // The text is compared too: a new scene may reuse an old object's address.
+    return x.revision == l.revision && x.px == px && x.width == o.rect.w && x.text == l.text;
+  };
+  if (t.used == 0 || !same(t)) {
+    auto laid = laid_.find(&o);
+    if (laid != laid_.end() && same(laid->second)) {
+      buildText(t, std::move(laid->second));
+      laid_.erase(laid);
+    } else {
+      buildText(t, layout(fonts_, l, o.rect.w));
+    }
+  }
   t.used = draws_;
   return &t;
+}
+
+void Painter::prepareText(const plat::Object* root) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  (void)root;
+  return;
+#endif
+  if (!root || laying_.valid()) return;
+  // What to lay out is read here: the tree may change before the other thread gets to it.
+  std::vector<std::pair<const plat::Object*, std::pair<plat::Label, float>>> todo;
+  auto visit = [&](auto&& self, const plat::Object& o, float opacity) -> void {
+    if (!o.active) return;
+    if (o.group) opacity *= o.group->opacity;
+    if (opacity <= 0) return;
+    if (o.label && !o.label->text.empty() && o.label->color.a > 0)
+      todo.push_back({&o, {*o.label, o.rect.w}});
+    for (const auto& c : o.children)
+      self(self, *c, opacity);
+  };
+  visit(visit, *root, 1.0f);
+  try {
+    laying_ = std::async(std::launch::async, [this, todo = std::move(todo)] {
+      LaidMap out;
+      for (const auto& [o, label] : todo)
+        out.emplace(o, layout(fonts_, label.first, label.second));
+      return out;
+    });
+  } catch (const std::system_error&) {
+    // no threads here: draw() lays the labels out itself
+  }
 }
 
 void Painter::drawLabel(const plat::Object& o, float opacity) {

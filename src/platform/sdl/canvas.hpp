@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/object.hpp"
+#include "platform/sdl/picture_cache.hpp"
 
 namespace sdlfront {
 
@@ -73,7 +74,13 @@ class Painter {
   // Draws the tree over black into the renderer's current target, a 1080 x 1920 canvas.
   void draw(const plat::Object* root);
   // Starts loading, on other threads, the pictures the tree shows now; draw() picks them up.
-  void prefetch(const plat::Object* root);
+  // With a cache, these pictures are taken from it and kept in it.
+  void prefetch(const plat::Object* root, const PictureCache* cache = nullptr);
+  // Lays out, on another thread, the labels the tree shows now; the next draw() waits for it.
+  // Nothing else may use the fonts until then.
+  void prepareText(const plat::Object* root);
+  // The cache entries the pictures drawn so far came from or went to.
+  const std::set<std::string>& cacheEntries() const { return cacheEntries_; }
   // Until then the painter only prefetches.
   void useRenderer(SDL_Renderer* r) { r_ = r; }
 
@@ -88,11 +95,23 @@ class Painter {
     SDL_Surface* surface = nullptr;
     std::string error;
     bool opaque = false;  // then the surface has no alpha channel
+    std::string entry;    // where it is kept between launches
+    std::string note;     // something to log that did not stop it
   };
   struct Line {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
   };
+  // A label's lines drawn into surfaces, not yet textures: work that needs no renderer.
+  struct Laid {
+    std::string text;
+    unsigned revision = 0;
+    int px = 0;
+    float width = 0;
+    int lineHeight = 0;
+    std::vector<SDL_Surface*> lines;  // null for an empty line
+  };
+  using LaidMap = std::map<const plat::Object*, Laid>;
   struct Text {
     std::string text;
     unsigned revision = 0;
@@ -107,10 +126,13 @@ class Painter {
   void drawPicture(const plat::Object& o, float opacity);
   void drawLabel(const plat::Object& o, float opacity);
   Pic* picture(const std::string& asset, int w, int h);
-  static Loaded loadPicture(const std::string& file, int w, int h);
+  static Loaded loadPicture(const std::string& file, int w, int h,
+                            const PictureCache* cache = nullptr);
   static std::string pictureKey(const std::string& asset, int w, int h);
   Text* text(const plat::Object& o);
-  void buildText(Text& t, const plat::Label& l, float width);
+  static Laid layout(Fonts& fonts, const plat::Label& l, float width);
+  static void freeLaid(LaidMap& m);
+  void buildText(Text& t, Laid laid);
   void freeText(Text& t);
   void trim();
   void fileProblem(const std::string& file, const std::string& what);
@@ -122,7 +144,10 @@ class Painter {
   std::map<std::string, Pic> pics_;
   std::map<std::string, std::future<Loaded>> pending_;
   std::map<const plat::Object*, Text> texts_;
+  std::future<LaidMap> laying_;
+  LaidMap laid_;
   std::set<std::string> badFiles_;
+  std::set<std::string> cacheEntries_;
   std::size_t picBytes_ = 0;
   std::uint64_t draws_ = 0;
 };

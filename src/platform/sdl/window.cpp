@@ -97,19 +97,16 @@ class Window {
     fonts_ = std::make_unique<Fonts>(*font, log_);
     painter_ = std::make_unique<Painter>(nullptr, opt_.assets, *fonts_, log_);
 
-    if (!startVideo(err)) {
-      log_(err);
-      return 1;
-    }
     // Members, not locals: in a browser the frames run after run() has been left.
     audio_ = std::make_unique<MixerAudio>(log_);
     config.audio = audio_.get();
     rt_ = std::make_unique<plat::Runtime>(config);
     plat::Runtime& rt = *rt_;
     if (!rt.start(opt_.scene)) return 1;
-    // The first frame's pictures are made while the window opens.
-    painter_->prefetch(rt.root());
-    if (!open(err)) {
+    // The first frame's pictures are made while the display is reached and the window opens.
+    painter_->prefetch(rt.root(), &cache_);
+    painter_->prepareText(rt.root());
+    if (!startVideo(err) || !open(err)) {
       log_(err);
       return 1;
     }
@@ -298,6 +295,8 @@ class Window {
     SDL_RenderPresent(renderer_);
     exposed_ = false;
     ++presented_;
+    // What the next launch needs is kept now; the entries of other launches go.
+    if (presented_ == 1) cache_.keepOnly(painter_->cacheEntries());
     if (presented_ == 1 && stats_) {
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::system_clock::now().time_since_epoch())
@@ -402,6 +401,7 @@ class Window {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* canvas_ = nullptr;
   std::unique_ptr<Fonts> fonts_;
+  PictureCache cache_{kBrowser ? std::string() : PictureCache::defaultFolder()};
   std::unique_ptr<Painter> painter_;
   std::unique_ptr<MixerAudio> audio_;
   std::unique_ptr<plat::Runtime> rt_;
