@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window's own figures under Xvfb with the software renderer: time from launch to the first
-# presented frame of the start menu, peak resident memory, and CPU use while the menu sits idle.
+# presented frame of the start menu (the first launch, with no pictures kept from an earlier one,
+# and the median of the later ones), peak resident memory, and CPU use while the menu sits idle.
 # Usage: bench/window_bench.sh [ONEMORE_EXE] [RUNS]
 set -euo pipefail
 
@@ -50,8 +51,13 @@ for i in $(seq "$runs"); do
   wait "$pid" || true
 done
 
-sorted=$(printf '%s\n' "${starts[@]}" | sort -n | tr '\n' ' ')
-median=$(printf '%s\n' "${starts[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+# The first launch finds no kept pictures and rasterises them; the later ones are how a player
+# starts the game every other time.
+later=("${starts[@]:1}")
+[[ ${#later[@]} -gt 0 ]] || later=("${starts[@]}")
+sorted=$(printf '%s\n' "${later[@]}" | sort -n | tr '\n' ' ')
+median=$(printf '%s\n' "${later[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+echo "first launch, no kept pictures: ${starts[0]} ms"
 echo "start to first presented frame: median ${median} ms (runs: ${sorted% })"
 echo "peak resident memory: $((hwm / 1024)) MB"
 awk -v c="$((c1 - c0))" -v t="$tick" -v s="$idle" \
