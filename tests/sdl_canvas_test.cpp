@@ -104,6 +104,8 @@ class Canvas : public ::testing::Test {
     return n;
   }
 
+  sdlfront::Painter& painter() { return *painter_; }
+
   Object root;
   std::vector<std::string> log;
 
@@ -260,6 +262,47 @@ TEST_F(Canvas, LabelColourAndTextChangesShow) {
   c = brightest({0, 0, 1080, 200});
   EXPECT_GT(c.g, 200);
   EXPECT_LT(c.r + c.b, 20);
+}
+
+// The pages to come are made on other threads while the reader is on this one: two of the hidden
+// pictures above the top full-canvas picture shown, else those beneath it (under a title card).
+TEST_F(Canvas, TheNextPagesAreMadeAhead) {
+  auto page = [&](const char* asset, float opacity, plat::Rect r = {0, 0, 1080, 1920}) {
+    Object& o = picture(root, r, {}, asset);
+    o.group = plat::OpacityGroup{};
+    o.group->opacity = opacity;
+    return &o;
+  };
+  const std::string at = "@1080x1920";
+  auto next = [&] {
+    draw();
+    painter().lookAhead(&root);
+    return painter().comingNext();
+  };
+  using Keys = std::vector<std::string>;
+
+  page("white.svg", 1);
+  Object* second = page("half.svg", 0);
+  page("grey.svg", 0);
+  page("dark.svg", 0, {40, 1390, 1000, 470});  // a text box: not a page, but it comes too
+  EXPECT_EQ(next(), (Keys{"half.svg" + at, "grey.svg" + at}));
+  second->group->opacity = 1;  // the page turns
+  EXPECT_EQ(next(), (Keys{"grey.svg" + at, "dark.svg@1000x470"}));
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Canvas, ThePagesUnderATitleCardComeNext) {
+  for (const char* asset : {"half.svg", "grey.svg", "white.svg"}) {
+    Object& o = picture(root, {0, 0, 1080, 1920}, {}, asset);
+    o.group = plat::OpacityGroup{};
+    o.group->opacity = 0;
+  }
+  picture(root, {0, 0, 1080, 1920}, {}, "dark.svg");
+  draw();
+  painter().lookAhead(&root);
+  EXPECT_EQ(painter().comingNext(),
+            (std::vector<std::string>{"half.svg@1080x1920", "grey.svg@1080x1920"}));
+  EXPECT_TRUE(log.empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -143,6 +144,8 @@ Painter::~Painter() {
   freeLaid(laid_);
   for (auto& [k, f] : pending_)
     if (SDL_Surface* s = f.get().surface) SDL_FreeSurface(s);
+  for (auto& f : dropped_)
+    if (SDL_Surface* s = f.get().surface) SDL_FreeSurface(s);
   for (auto& [k, p] : pics_)
     if (p.tex) SDL_DestroyTexture(p.tex);
   for (auto& [o, t] : texts_)
@@ -271,6 +274,95 @@ void Painter::prefetch(const plat::Object* root, const PictureCache* cache) {
   if (root) visit(visit, *root, 1.0f);
 }
 
+void Painter::lookAhead(const plat::Object* root) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  (void)root;
+  return;
+#endif
+  constexpr std::size_t kAhead = 2;  // pictures made ahead at a time: each page is 8 MB
+  for (auto it = dropped_.begin(); it != dropped_.end();) {
+    if (it->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++it;
+      continue;
+    }
+    if (SDL_Surface* s = it->get().surface) SDL_FreeSurface(s);
+    it = dropped_.erase(it);
+  }
+  if (!root) return;
+  struct Want {
+    std::string key, file;
+    int w, h;
+  };
+  // The hidden pictures cut into runs by the full-canvas pictures shown: what comes next is in
+  // the run above the top one shown (the next pages), else in the runs beneath (the pages under
+  // a title or a cover that will lift).
+  std::vector<std::vector<Want>> runs(1);
+  std::set<std::string> shownKeys;
+  auto visit = [&](auto&& self, const plat::Object& o, float opacity) -> void {
+    if (!o.active) opacity = 0;
+    if (o.group) opacity *= std::clamp(o.group->opacity, 0.0f, 1.0f);
+    if (o.picture && !o.picture->asset.empty() && o.rect.w > 0 && o.rect.h > 0) {
+      const plat::Rect& r = o.rect;
+      const int w = int(std::lround(r.w)), h = int(std::lround(r.h));
+      std::string key = pictureKey(o.picture->asset, w, h);
+      // Shown as draw() decides it: a picture too faint for one step of alpha is not drawn.
+      if (opacity > 0 && byte(o.picture->tint.a * opacity) > 0) {
+        if (r.x <= 0 && r.y <= 0 && r.x + r.w >= kCanvasW && r.y + r.h >= kCanvasH)
+          runs.emplace_back();
+        shownKeys.insert(std::move(key));
+      } else if (!pics_.count(key)) {
+        runs.back().push_back({std::move(key), assets_ + "/" + o.picture->asset, w, h});
+      }
+    }
+    for (const auto& c : o.children)
+      self(self, *c, opacity);
+  };
+  visit(visit, *root, 1.0f);
+  std::vector<Want> next;
+  for (auto run = runs.rbegin(); run != runs.rend() && next.size() < kAhead; ++run)
+    for (Want& x : *run) {
+      if (next.size() == kAhead) break;
+      if (!badFiles_.count(x.file) &&
+          std::none_of(next.begin(), next.end(), [&](const Want& y) { return y.key == x.key; }))
+        next.push_back(std::move(x));
+    }
+  next_.clear();
+  for (const Want& x : next)
+    next_.push_back(x.key);
+
+  for (auto it = ahead_.begin(); it != ahead_.end();) {
+    if (std::any_of(next.begin(), next.end(), [&](const Want& x) { return x.key == *it; })) {
+      ++it;
+      continue;
+    }
+    // One that is shown now stays for draw() to pick up; one no longer wanted is let go.
+    if (auto p = pending_.find(*it); p != pending_.end() && !shownKeys.count(*it)) {
+      dropped_.push_back(std::move(p->second));
+      pending_.erase(p);
+    }
+    it = ahead_.erase(it);
+  }
+  // One at a time, so that the one needed first has the machine to itself.
+  auto busy = [&] {
+    return std::any_of(ahead_.begin(), ahead_.end(), [&](const std::string& k) {
+      auto p = pending_.find(k);
+      return p != pending_.end() &&
+             p->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    });
+  };
+  for (Want& x : next) {
+    if (pending_.count(x.key)) continue;
+    if (busy()) return;
+    try {
+      pending_.emplace(x.key, std::async(std::launch::async, loadPicture, x.file, x.w, x.h,
+                                         static_cast<const PictureCache*>(nullptr)));
+      ahead_.insert(std::move(x.key));
+    } catch (const std::system_error&) {
+      return;  // no threads here: draw() loads it when it is needed
+    }
+  }
+}
+
 Painter::Pic* Painter::picture(const std::string& asset, int w, int h) {
   const std::string file = assets_ + "/" + asset;
   std::string key = pictureKey(asset, w, h);
@@ -281,6 +373,7 @@ Painter::Pic* Painter::picture(const std::string& asset, int w, int h) {
     if (auto p = pending_.find(key); p != pending_.end()) {
       l = p->second.get();
       pending_.erase(p);
+      ahead_.erase(key);
     } else {
       l = loadPicture(file, w, h);
     }

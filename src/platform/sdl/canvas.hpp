@@ -76,6 +76,12 @@ class Painter {
   // Starts loading, on other threads, the pictures the tree shows now; draw() picks them up.
   // With a cache, these pictures are taken from it and kept in it.
   void prefetch(const plat::Object* root, const PictureCache* cache = nullptr);
+  // Starts making, on other threads, the next hidden pictures after the top full-canvas picture
+  // shown now (the pages to come), so that turning to them does not hold up a frame. Drops
+  // such work for pictures that are no longer next.
+  void lookAhead(const plat::Object* root);
+  // What lookAhead() last took to come next, first first, as "asset@WxH".
+  const std::vector<std::string>& comingNext() const { return next_; }
   // Lays out, on another thread, the labels the tree shows now; the next draw() waits for it.
   // Nothing else may use the fonts until then.
   void prepareText(const plat::Object* root);
@@ -143,6 +149,9 @@ class Painter {
   LogFn log_;
   std::map<std::string, Pic> pics_;
   std::map<std::string, std::future<Loaded>> pending_;
+  std::set<std::string> ahead_;               // keys in pending_ that lookAhead() started
+  std::vector<std::future<Loaded>> dropped_;  // freed once they are done
+  std::vector<std::string> next_;
   std::map<const plat::Object*, Text> texts_;
   std::future<LaidMap> laying_;
   LaidMap laid_;

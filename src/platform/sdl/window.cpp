@@ -340,8 +340,9 @@ class Window {
 #endif
     if (stats_)
       log_("frames " + std::to_string(frames_) + ", drawn " + std::to_string(draws_) +
-           ", presented " + std::to_string(presented_) + ", idle waits " + std::to_string(waits_) +
-           ", renderer " + rendererName_ + ", vsync " + (vsync_ ? "on" : "off"));
+           ", longest draw " + std::to_string(int(longestDraw_ * 1000)) + " ms" + ", presented " +
+           std::to_string(presented_) + ", idle waits " + std::to_string(waits_) + ", renderer " +
+           rendererName_ + ", vsync " + (vsync_ ? "on" : "off"));
   }
 
   // One pass of the loop: events, a runtime frame, drawing if anything changed, pacing. A
@@ -379,11 +380,16 @@ class Window {
     takeShots(rt);
 
     if (stale_ || fingerprint(rt.root()) != drawn_) {
+      const double d0 = now();
       drawCanvas(rt);
+      if (draws_ > 0) longestDraw_ = std::max(longestDraw_, now() - d0);
       ++draws_;
       exposed_ = true;
     }
+    const bool drew = exposed_;
     if (exposed_) present();
+    // After the frame is out, so that the work for later never delays this one.
+    if (drew) painter_->lookAhead(rt.root());
     // Some renderers claim vsync and do not wait (the software one): never go faster than the
     // display. A present that does wait leaves nothing to sleep here.
     if (!idle && !kBrowser) {
@@ -415,8 +421,9 @@ class Window {
   bool stale_ = true;    // the canvas needs drawing again
   std::uint64_t presented_ = 0;
   std::uint64_t frames_ = 0, draws_ = 0, waits_ = 0;
-  double last_ = 0;        // when the previous frame was stepped
-  double frame_ = kFrame;  // the display's frame time
+  double longestDraw_ = 0;  // after the first: how long a page turn can hold up a frame
+  double last_ = 0;         // when the previous frame was stepped
+  double frame_ = kFrame;   // the display's frame time
   bool stats_ = envOn("ONEMORE_FRAME_STATS");
 };
 
