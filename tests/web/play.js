@@ -181,8 +181,10 @@ async function main() {
     check(await page.eval('Module.onemore.syncs.failed') === 0, 'the save reached IndexedDB');
 
     // 5. Reload, and load the saved game from the menu.
+    // The old document answers until the new one replaces it: wait for the new one.
+    await page.eval('window.onemoreBeforeReload = true');
     await page.send('Page.reload');
-    await sleep(100);
+    await page.until('!window.onemoreBeforeReload', 'the reloaded page', 60000);
     bench.firstFrameAfterReloadMs = Math.round(await game.firstFrame());
     check(await page.eval('Module.onemore.scene') === 'Start', 'after a reload the menu is back');
     await loadSaved(game, 'after a reload');

@@ -130,13 +130,19 @@ class Page {
                                r.exceptionDetails.text}`);
     return r.result.value;
   }
-  // Polls `expression` until it is truthy; returns its value.
+  // Polls `expression` until it is truthy; returns its value. While a page loads it may not
+  // answer at all: that is retried too, and named if it lasts.
   async until(expression, what, timeoutMs = 20000) {
     const start = Date.now();
     for (;;) {
-      const v = await this.eval(expression);
+      let v, failure = '';
+      try {
+        v = await this.eval(expression);
+      } catch (err) {
+        failure = ` (last: ${err.message})`;
+      }
       if (v) return v;
-      if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for ${what}`);
+      if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for ${what}${failure}`);
       await new Promise((r) => setTimeout(r, 50));
     }
   }
