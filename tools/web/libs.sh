@@ -12,7 +12,7 @@ jobs=$(nproc)
 say() { echo "web libs: $*" >&2; }
 
 # A new compiler or a change to this script means a new set of libraries.
-key=$( (emcc --version | head -1; cat "$here/libs.sh") | sha256sum | cut -c1-12)
+key=$( (emcc --version | head -1; cat "$here/libs.sh" "$here/checks/sdl2.cmake") | sha256sum | cut -c1-12)
 prefix=$cache/libs-$key
 if [[ -f $prefix/.complete ]]; then
   echo "$prefix"
@@ -104,10 +104,33 @@ sqlite() {
   say "sqlite done"
 }
 
+# SDL2's configure checks take most of the time; the ones recorded for this compiler and this
+# SDL2 are taken as they are, and any other configure records its own for next time.
+sdl2_src=$(dir libsdl2)
+checks=$here/checks/sdl2.cmake
+seeded=()
+if grep -qxF "# emcc: $(emcc --version | head -1)" "$checks" &&
+  grep -qxF "# sdl2: $(basename "$sdl2_src")" "$checks"; then
+  seeded=(-C "$checks")
+fi
+sdl2() {
+  cmake_lib sdl2 "$sdl2_src" "${seeded[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF || return 1
+  [[ ${#seeded[@]} -eq 0 ]] || return 0
+  local out=$cache/sdl2-checks.cmake
+  {
+    sed -n '1,4p' "$checks"
+    echo "# emcc: $(emcc --version | head -1)"
+    echo "# sdl2: $(basename "$sdl2_src")"
+    grep -E '^(HAVE_[A-Z0-9_]*|STDC_HEADERS|LIBC_IS_GLIBC):INTERNAL=' "$build/sdl2/CMakeCache.txt" |
+      sort | sed -E 's/^([A-Z0-9_]+):INTERNAL=(.*)$/set(\1 "\2" CACHE INTERNAL "")/'
+  } >"$out"
+  say "SDL2 was checked in full; its checks are in $out: put it in tools/web/checks/sdl2.cmake"
+}
+
 mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
 pids=()
-cmake_lib sdl2 "$(dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-  -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF &
+sdl2 &
 pids+=($!)
 cmake_lib freetype "$(dir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
   -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON &
