@@ -243,6 +243,17 @@ std::string Painter::pictureKey(const std::string& asset, int w, int h) {
   return asset + "@" + std::to_string(w) + "x" + std::to_string(h);
 }
 
+bool Painter::startLoading(std::string key, const std::string& file, int w, int h,
+                           const PictureCache* cache) {
+  try {
+    pending_.emplace(std::move(key),
+                     std::async(std::launch::async, loadPicture, file, w, h, cache));
+    return true;
+  } catch (const std::system_error&) {
+    return false;  // no threads here: draw() loads it when it is needed
+  }
+}
+
 void Painter::prefetch(const plat::Object* root, const PictureCache* cache) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
   // No threads in the browser, where libc++'s std::async would wait forever for the thread it
@@ -251,6 +262,7 @@ void Painter::prefetch(const plat::Object* root, const PictureCache* cache) {
   (void)cache;
   return;
 #endif
+  bool threads = true;
   auto visit = [&](auto&& self, const plat::Object& o, float opacity) -> void {
     if (!o.active) return;
     if (o.group) opacity *= o.group->opacity;
@@ -259,14 +271,8 @@ void Painter::prefetch(const plat::Object* root, const PictureCache* cache) {
       const int w = int(std::lround(o.rect.w)), h = int(std::lround(o.rect.h));
       std::string key = pictureKey(o.picture->asset, w, h);
       std::string file = assets_ + "/" + o.picture->asset;
-      if (!pics_.count(key) && !pending_.count(key) && !badFiles_.count(file)) {
-        try {
-          pending_.emplace(std::move(key),
-                           std::async(std::launch::async, loadPicture, file, w, h, cache));
-        } catch (const std::system_error&) {
-          return;  // no threads here: draw() loads it when it is needed
-        }
-      }
+      if (threads && !pics_.count(key) && !pending_.count(key) && !badFiles_.count(file))
+        threads = startLoading(std::move(key), file, w, h, cache);
     }
     for (const auto& c : o.children)
       self(self, *c, opacity);
@@ -353,13 +359,8 @@ void Painter::lookAhead(const plat::Object* root) {
   for (Want& x : next) {
     if (pending_.count(x.key)) continue;
     if (busy()) return;
-    try {
-      pending_.emplace(x.key, std::async(std::launch::async, loadPicture, x.file, x.w, x.h,
-                                         static_cast<const PictureCache*>(nullptr)));
-      ahead_.insert(std::move(x.key));
-    } catch (const std::system_error&) {
-      return;  // no threads here: draw() loads it when it is needed
-    }
+    if (!startLoading(x.key, x.file, x.w, x.h, nullptr)) return;
+    ahead_.insert(std::move(x.key));
   }
 }
 

@@ -134,6 +134,9 @@ class Painter {
   Pic* picture(const std::string& asset, int w, int h);
   static Loaded loadPicture(const std::string& file, int w, int h,
                             const PictureCache* cache = nullptr);
+  // Loads on another thread into pending_; false when no thread can be had.
+  bool startLoading(std::string key, const std::string& file, int w, int h,
+                    const PictureCache* cache);
   static std::string pictureKey(const std::string& asset, int w, int h);
   Text* text(const plat::Object& o);
   static Laid layout(Fonts& fonts, const plat::Label& l, float width);
