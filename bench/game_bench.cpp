@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/harness.hpp"
+#include "../tests/support/harness.hpp"
 #include "app/game.hpp"
 #include "platform/runtime.hpp"
 #include "shell/keys.hpp"
@@ -127,7 +127,7 @@ void BM_StoreOpen(benchmark::State& state) {
 BENCHMARK(BM_StoreOpen)->Unit(benchmark::kMicrosecond);
 
 // The whole game from an empty store at 60 simulated frames a second: the Marro route with every
-// right answer, then the Vesk route to its end (as tests/walkthrough_test.cpp plays it).
+// right answer, then the Vesk route to its end (as tests/app/walkthrough_test.cpp plays it).
 using testing_support::kRightAnswers;
 
 bool walkthrough(double& simulated) {

@@ -7,35 +7,14 @@
 #include <fstream>
 #include <map>
 
-#include "harness.hpp"
+#include "support/harness.hpp"
 
 namespace {
 
 using testing_support::Game;
 
-using testing_support::kRightAnswers;
-
-// Plays the Marro route with every right answer, back to the menu.
-void playMarroRoute(Game& g) {
-  auto reach = [&](const char* scene, double limit) {
-    return g.play(
-        0.9, [&] { return g.inScene(scene); }, g.rt().clock() + limit,
-        kRightAnswers.at(g.rt().sceneName()));
-  };
-  ASSERT_TRUE(reach("Marro", 5));
-  ASSERT_TRUE(reach("Marro1", 300)) << g.rt().sceneName();
-  ASSERT_TRUE(reach("Marro2", 600)) << g.rt().sceneName();
-  ASSERT_TRUE(reach("Start", 900)) << g.rt().sceneName();
-}
-
-// From the menu, plays the Vesk route's chapters one after another to the run ending.
-void playVeskRoute(Game& g) {
-  for (const char* s : {"Vesk", "Vesk1", "Vesk2", "Vesk3", "Vesk4", "Vesk5"}) {
-    ASSERT_TRUE(g.play(0.9, [&] { return g.inScene(s); }, g.rt().clock() + 5, {"veskroute"})) << s;
-    ASSERT_TRUE(g.play(0.9, [&] { return g.inScene("Start"); }, g.rt().clock() + 900, {"run"}))
-        << s;
-  }
-}
+using testing_support::playMarroRoute;
+using testing_support::playVeskRoute;
 
 TEST(Walkthrough, TheWholeGameFromAnEmptyStore) {
   Game g;

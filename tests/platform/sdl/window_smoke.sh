@@ -2,7 +2,7 @@
 # The real window under Xvfb: click the "loadgame" button, click a letterbox bar after a resize,
 # press Space, take a screenshot, close the window, and read it all back from the trace. Then
 # launch again: the menu drawn from the pictures kept by the first launch must be the same.
-# Usage: tests/window_smoke.sh ONEMORE_EXE [LSAN_SUPPRESSIONS]
+# Usage: tests/platform/sdl/window_smoke.sh ONEMORE_EXE [LSAN_SUPPRESSIONS]
 set -euo pipefail
 
 exe=${1:?usage: window_smoke.sh ONEMORE_EXE [LSAN_SUPPRESSIONS]}

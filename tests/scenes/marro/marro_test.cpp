@@ -4,77 +4,21 @@
 
 #include <sstream>
 
-#include "dialogue/script.hpp"
-#include "harness.hpp"
+#include "support/harness.hpp"
 
 namespace {
 
 using testing_support::Game;
 using testing_support::json;
 
-constexpr double kFrame = 1.0 / 60 + 1e-6;
-
-const dialogue::Script& script(const std::string& scene) {
-  static std::map<std::string, std::unique_ptr<dialogue::Script>> cache;
-  auto& s = cache[scene];
-  if (!s) {
-    std::string error;
-    s = dialogue::loadScript(ONEMORE_TEST_ASSETS, scene, error);
-    if (!s) throw std::runtime_error(error);
-  }
-  return *s;
-}
-const std::string& lineOf(const std::string& scene, int page, int line) {
-  return script(scene).pages.at(static_cast<std::size_t>(page)).at(static_cast<std::size_t>(line));
-}
-
-struct Expect {
-  const char* ev;
-  const char* obj;
-  double after;
-};
-
-// The first event of each kind at or after t0 happens `after` seconds later (within a frame).
-void expectTimeline(Game& g, double t0, const std::vector<Expect>& want, const std::string& what) {
-  auto all = g.events();
-  for (const Expect& w : want) {
-    double found = -1e9;
-    for (const json& e : all) {
-      if (e["ev"] != w.ev || e["t"].get<double>() < t0 - 1e-9) continue;
-      const char* field =
-          std::string(w.ev) == "set" ? "key" : (std::string(w.ev) == "load" ? "name" : "obj");
-      if (e.contains(field) && e[field] == w.obj) {
-        found = e["t"].get<double>();
-        break;
-      }
-    }
-    EXPECT_NEAR(found - t0, w.after, kFrame) << what << ": " << w.ev << " " << w.obj;
-  }
-}
-
-std::vector<std::string> textsOf(Game& g, const std::string& obj, double from, double to) {
-  std::vector<std::string> out;
-  for (const json& e : g.events("text", obj)) {
-    double t = e["t"].get<double>();
-    if (t >= from - 1e-9 && t < to - 1e-9) out.push_back(e["text"]);
-  }
-  return out;
-}
-
-// A game resumed from the save slot at `image`, `text` of `scene`, as the menu's load hands over.
-void resume(Game& g, const std::string& scene, int image, int text) {
-  g.store().setString("Scenes", scene);
-  g.store().setInt("image", image);
-  g.store().setInt("text", text);
-  g.store().setInt("saving", 1);
-  ASSERT_TRUE(g.start(scene));
-}
-
-std::string at(double t, const std::string& what) {
-  std::ostringstream s;
-  s << "at " << t << " " << what << "\n";
-  return s.str();
-}
+using testing_support::at;
+using testing_support::Expect;
+using testing_support::expectTimeline;
+using testing_support::kFrame;
+using testing_support::lineOf;
+using testing_support::resume;
+using testing_support::script;
+using testing_support::textsOf;
 
 // Save and resume ------------------------------------------------------------------------------
 

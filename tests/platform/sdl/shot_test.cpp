@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "harness.hpp"
+#include "support/harness.hpp"
 
 namespace {
 

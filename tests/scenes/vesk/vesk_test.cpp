@@ -4,73 +4,23 @@
 #include <numeric>
 #include <sstream>
 
-#include "dialogue/script.hpp"
-#include "harness.hpp"
+#include "support/harness.hpp"
 
 namespace {
 
 using testing_support::Game;
 using testing_support::json;
 
-constexpr double kFrame = 1.0 / 60 + 1e-6;
-
-std::unique_ptr<dialogue::Script> script(const std::string& scene) {
-  std::string error;
-  auto s = dialogue::loadScript(ONEMORE_TEST_ASSETS, scene, error);
-  if (!s) throw std::runtime_error(error);
-  return s;
-}
-
-// Taps needed to end pages 0..page: one per line (line 0 is on display when a page comes up).
-int tapsToEnd(const std::string& scene, int page) {
-  auto s = script(scene);
-  int n = 0;
-  for (int p = 0; p <= page; ++p)
-    n += static_cast<int>(s->pages[static_cast<std::size_t>(p)].size());
-  return n;
-}
-
-// An input script of `n` taps, `spacing` apart, starting at `from`; returns the last tap's time.
-double taps(std::ostringstream& in, int n, double from, double spacing) {
-  double t = from;
-  for (int i = 0; i < n; ++i) {
-    t = from + i * spacing;
-    in << "at " << t << " tap\n";
-  }
-  return t;
-}
-
-struct Expect {
-  const char* ev;
-  const char* obj;
-  double after;  // seconds after the reference moment
-};
-
-// Each expected event happens first at its time after `t0` (within one frame).
-void expectTimeline(Game& g, double t0, const std::vector<Expect>& want) {
-  auto all = g.events();
-  for (const Expect& w : want) {
-    double found = -1;
-    for (const json& e : all) {
-      if (e["ev"] != w.ev || e["t"].get<double>() < t0 - 1e-9) continue;
-      const char* field = std::string(w.ev) == "set" ? "key" : "obj";
-      if (e.contains(field) && e[field] == w.obj) {
-        found = e["t"].get<double>();
-        break;
-      }
-    }
-    EXPECT_NEAR(found - t0, w.after, kFrame) << w.ev << " " << w.obj;
-  }
-}
+using testing_support::Expect;
+using testing_support::expectTimeline;
+using testing_support::kFrame;
+using testing_support::script;
+using testing_support::taps;
+using testing_support::tapsToEnd;
 
 // Text written into the shared label within [from, to).
 std::vector<std::string> textsBetween(Game& g, double from, double to) {
-  std::vector<std::string> out;
-  for (const json& e : g.events("text", "alltext")) {
-    double t = e["t"].get<double>();
-    if (t >= from - 1e-9 && t < to - 1e-9) out.push_back(e["text"]);
-  }
-  return out;
+  return testing_support::textsOf(g, "alltext", from, to);
 }
 
 TEST(VeskRoute, EveryChapterStartsUnlockedWithItsFlagAndFirstLine) {
@@ -95,7 +45,7 @@ TEST(VeskRoute, EveryChapterStartsUnlockedWithItsFlagAndFirstLine) {
     auto texts = textsBetween(g, 0, 0.5);
     if (c.writesLine) {
       ASSERT_EQ(texts.size(), 1u) << c.scene;
-      EXPECT_EQ(texts[0], script(c.scene)->pages[0][0]);
+      EXPECT_EQ(texts[0], script(c.scene).pages[0][0]);
       EXPECT_EQ(g.first("show", "alltext"), 0) << c.scene;
     } else {
       EXPECT_TRUE(texts.empty());
@@ -168,7 +118,7 @@ TEST(VeskRoute, TimedSequencesKeepTheirTimesAndRefuseTaps) {
     g.run(in.str(), t0 + c.unlockAt + 1);
     EXPECT_TRUE(g.errors().empty()) << c.scene;
     expectTimeline(g, t0, c.timeline);
-    auto lines = script(c.scene)->pages[static_cast<std::size_t>(c.nextPage)];
+    auto lines = script(c.scene).pages[static_cast<std::size_t>(c.nextPage)];
     auto texts = textsBetween(g, t0, t0 + c.unlockAt + 1);
     ASSERT_EQ(texts.size(), 2u) << c.scene;  // line 0 by the sequence, line 1 by the next tap
     EXPECT_EQ(texts[0], lines[0]) << c.scene;
@@ -186,7 +136,7 @@ TEST(VeskRoute, OrdinaryTransitionLocksOnlyFromTheFourthChapter) {
     Game g;
     ASSERT_TRUE(g.start(c.scene));
     g.run("at 1 tap\nat 2 tap\n", 3.1);
-    auto page1 = script(c.scene)->pages[1];
+    auto page1 = script(c.scene).pages[1];
     auto texts = textsBetween(g, 1, 3.1);
     if (c.locked) {
       // Refused at 2 s; only ChangeText writes line 0 at 2.9 s.
@@ -205,7 +155,7 @@ TEST(VeskRoute, OrdinaryTransitionLocksOnlyFromTheFourthChapter) {
   for (const json& e : g.events("set", "donttouch"))
     if (e["t"].get<double>() > 1 && e["value"] == 0 && released < 0) released = e["t"];
   EXPECT_NEAR(released, 2.9, kFrame);
-  auto page1 = script("Vesk5")->pages[1];
+  auto page1 = script("Vesk5").pages[1];
   EXPECT_EQ(textsBetween(g, 1, 4), (std::vector<std::string>{page1[0], page1[1]}));
 }
 
@@ -316,7 +266,7 @@ TEST(VeskRoute, EarlyTapCannotRunAPageDispatchTwice) {
   EXPECT_EQ(g.events("show", "page4").size(), 1u);
   EXPECT_TRUE(textsBetween(g, early, early + 1.85).empty());
   EXPECT_EQ(textsBetween(g, early, early + 2),
-            std::vector<std::string>{script("Vesk5")->pages[4][0]});
+            std::vector<std::string>{script("Vesk5").pages[4][0]});
   // The text stays hidden until the new page's own textshow: the stale one did nothing.
   for (const json& e : g.events("show", "alltext"))
     EXPECT_FALSE(e["t"].get<double>() > early && e["t"].get<double>() < early + 2) << e.dump();
@@ -349,7 +299,7 @@ TEST(VeskRoute, AnOrdinaryPageChangeKeepsTheTransitionBeforeIt) {
                  {{"show", "page2", 0}, {"text", "alltext", 0.3}, {"show", "alltext", 0.4}});
   EXPECT_EQ(g.events("show", "alltext").size(), 3u);  // at 3.2 s, 4.4 s, and the page's own at 6 s
   EXPECT_EQ(textsBetween(g, 4.0, 7),
-            (std::vector<std::string>{script("Vesk")->pages[2][0], script("Vesk")->pages[2][0]}));
+            (std::vector<std::string>{script("Vesk").pages[2][0], script("Vesk").pages[2][0]}));
 }
 
 // Plays the whole route from the menu: a tap every 0.9 s, "run" or "wait" at the choice.

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <functional>
 
-#include "harness.hpp"
+#include "support/harness.hpp"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "harness.hpp"
+#include "support/harness.hpp"
 #include "platform/headless/driver.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // The start menu, driven through the headless backend on the shipped scene data.
 #include <gtest/gtest.h>
 
-#include "harness.hpp"
+#include "support/harness.hpp"
 
 namespace {
 

@@ -1,0 +1,78 @@
+// The traces of the whole-game walkthrough and of twenty seeded random plays, compared with the
+// record in tests/data/trace_hashes.txt. A change of code that is meant to change no behaviour
+// must leave every trace byte for byte as it was. When a change of behaviour is intended,
+// tools/record_traces.sh writes the record anew (and the diff shows which plays changed).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "support/harness.hpp"
+
+namespace {
+
+using testing_support::Game;
+
+constexpr const char* kRecord = ONEMORE_TEST_DATA "/trace_hashes.txt";
+constexpr int kSeeds = 20;
+constexpr double kMinutes = 8;
+
+std::string digest(const std::string& trace) {
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : trace)
+    h = (h ^ c) * 1099511628211ull;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%016llx %zu", static_cast<unsigned long long>(h), trace.size());
+  return buf;
+}
+
+std::map<std::string, std::string> recorded() {
+  std::map<std::string, std::string> out;
+  std::ifstream in(kRecord);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    auto sp = line.find(' ');
+    if (sp != std::string::npos) out[line.substr(0, sp)] = line.substr(sp + 1);
+  }
+  return out;
+}
+
+std::map<std::string, std::string> playAll() {
+  std::map<std::string, std::string> out;
+  {
+    Game g;
+    EXPECT_TRUE(g.start());
+    testing_support::playMarroRoute(g);
+    testing_support::playVeskRoute(g);
+    out["walkthrough"] = digest(g.traceText());
+  }
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    Game g;
+    std::string fault = testing_support::playRandomly(g, static_cast<unsigned>(seed), kMinutes);
+    EXPECT_TRUE(fault.empty()) << fault;
+    char name[32];
+    std::snprintf(name, sizeof name, "random%02d", seed);
+    out[name] = digest(g.traceText());
+  }
+  return out;
+}
+
+TEST(TraceRecord, WalkthroughAndSeededPlaysAreUnchanged) {
+  auto now = playAll();
+  if (const char* out = std::getenv("ONEMORE_RECORD_TRACES"); out && *out) {
+    std::ofstream f(out);
+    f << "# FNV-1a hash and length of each trace; written by tools/record_traces.sh\n";
+    for (const auto& [name, d] : now)
+      f << name << " " << d << "\n";
+    GTEST_SKIP() << "recorded into " << out;
+  }
+  auto want = recorded();
+  ASSERT_FALSE(want.empty()) << kRecord << " is missing; run tools/record_traces.sh";
+  for (const auto& [name, d] : now)
+    EXPECT_EQ(d, want[name]) << name << "'s trace changed";
+}
+
+}  // namespace
