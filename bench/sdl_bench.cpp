@@ -43,7 +43,7 @@ std::unique_ptr<Object> scene() {
   add(*root, {0, 180, 1080, 300}).label =
       label("再来一次\n一个关于重来与告别的故事", 72, plat::Align::Center, plat::VAlign::Middle);
   for (int i = 0; i < 2; ++i) {
-    Object& b = add(*root, {240, 560 + 160.0f * i, 600, 130});
+    Object& b = add(*root, {240, 560 + 160.0f * float(i), 600, 130});
     b.picture = plat::Picture{"pictures/start/button.svg", {}};
     add(b, b.rect).label =
         label(i ? "读取存档" : "新的游戏", 56, plat::Align::Center, plat::VAlign::Middle);

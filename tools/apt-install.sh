@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the setup scripts: apt_install LABEL PACKAGE... installs, with apt-get, those of the
 # packages that are not installed yet (as root, or through sudo).
 apt_install() {

@@ -74,7 +74,7 @@ struct Builder {
     };
     int r = hex(1), g = hex(3), b = hex(5), a = s.size() == 9 ? hex(7) : 255;
     if (r < 0 || g < 0 || b < 0 || a < 0) return std::nullopt;
-    return Color{r / 255.f, g / 255.f, b / 255.f, a / 255.f};
+    return Color{float(r) / 255.f, float(g) / 255.f, float(b) / 255.f, float(a) / 255.f};
   }
 
   bool number(const json& j, const char* key, float& out, const std::string& where) {

@@ -22,8 +22,8 @@ constexpr double kMinutes = 8;
 
 std::string digest(const std::string& trace) {
   std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (unsigned char c : trace)
-    h = (h ^ c) * 1099511628211ull;
+  for (char c : trace)
+    h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%016llx %zu", static_cast<unsigned long long>(h), trace.size());
   return buf;

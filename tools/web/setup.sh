@@ -10,5 +10,6 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(chromium)
 fi
 
+# shellcheck source=tools/apt-install.sh
 source "$(dirname "$0")/../apt-install.sh"
 apt_install "web setup" "${packages[@]}"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "support/harness.hpp"
 #include "platform/headless/driver.hpp"
+#include "support/harness.hpp"
 
 namespace {
 

@@ -11,7 +11,8 @@ namespace {
 
 float fakeWidth(std::string_view s) {
   float w = 0;
-  for (unsigned char c : s) {
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x80) w += 5;
     if (c >= 0xC0) w += 10;  // the first byte of a multi-byte character
   }

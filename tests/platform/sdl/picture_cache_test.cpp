@@ -39,7 +39,8 @@ class PictureCacheTest : public ::testing::Test {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] = Uint32(0x80000000u | (y << 8) | x);
+        static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] =
+            0x80000000u | (Uint32(y) << 8) | Uint32(x);
     return s;
   }
   std::string folder() const { return (dir_ / "kept").string(); }

@@ -1,0 +1,33 @@
+// The command line: every option read in one place, with its default beside it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool headless = false;
+  bool checkOnly = false;
+  bool help = false;
+  double fps = 60;
+  double until = 0;
+  std::string input;
+  std::string trace;
+  std::string store;  // empty: the player's data folder
+  std::string scene = "Start";
+  std::string font;
+  std::string assets;  // empty: found beside the executable
+  std::vector<std::pair<std::string, std::int32_t>> ints;
+  std::vector<std::pair<std::string, std::string>> strings;
+  std::vector<std::pair<double, std::string>> shots;
+};
+
+extern const char* const kUsage;
+
+// Reads the arguments (without the program name). False, with `error` set, on a bad option.
+bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+
+}  // namespace app
