@@ -2,6 +2,8 @@
 // operations by name; messages, delayed calls and button bindings all go through that table.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -44,6 +46,7 @@ struct Field {
 struct CheckContext {
   std::string scene;
   std::string assets;  // root folder of the assets
+  std::string where;   // the scene file and the component's object path, for messages
   std::vector<std::string>* errors;
   void error(std::string e) const { errors->push_back(std::move(e)); }
 };
@@ -54,8 +57,9 @@ struct ComponentType {
   std::span<const Field> fields;
   std::span<const std::string_view> lookups;  // object names the component finds at run time
   Component* (*make)();
-  void (*check)(const CheckContext&) = nullptr;  // extra load-time checks (scripts)
-  bool needsGroup = false;                       // its object must have an opacity group
+  // Load-time checks of a component whose fields are set (its script, its lists, its buttons).
+  void (*check)(const Component&, const CheckContext&) = nullptr;
+  bool needsGroup = false;  // its object must have an opacity group
 
   int findOp(std::string_view op) const {
     for (std::size_t i = 0; i < ops.size(); ++i)
@@ -90,6 +94,8 @@ class Component {
   void show(std::string_view name) const { show(&need(name)); }
   void hide(std::string_view name) const { hide(&need(name)); }
   void schedule(std::string_view op, double delay);
+  int pending(std::string_view op) const;  // calls of `op` on this component still due
+  void cancel(std::string_view op);        // drops them
   void setText(Object* label, std::string_view text) const;
   void play(Object* sound) const;
   void stop(Object* sound) const;
@@ -102,6 +108,16 @@ class Component {
   Object* object_ = nullptr;
   Runtime* rt_ = nullptr;
 };
+
+// Tables joined at compile time: a class's operations are its base's followed by its own.
+template <class T, std::size_t... N>
+constexpr std::array<T, (N + ...)> join(const std::array<T, N>&... parts) {
+  std::array<T, (N + ...)> out{};
+  std::size_t i = 0;
+  ((std::copy(parts.begin(), parts.end(), out.begin() + static_cast<std::ptrdiff_t>(i)), i += N),
+   ...);
+  return out;
+}
 
 inline Object* at(const std::vector<Object*>& list, int index, std::string_view what) {
   if (index < 0 || static_cast<std::size_t>(index) >= list.size())

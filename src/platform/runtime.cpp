@@ -33,6 +33,12 @@ void Component::hide(Object* o) const {
 void Component::schedule(std::string_view op, double delay) {
   rt_->schedule(*this, op, delay);
 }
+int Component::pending(std::string_view op) const {
+  return rt_->pending(*this, op);
+}
+void Component::cancel(std::string_view op) {
+  rt_->cancel(*this, op);
+}
 void Component::setText(Object* label, std::string_view text) const {
   rt_->setText(label, text);
 }
@@ -208,6 +214,29 @@ void Runtime::schedule(Component& c, std::string_view op, double delay) {
                 " does not have");
   queue_.push_back(Call{clock_ + std::max(0.0, delay), seq_++, &c, idx});
   std::push_heap(queue_.begin(), queue_.end(), Later{});
+}
+
+int Runtime::pending(const Component& c, std::string_view op) const {
+  int idx = c.type().findOp(op);
+  if (idx < 0)
+    throw Fault("pending calls of \"" + std::string(op) + "\" asked, which " +
+                std::string(c.type().name) + " does not have");
+  int n = 0;
+  for (const Call& call : queue_)
+    if (call.comp == &c && call.op == idx) ++n;
+  return n;
+}
+
+void Runtime::cancel(const Component& c, std::string_view op) {
+  int idx = c.type().findOp(op);
+  if (idx < 0)
+    throw Fault("cancel of \"" + std::string(op) + "\", which " + std::string(c.type().name) +
+                " does not have");
+  auto gone = std::remove_if(queue_.begin(), queue_.end(),
+                             [&](const Call& call) { return call.comp == &c && call.op == idx; });
+  if (gone == queue_.end()) return;
+  queue_.erase(gone, queue_.end());
+  std::make_heap(queue_.begin(), queue_.end(), Later{});
 }
 
 Object* Runtime::find(std::string_view name) const {

@@ -79,6 +79,10 @@ class Runtime {
   Object* find(std::string_view name) const;
   void send(Object* target, std::string_view message);
   void schedule(Component& c, std::string_view op, double delay);
+  // How many calls of `op` on `c` are still due, and dropping them: what is pending is asked of
+  // the queue, never counted beside it.
+  int pending(const Component& c, std::string_view op) const;
+  void cancel(const Component& c, std::string_view op);
   void requestLoad(std::string_view scene);
   void setText(Object* o, std::string_view text);
   void setOpacity(Object* o, float value);

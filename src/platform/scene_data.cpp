@@ -474,10 +474,10 @@ std::unique_ptr<Scene> buildScene(const std::string& sceneName, const std::strin
   }
   b.children(doc["objects"], *scene->root, "");
   b.resolve();
-  for (const auto& c : scene->components) {
-    if (c->type().check) {
-      CheckContext ctx{sceneName, assets, &errors};
-      c->type().check(ctx);
+  for (const auto& p : b.pendingComps) {
+    if (p.type->check) {
+      CheckContext ctx{sceneName, assets, file + ": " + p.where, &errors};
+      p.type->check(*p.comp, ctx);
     }
   }
   if (errors.size() != before) return nullptr;

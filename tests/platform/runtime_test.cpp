@@ -92,6 +92,25 @@ TEST_F(Fixture, CallScheduledWhileTheQueueRunsWaitsForTheNextFrame) {
   EXPECT_EQ(calls, (std::vector<std::string>{"again", "one"}));
 }
 
+TEST_F(Fixture, PendingCallsAreAskedOfTheQueueAndCancelledThere) {
+  rt->schedule(probe(), "one", 0.5);
+  rt->schedule(probe(), "two", 0.2);
+  rt->schedule(probe(), "one", 0.1);
+  rt->schedule(probe(), "three", 0.3);
+  EXPECT_EQ(rt->pending(probe(), "one"), 2);
+  EXPECT_EQ(rt->pending(probe(), "three"), 1);
+  frames(9);  // 0.15 s: the first "one" has run
+  EXPECT_EQ(calls, std::vector<std::string>{"one"});
+  EXPECT_EQ(rt->pending(probe(), "one"), 1);
+  rt->cancel(probe(), "one");
+  EXPECT_EQ(rt->pending(probe(), "one"), 0);
+  EXPECT_EQ(rt->pending(probe(), "two"), 1);
+  frames(30);
+  // What was not cancelled keeps its order.
+  EXPECT_EQ(calls, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_THROW(rt->pending(probe(), "nosuch"), plat::Fault);
+}
+
 TEST_F(Fixture, SceneLoadDropsPendingCalls) {
   rt->schedule(probe(), "one", 1.0);
   rt->schedule(probe(), "leave", 0.1);

@@ -18,11 +18,10 @@
 #include <vector>
 
 #include "app/game.hpp"
+#include "dialogue/page_controller.hpp"
 #include "dialogue/script.hpp"
 #include "platform/headless/driver.hpp"
 #include "platform/runtime.hpp"
-#include "scenes/marro/marro_controlers.hpp"
-#include "scenes/vesk/vesk_controlers.hpp"
 #include "shell/keys.hpp"
 
 namespace testing_support {
@@ -311,39 +310,19 @@ struct Position {
   bool honoursLock;
 };
 
-template <class C>
-int longestPage(const C& c) {
-  int most = 0;
-  for (int i = 0; i < static_cast<int>(c.images.size()); ++i)
-    most = std::max(most, static_cast<int>(c.GetList(i).size()));
-  return most;
-}
-
-template <class C>
-bool readPosition(plat::Component* c, Position& p) {
-  auto* ctl = dynamic_cast<C*>(c);
-  if (!ctl) return false;
-  // "Marro" counts the lines written and keeps the count over the picture pages that follow.
-  int lines = C::kVariant.showThenStep ? longestPage(*ctl)
-                                       : static_cast<int>(ctl->GetList(ctl->nowimage).size());
-  p = {ctl->nowimage, ctl->nowtext, static_cast<int>(ctl->images.size()), lines,
-       C::kVariant.honoursLock};
-  return true;
-}
-
 // The page and line of the scene's story controller, if it has one.
 inline std::optional<Position> position(plat::Runtime& rt) {
   plat::Object* o = rt.find("controller");
   if (!o || o->components.empty()) return std::nullopt;
-  plat::Component* c = o->components.front();
-  Position p{};
-  if (readPosition<vesk::VeskControler>(c, p) || readPosition<vesk::VeskControler1>(c, p) ||
-      readPosition<vesk::VeskControler2>(c, p) || readPosition<vesk::VeskControler3>(c, p) ||
-      readPosition<vesk::VeskControler4>(c, p) || readPosition<vesk::VeskControler5>(c, p) ||
-      readPosition<vesk::VeskControler6>(c, p) || readPosition<marro::MarroGameControler>(c, p) ||
-      readPosition<marro::MarroControler1>(c, p) || readPosition<marro::MarroControler2>(c, p))
-    return p;
-  return std::nullopt;
+  auto* c = dynamic_cast<dialogue::PageController*>(o->components.front());
+  if (!c) return std::nullopt;
+  int lines = static_cast<int>(c->GetList(c->nowimage).size());
+  // "Marro" counts the lines written and keeps the count over the picture pages that follow.
+  if (c->variant().showThenStep)
+    for (int i = 0; i < static_cast<int>(c->images.size()); ++i)
+      lines = std::max(lines, static_cast<int>(c->GetList(i).size()));
+  return Position{c->nowimage, c->nowtext, static_cast<int>(c->images.size()), lines,
+                  c->variant().honoursLock};
 }
 
 // Every button a press could reach right now.

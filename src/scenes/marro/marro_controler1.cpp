@@ -1,22 +1,18 @@
 #include "scenes/marro/marro_controlers.hpp"
 
+#include "platform/runtime.hpp"
+#include "platform/store.hpp"
+
 namespace marro {
 namespace {
 
 using M = MarroControler1;
-// The delayed ButtonShow is counted while pending (see tapRefused).
-void pendingButtonShow(plat::Component& c, const std::string&) {
-  auto& m = static_cast<M&>(c);
-  --m.buttonsPending;
-  m.ButtonShow();
-}
-const plat::Operation kOps[] = {
-    OM_OP(M, ChangeText), OM_OP(M, ChangeImage), OM_OP(M, textshow),
-    OM_OP(M, gun),        OM_OP(M, SaveGame),    OM_OP(M, musicstop),
-    OM_OP(M, startimage), OM_OP(M, blackhide),   {"ButtonShow", pendingButtonShow, false},
-    OM_OP(M, next),       OM_OP(M, SaveGamewait)};
-const plat::Field kFields[] = {OM_LIST(M, images), OM_FIELD(M, savebutton, Object),
-                               OM_FIELD(M, savebuttontext, Label), OM_FIELD(M, ads, Sound)};
+constexpr std::array kOps =
+    plat::join(dialogue::kPageOps, dialogue::kSaveOps,
+               std::array{OM_OP(M, gun), OM_OP(M, musicstop), OM_OP(M, startimage),
+                          OM_OP(M, blackhide), OM_OP(M, ButtonShow), OM_OP(M, next)});
+constexpr std::array kFields = plat::join(std::array{OM_LIST(M, images)}, dialogue::kSaveFields,
+                                          std::array{OM_FIELD(M, ads, Sound)});
 
 // Round panels and their buttons by page, in the order they are shown.
 constexpr std::string_view kRounds[] = {"round",  "round2", "round3", "round4",
@@ -69,9 +65,8 @@ const std::string_view MarroControler1::kTexts[] = {
 const dialogue::ScriptShape MarroControler1::kShape{MarroControler1::kLines,
                                                     MarroControler1::kTexts};
 
-const plat::ComponentType MarroControler1::kType{
-    "MarroControler1", kOps, kFields, kLookups, [] { return static_cast<plat::Component*>(new M); },
-    &M::checkScene};
+const plat::ComponentType MarroControler1::kType =
+    dialogue::controllerType<M>("MarroControler1", kOps, kFields, kLookups);
 
 MarroControler1* MarroControler1::_instance = nullptr;
 
@@ -81,7 +76,7 @@ MarroControler1::~MarroControler1() {
 }
 
 void MarroControler1::onCreate() {
-  PageController::onCreate();
+  SavingController::onCreate();
   _instance = this;
 }
 
@@ -141,11 +136,9 @@ void MarroControler1::Changing() {
   } else if (nowimage >= 2 && nowimage <= 8) {
     texthide();
     show(kRounds[nowimage - 2]);
-    ++buttonsPending;
     schedule("ButtonShow", 1.5);
   } else if (nowimage == 9) {
     texthide();
-    ++buttonsPending;
     schedule("ButtonShow", 1.5);
   } else if (nowimage == 10) {
     texthide();
@@ -154,6 +147,12 @@ void MarroControler1::Changing() {
     nowtext = 0;
     schedule("next", 2.0);
   }
+}
+
+// While a choice is still to be offered, a tap would run the page's dispatch again and offer the
+// buttons a second time, after the first choice was already made.
+bool MarroControler1::tapRefused() const {
+  return pending("ButtonShow") > 0;
 }
 
 void MarroControler1::ButtonShow() {

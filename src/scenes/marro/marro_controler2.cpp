@@ -1,105 +1,78 @@
 #include "scenes/marro/marro_controlers.hpp"
 
+#include "platform/runtime.hpp"
+#include "platform/store.hpp"
+
 namespace marro {
 namespace {
 
 using M = MarroControler2;
 
-// Delayed page changes and line writes are counted while pending (see tapRefused).
-void pendingChangeImage(plat::Component& c, const std::string&) {
-  auto& m = static_cast<M&>(c);
-  --m.pendingChanges;
-  m.ChangeImage();
-}
-void pendingChangeText(plat::Component& c, const std::string&) {
-  auto& m = static_cast<M&>(c);
-  --m.pendingChanges;
-  m.ChangeText();
-}
-void pendingButtonShow(plat::Component& c, const std::string&) {
-  auto& m = static_cast<M&>(c);
-  --m.pendingChanges;
-  m.ButtonShow();
+// "endingshow1" … "endingshow9": each shows the picture of the first ending with its number.
+template <std::size_t I>
+constexpr std::array<char, 12> kEndingShowName = {'e', 'n', 'd', 'i', 'n',          'g',
+                                                  's', 'h', 'o', 'w', char('0' + I)};
+template <std::size_t... I>
+constexpr std::array<plat::Operation, sizeof...(I)> endingShows(std::index_sequence<I...>) {
+  return {plat::Operation{std::string_view(kEndingShowName<I + 1>.data(), 11),
+                          [](plat::Component& c, const std::string&) {
+                            static_cast<M&>(c).endingshow(static_cast<int>(I + 1));
+                          }}...};
 }
 
-const plat::Operation kOps[] = {
-    {"ChangeImage", pendingChangeImage, false},
-    {"ChangeText", pendingChangeText, false},
-    OM_OP(M, textshow),
-    OM_OP(M, SaveGame),
-    OM_OP(M, SaveGamewait),
-    OM_OP(M, startimageshow),
-    OM_OP(M, startblackhide),
-    OM_OP(M, musicplay),
-    OM_OP(M, veskdiehide),
-    OM_OP(M, monthshow),
-    OM_OP(M, monthhide),
-    OM_OP(M, loadingshow),
-    OM_OP(M, loadingshow2),
-    OM_OP(M, loadingblack),
-    OM_OP(M, loadingblack2),
-    OM_OP(M, cut2),
-    OM_OP(M, cut3),
-    {"ButtonShow", pendingButtonShow, false},
-    OM_OP(M, ButtonHide),
-    OM_OP(M, left),
-    OM_OP(M, front),
-    OM_OP(M, die),
-    OM_OP(M, red1),
-    OM_OP(M, green1),
-    OM_OP(M, blue1),
-    OM_OP(M, redtext),
-    OM_OP(M, greentext),
-    OM_OP(M, endtext),
-    OM_OP(M, boom1),
-    OM_OP(M, boom2),
-    OM_OP(M, boom3),
-    OM_OP(M, boom4),
-    OM_OP(M, greenend),
-    OM_OP(M, greenend2),
-    OM_OP(M, greenend3),
-    OM_OP(M, backstart),
-    OM_OP(M, ending1),
-    OM_OP(M, ending2),
-    OM_OP(M, endchanging),
-    OM_OP(M, endingmusicplay),
-    OM_OP(M, endingshow1),
-    OM_OP(M, endingshow2),
-    OM_OP(M, endingshow3),
-    OM_OP(M, endingshow4),
-    OM_OP(M, endingshow5),
-    OM_OP(M, endingshow6),
-    OM_OP(M, endingshow7),
-    OM_OP(M, endingshow8),
-    OM_OP(M, endingshow9),
-    OM_OP(M, blackfrondshow),
-    OM_OP(M, endloadingshow),
-    OM_OP(M, blackallshow),
-    OM_OP(M, blackhide),
-    OM_OP(M, endingtextshow),
-    OM_OP(M, endinghide),
-};
+constexpr std::array kOps = plat::join(dialogue::kPageOps, dialogue::kSaveOps,
+                                       std::array{OM_OP(M, startimageshow),
+                                                  OM_OP(M, startblackhide),
+                                                  OM_OP(M, musicplay),
+                                                  OM_OP(M, veskdiehide),
+                                                  OM_OP(M, monthshow),
+                                                  OM_OP(M, monthhide),
+                                                  OM_OP(M, loadingshow),
+                                                  OM_OP(M, loadingshow2),
+                                                  OM_OP(M, loadingblack),
+                                                  OM_OP(M, loadingblack2),
+                                                  OM_OP(M, cut2),
+                                                  OM_OP(M, cut3),
+                                                  OM_OP(M, ButtonShow),
+                                                  OM_OP(M, ButtonHide),
+                                                  OM_OP(M, left),
+                                                  OM_OP(M, front),
+                                                  OM_OP(M, die),
+                                                  OM_OP(M, red1),
+                                                  OM_OP(M, green1),
+                                                  OM_OP(M, blue1),
+                                                  OM_OP(M, redtext),
+                                                  OM_OP(M, greentext),
+                                                  OM_OP(M, endtext),
+                                                  OM_OP(M, boom1),
+                                                  OM_OP(M, boom2),
+                                                  OM_OP(M, boom3),
+                                                  OM_OP(M, boom4),
+                                                  OM_OP(M, greenend),
+                                                  OM_OP(M, greenend2),
+                                                  OM_OP(M, greenend3),
+                                                  OM_OP(M, backstart),
+                                                  OM_OP(M, ending1),
+                                                  OM_OP(M, ending2),
+                                                  OM_OP(M, endchanging),
+                                                  OM_OP(M, endingmusicplay),
+                                                  OM_OP(M, blackfrondshow),
+                                                  OM_OP(M, endloadingshow),
+                                                  OM_OP(M, blackallshow),
+                                                  OM_OP(M, blackhide),
+                                                  OM_OP(M, endingtextshow),
+                                                  OM_OP(M, endinghide)},
+                                       endingShows(std::make_index_sequence<9>{}));
 
-const plat::Field kFields[] = {
-    OM_LIST(M, images),
-    OM_LIST(M, endimages),
-    OM_FIELD(M, redText, Label),
-    OM_FIELD(M, greenText, Label),
-    OM_FIELD(M, blueText, Label),
-    OM_FIELD(M, loading, Picture),
-    OM_FIELD(M, loading2, Picture),
-    OM_FIELD(M, blackfrond, Object),
-    OM_FIELD(M, endloading, Object),
-    OM_FIELD(M, blackall, Object),
-    OM_FIELD(M, endingtext, Object),
-    OM_FIELD(M, savebutton, Object),
-    OM_FIELD(M, savebuttontext, Label),
-    OM_FIELD(M, ads, Sound),
-    OM_FIELD(M, ads2, Sound),
-    OM_FIELD(M, ads3, Sound),
-    OM_FIELD(M, ads4, Sound),
-    OM_FIELD(M, cars, Sound),
-};
+constexpr std::array kFields = plat::join(
+    std::array{OM_LIST(M, images), OM_LIST(M, endimages), OM_FIELD(M, redText, Label),
+               OM_FIELD(M, greenText, Label), OM_FIELD(M, blueText, Label),
+               OM_FIELD(M, loading, Picture), OM_FIELD(M, loading2, Picture),
+               OM_FIELD(M, blackfrond, Object), OM_FIELD(M, endloading, Object),
+               OM_FIELD(M, blackall, Object), OM_FIELD(M, endingtext, Object)},
+    dialogue::kSaveFields,
+    std::array{OM_FIELD(M, ads, Sound), OM_FIELD(M, ads2, Sound), OM_FIELD(M, ads3, Sound),
+               OM_FIELD(M, ads4, Sound), OM_FIELD(M, cars, Sound)});
 
 constexpr std::string_view kLookups[] = {
     "alltext", "alltextimage", "startimage",   "startblack",    "black2", "black3", "veskdie",
@@ -115,9 +88,8 @@ constexpr std::string_view kWires1[] = {"green"};
 
 }  // namespace
 
-const plat::ComponentType MarroControler2::kType{
-    "MarroControler2", kOps, kFields, kLookups, [] { return static_cast<plat::Component*>(new M); },
-    &M::checkScene};
+const plat::ComponentType MarroControler2::kType =
+    dialogue::controllerType<M>("MarroControler2", kOps, kFields, kLookups);
 
 // Start ----------------------------------------------------------------------------------------
 
@@ -166,21 +138,10 @@ void MarroControler2::startblackhide() {
 // was made (a wire button left up over the last wire hides it, and the bomb can no longer be
 // defused). Such taps are refused.
 bool MarroControler2::tapRefused() const {
-  return pendingChanges > 0;
-}
-
-void MarroControler2::pageChangeLater(double delay) {
-  ++pendingChanges;
-  schedule("ChangeImage", delay);
-}
-
-void MarroControler2::buttonsLater(double delay) {
-  ++pendingChanges;
-  schedule("ButtonShow", delay);
+  return pending("ChangeImage") > 0 || pending("ChangeText") > 0 || pending("ButtonShow") > 0;
 }
 
 void MarroControler2::textLater(double changeText, double textshowAt) {
-  ++pendingChanges;
   schedule("ChangeText", changeText);
   schedule("textshow", textshowAt);
 }
@@ -203,21 +164,21 @@ void MarroControler2::Changing() {
       texthide();
       show("black2");
       nowtext = 0;
-      pageChangeLater(2.0);
+      schedule("ChangeImage", 2.0);
       schedule("musicplay", 2.0);
       textLater(3.4, 3.5);
       return;
     case 7:
     case 8:
       texthide();
-      buttonsLater(1.0);
+      schedule("ButtonShow", 1.0);
       return;
     case 12:
       texthide();
       stop(ads);
       show("black3");
       nowtext = 0;
-      pageChangeLater(2.0);
+      schedule("ChangeImage", 2.0);
       textLater(3.4, 3.5);
       return;
     case 15:
@@ -225,7 +186,7 @@ void MarroControler2::Changing() {
       play(ads2);
       show("veskdie");
       nowtext = 0;
-      pageChangeLater(2.0);
+      schedule("ChangeImage", 2.0);
       textLater(3.4, 3.5);
       schedule("veskdiehide", 3.4);
       return;
@@ -234,7 +195,7 @@ void MarroControler2::Changing() {
       stop(ads2);
       nowtext = 0;
       schedule("monthshow", 2.0);
-      pageChangeLater(3.5);
+      schedule("ChangeImage", 3.5);
       textLater(5.5, 5.6);
       schedule("monthhide", 5.5);
       return;
@@ -248,28 +209,28 @@ void MarroControler2::Changing() {
     case 24:
       show("cut");
       texthide();
-      buttonsLater(2.0);
+      schedule("ButtonShow", 2.0);
       return;
     case 25:
       texthide();
       nowtext = 0;
       schedule("loadingshow", 1.5);
       schedule("loadingblack", 2.5);
-      pageChangeLater(4.0);
+      schedule("ChangeImage", 4.0);
       schedule("cut2", 4.5);
       textLater(5.0, 5.1);
       return;
     case 26:
     case 29:
       texthide();
-      buttonsLater(1.5);
+      schedule("ButtonShow", 1.5);
       return;
     case 27:
       texthide();
       nowtext = 0;
       schedule("loadingshow2", 1.5);
       schedule("loadingblack2", 2.5);
-      pageChangeLater(4.0);
+      schedule("ChangeImage", 4.0);
       schedule("cut3", 4.5);
       textLater(5.0, 5.1);
       return;
@@ -453,14 +414,14 @@ void MarroControler2::boom3() {
 
 void MarroControler2::boom2() {
   show("boom2");
-  pageChangeLater(1.5);
+  schedule("ChangeImage", 1.5);
   nowtext = 0;
   textLater(3.0, 3.1);
 }
 
 void MarroControler2::boom4() {
   show("boom4");
-  pageChangeLater(1.5);
+  schedule("ChangeImage", 1.5);
   nowtext = 0;
   textLater(3.0, 3.1);
 }
@@ -521,32 +482,8 @@ void MarroControler2::ending2() {
 void MarroControler2::endingmusicplay() {
   play(ads4);
 }
-void MarroControler2::endingshow1() {
-  show(plat::at(endimages, 1, "endimages"));
-}
-void MarroControler2::endingshow2() {
-  show(plat::at(endimages, 2, "endimages"));
-}
-void MarroControler2::endingshow3() {
-  show(plat::at(endimages, 3, "endimages"));
-}
-void MarroControler2::endingshow4() {
-  show(plat::at(endimages, 4, "endimages"));
-}
-void MarroControler2::endingshow5() {
-  show(plat::at(endimages, 5, "endimages"));
-}
-void MarroControler2::endingshow6() {
-  show(plat::at(endimages, 6, "endimages"));
-}
-void MarroControler2::endingshow7() {
-  show(plat::at(endimages, 7, "endimages"));
-}
-void MarroControler2::endingshow8() {
-  show(plat::at(endimages, 8, "endimages"));
-}
-void MarroControler2::endingshow9() {
-  show(plat::at(endimages, 9, "endimages"));
+void MarroControler2::endingshow(int picture) {
+  show(plat::at(endimages, picture, "endimages"));
 }
 void MarroControler2::blackfrondshow() {
   show(blackfrond);

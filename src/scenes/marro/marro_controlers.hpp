@@ -5,7 +5,8 @@
 
 namespace marro {
 
-using dialogue::PageController;
+using dialogue::SavingController;
+using dialogue::TextshowLock;
 using dialogue::Variant;
 
 // "Marro" lays its text out like comic panels: a label and box per page, the line written by the
@@ -13,38 +14,35 @@ using dialogue::Variant;
 inline constexpr Variant kMarro{.honoursLock = false,
                                 .pinWhileSaving = true,
                                 .showThenStep = true,
-                                .textshowReleases = false,
+                                .textshow = TextshowLock::Leaves,
                                 .changeImageHides = true};
 
-class MarroGameControler final : public PageController<MarroGameControler> {
+class MarroGameControler final : public SavingController {
  public:
   static const plat::ComponentType kType;
-  static constexpr std::string_view kScene = "Marro";
+  std::string_view scene() const override { return "Marro"; }
   static constexpr int kLines[] = {2, 1, 1, 0, 0, 2, 0, 0, 0, 1, 2, 0, 0,
                                    0, 3, 0, 0, 0, 3, 4, 0, 0, 1, 1, 4, 0};
   static constexpr dialogue::ScriptShape kShape{kLines, {}};
-  static constexpr const Variant& kVariant = kMarro;
+  const Variant& variant() const override { return kMarro; }
   const plat::ComponentType& type() const override { return kType; }
 
-  plat::Object* savebutton = nullptr;
-  plat::Object* savebuttontext = nullptr;
   plat::Object* ads = nullptr;
 
   void onStart() override;
-  void Changing();
+  void Changing() override;
   void starttextshow();
   void ButtonShow();
   void Deadth1();
   void live();
   void backstart();
   void tomarro2();
-  bool tapRefused() const;
 
  private:
+  bool tapRefused() const override;
   // Makes the label and box of page `page` current.
   void textOf(int page);
   void reveal(std::initializer_list<double> changes, int textPage, double showAt);
-  double choiceUntil_ = -1;  // taps wait for the page change that follows a choice
 };
 
 // The item buttons of the seven rounds, in the order they are shown and hidden: the controller
@@ -64,31 +62,29 @@ inline constexpr std::string_view kRoundButtons7[] = {"glasses7", "nothing7"};
 
 // "Marro1": the shared label, the lock honoured, ChangeText writes the current line as it stands.
 inline constexpr Variant kMarro1{.pinWhileSaving = true,
-                                 .textshowReleases = false,
+                                 .textshow = TextshowLock::Leaves,
                                  .changeTextResets = false,
                                  .changeImageHides = true};
 
-class MarroControler1 final : public PageController<MarroControler1> {
+class MarroControler1 final : public SavingController {
  public:
   static const plat::ComponentType kType;
-  static constexpr std::string_view kScene = "Marro1";
+  std::string_view scene() const override { return "Marro1"; }
   static constexpr int kLines[] = {6, 8, 4, 3, 4, 3, 2, 2, 2, 4, 2, 0};
   static const std::string_view kTexts[];
   static const dialogue::ScriptShape kShape;
-  static constexpr const Variant& kVariant = kMarro1;
+  const Variant& variant() const override { return kMarro1; }
   const plat::ComponentType& type() const override { return kType; }
 
   // The scene's controller, for the item rounds; replaced by the next visit of the scene.
   static MarroControler1* _instance;
   ~MarroControler1() override;
 
-  plat::Object* savebutton = nullptr;
-  plat::Object* savebuttontext = nullptr;
   plat::Object* ads = nullptr;
 
   void onCreate() override;
   void onStart() override;
-  void Changing();
+  void Changing() override;
   void startimage();
   void blackhide();
   void rondshow();
@@ -96,30 +92,24 @@ class MarroControler1 final : public PageController<MarroControler1> {
   void gun();
   void next();
   void musicstop();
-  bool tapRefused() const { return buttonsPending > 0; }
-
-  // Choices still to be offered: a tap meanwhile would run the page's dispatch again and offer the
-  // buttons a second time, after the first choice was already made.
-  int buttonsPending = 0;
 
  private:
+  bool tapRefused() const override;
   plat::Object* nowround = nullptr;
 };
 
 // "Marro2": the shared label; textshow releases the lock before it shows the text.
-inline constexpr Variant kMarro2{.pinWhileSaving = true,
-                                 .textshowReleases = false,
-                                 .textshowReleasesFirst = true,
-                                 .changeImageHides = true};
+inline constexpr Variant kMarro2{
+    .pinWhileSaving = true, .textshow = TextshowLock::ReleasesFirst, .changeImageHides = true};
 
-class MarroControler2 final : public PageController<MarroControler2> {
+class MarroControler2 final : public SavingController {
  public:
   static const plat::ComponentType kType;
-  static constexpr std::string_view kScene = "Marro2";
+  std::string_view scene() const override { return "Marro2"; }
   static constexpr int kLines[] = {15, 2, 2, 2, 5, 2, 2, 1, 1, 3, 2, 2, 5, 2, 5, 3, 2, 4, 1,
                                    10, 1, 1, 4, 2, 2, 1, 1, 1, 1, 1, 1, 2, 3, 5, 2, 2, 1};
   static constexpr dialogue::ScriptShape kShape{kLines, {}};
-  static constexpr const Variant& kVariant = kMarro2;
+  const Variant& variant() const override { return kMarro2; }
   const plat::ComponentType& type() const override { return kType; }
 
   std::vector<plat::Object*> endimages;
@@ -132,8 +122,6 @@ class MarroControler2 final : public PageController<MarroControler2> {
   plat::Object* endloading = nullptr;
   plat::Object* blackall = nullptr;
   plat::Object* endingtext = nullptr;
-  plat::Object* savebutton = nullptr;
-  plat::Object* savebuttontext = nullptr;
   plat::Object* ads = nullptr;
   plat::Object* ads2 = nullptr;
   plat::Object* ads3 = nullptr;
@@ -141,8 +129,7 @@ class MarroControler2 final : public PageController<MarroControler2> {
   plat::Object* cars = nullptr;
 
   void onStart() override;
-  void Changing();
-  bool tapRefused() const;
+  void Changing() override;
 
   // The page flow and the choices.
   void startimageshow();
@@ -181,15 +168,7 @@ class MarroControler2 final : public PageController<MarroControler2> {
   void ending2();
   void endchanging();
   void endingmusicplay();
-  void endingshow1();
-  void endingshow2();
-  void endingshow3();
-  void endingshow4();
-  void endingshow5();
-  void endingshow6();
-  void endingshow7();
-  void endingshow8();
-  void endingshow9();
+  void endingshow(int picture);  // "endingshow1" … "endingshow9": one picture of the first ending
   void blackfrondshow();
   void endloadingshow();
   void blackallshow();
@@ -197,13 +176,9 @@ class MarroControler2 final : public PageController<MarroControler2> {
   void endingtextshow();
   void endinghide();
 
-  // Page changes and line writes still to come, which taps must not overtake.
-  int pendingChanges = 0;
-
  private:
+  bool tapRefused() const override;
   void step();
-  void pageChangeLater(double delay);
-  void buttonsLater(double delay);
   void textLater(double changeText, double textshow);
   std::vector<std::string_view> buttonSet() const;
   void cutFirst(const char* relabel);

@@ -1,15 +1,18 @@
 #include "scenes/marro/marro_controlers.hpp"
 
+#include "platform/runtime.hpp"
+#include "platform/store.hpp"
+
 namespace marro {
 namespace {
 
 using M = MarroGameControler;
-const plat::Operation kOps[] = {
-    OM_OP(M, starttextshow), OM_OP(M, ChangeImage), OM_OP(M, ButtonShow),
-    OM_OP(M, Deadth1),       OM_OP(M, live),        OM_OP(M, backstart),
-    OM_OP(M, tomarro2),      OM_OP(M, SaveGame),    OM_OP(M, SaveGamewait)};
-const plat::Field kFields[] = {OM_FIELD(M, savebutton, Object), OM_FIELD(M, savebuttontext, Label),
-                               OM_LIST(M, images), OM_FIELD(M, ads, Sound)};
+constexpr std::array kOps =
+    plat::join(dialogue::kPageOps, dialogue::kSaveOps,
+               std::array{OM_OP(M, starttextshow), OM_OP(M, ButtonShow), OM_OP(M, Deadth1),
+                          OM_OP(M, live), OM_OP(M, backstart), OM_OP(M, tomarro2)});
+constexpr std::array kFields =
+    plat::join(dialogue::kSaveFields, std::array{OM_LIST(M, images), OM_FIELD(M, ads, Sound)});
 constexpr std::string_view kLookups[] = {
     "Text_0",      "Text_1",      "Text_2",      "Text_5",      "Text_9",      "Text_10",
     "Text_14",     "Text_18",     "Text_19",     "Text_22",     "Text_23",     "Text_24",
@@ -33,16 +36,12 @@ const Resume kResume[] = {
     {21, {0.75}, 22, 1.5},
 };
 
-constexpr double kChoiceDelay = 1.75;
+constexpr double kChoiceDelay = 1.75;  // from a choice to its page change
 
 }  // namespace
 
-const plat::ComponentType MarroGameControler::kType{"MarroGameControler",
-                                                    kOps,
-                                                    kFields,
-                                                    kLookups,
-                                                    [] { return static_cast<plat::Component*>(new M); },
-                                                    &M::checkScene};
+const plat::ComponentType MarroGameControler::kType =
+    dialogue::controllerType<M>("MarroGameControler", kOps, kFields, kLookups);
 
 void MarroGameControler::textOf(int page) {
   text = labelNamed("Text_" + std::to_string(page));
@@ -176,7 +175,6 @@ void MarroGameControler::ButtonShow() {
 void MarroGameControler::Deadth1() {
   show("death1_1");
   schedule("ChangeImage", kChoiceDelay);
-  choiceUntil_ = rt().clock() + kChoiceDelay;
   nowtext = 0;
   textimage = &need("textimage23");
   text = labelNamed("Text_23");
@@ -187,7 +185,6 @@ void MarroGameControler::live() {
   show("live1");
   nowimage = 23;  // page 23 is skipped: the change hides it unseen and shows page 24
   schedule("ChangeImage", kChoiceDelay);
-  choiceUntil_ = rt().clock() + kChoiceDelay;
   nowtext = 0;
   textimage = &need("textimage24");
   text = labelNamed("Text_24");
@@ -195,8 +192,9 @@ void MarroGameControler::live() {
 }
 
 // Between a choice and its page change a tap would write the old page's line into the new label.
+// (From page 22 on, the only page change that can be pending is a choice's.)
 bool MarroGameControler::tapRefused() const {
-  return choiceUntil_ >= 0 && rt().clock() <= choiceUntil_ + 1e-6;
+  return nowimage >= 22 && pending("ChangeImage") > 0;
 }
 
 void MarroGameControler::backstart() {

@@ -1,27 +1,46 @@
 #include "scenes/vesk/vesk_controlers.hpp"
 
+#include "platform/runtime.hpp"
+#include "platform/store.hpp"
+
 namespace vesk {
+
+using dialogue::controllerType;
+using dialogue::kPageOps;
+using plat::join;
+
+// The crash of the first two chapters --------------------------------------------------------
+
 namespace {
-
-template <class T>
-plat::Component* make() {
-  return new T;
-}
-
+constexpr dialogue::Step kCrash[] = {{"boomshow", 1.0},
+                                     {"die1show", 1.6},
+                                     {"ChangeImage", 2.6},
+                                     {"ChangeText", 4.0},
+                                     {"textshow", 4.1}};
 }  // namespace
+
+void CrashChapter::crash() {
+  lockedSequence(kCrash);
+}
+void CrashChapter::boomshow() {
+  show("die1");
+}
+void CrashChapter::die1show() {
+  show("die2");
+  stop(ads);
+}
 
 // Vesk ------------------------------------------------------------------------------------------
 
 namespace {
 using V0 = VeskControler;
-const plat::Operation kOps0[] = {OM_OP(V0, ChangeText), OM_OP(V0, ChangeImage),
-                                 OM_OP(V0, textshow),   OM_OP(V0, NormalChaning),
-                                 OM_OP(V0, boomshow),   OM_OP(V0, die1show)};
-const plat::Field kFields0[] = {OM_LIST(V0, images), OM_FIELD(V0, ads, Sound)};
+// The first two chapters have the same fields.
+constexpr std::array kCrashOps01 = join(kPageOps, kCrashOps);
+const plat::Field kFields01[] = {OM_LIST(CrashChapter, images), OM_FIELD(CrashChapter, ads, Sound)};
 constexpr std::string_view kLookups0[] = {"starttext", "alltext", "alltextimage", "die1", "die2"};
 }  // namespace
-const plat::ComponentType VeskControler::kType{"VeskControler", kOps0,    kFields0,
-                                               kLookups0,       make<V0>, &V0::checkScene};
+const plat::ComponentType VeskControler::kType =
+    controllerType<V0>("VeskControler", kCrashOps01, kFields01, kLookups0);
 
 void VeskControler::onStart() {
   beginChapter("Vesk0");
@@ -46,12 +65,8 @@ void VeskControler::Changing() {
       play(ads);
       NormalChaning();
       break;
-    case 2:  // the crash
-      lockedSequence({{"boomshow", 1.0},
-                      {"die1show", 1.6},
-                      {"ChangeImage", 2.6},
-                      {"ChangeText", 4.0},
-                      {"textshow", 4.1}});
+    case 2:
+      crash();
       break;
     case 3:
       NormalChaning();
@@ -64,26 +79,13 @@ void VeskControler::Changing() {
   }
 }
 
-void VeskControler::boomshow() {
-  show("die1");
-}
-void VeskControler::die1show() {
-  show("die2");
-  stop(ads);
-}
-
 // Vesk1 -----------------------------------------------------------------------------------------
 
 namespace {
-using V1 = VeskControler1;
-const plat::Operation kOps1[] = {OM_OP(V1, ChangeText), OM_OP(V1, ChangeImage),
-                                 OM_OP(V1, textshow),   OM_OP(V1, NormalChaning),
-                                 OM_OP(V1, boomshow),   OM_OP(V1, die1show)};
-const plat::Field kFields1[] = {OM_LIST(V1, images), OM_FIELD(V1, ads, Sound)};
 constexpr std::string_view kLookups1[] = {"alltext", "alltextimage", "die1", "die2"};
 }  // namespace
-const plat::ComponentType VeskControler1::kType{"VeskControler1", kOps1,    kFields1,
-                                                kLookups1,        make<V1>, &V1::checkScene};
+const plat::ComponentType VeskControler1::kType =
+    controllerType<VeskControler1>("VeskControler1", kCrashOps01, kFields01, kLookups1);
 
 void VeskControler1::onStart() {
   beginChapter("Vesk1");
@@ -101,11 +103,7 @@ void VeskControler1::Changing() {
       NormalChaning();
       break;
     case 2:  // the crash, as in the first chapter
-      lockedSequence({{"boomshow", 1.0},
-                      {"die1show", 1.6},
-                      {"ChangeImage", 2.6},
-                      {"ChangeText", 4.0},
-                      {"textshow", 4.1}});
+      crash();
       break;
     case 4:
       nextChapter("Vesk2");
@@ -115,26 +113,17 @@ void VeskControler1::Changing() {
   }
 }
 
-void VeskControler1::boomshow() {
-  show("die1");
-}
-void VeskControler1::die1show() {
-  show("die2");
-  stop(ads);
-}
-
 // Vesk2 -----------------------------------------------------------------------------------------
 
 namespace {
 using V2 = VeskControler2;
-const plat::Operation kOps2[] = {
-    OM_OP(V2, ChangeText), OM_OP(V2, ChangeImage), OM_OP(V2, textshow), OM_OP(V2, NormalChaning),
-    OM_OP(V2, boomshow),   OM_OP(V2, die1show),    OM_OP(V2, die2show)};
+constexpr std::array kOps2 =
+    join(kPageOps, std::array{OM_OP(V2, boomshow), OM_OP(V2, die1show), OM_OP(V2, die2show)});
 const plat::Field kFields2[] = {OM_LIST(V2, images), OM_FIELD(V2, ads, Sound)};
 constexpr std::string_view kLookups2[] = {"alltext", "alltextimage", "die1", "die2", "die3"};
 }  // namespace
-const plat::ComponentType VeskControler2::kType{"VeskControler2", kOps2,    kFields2,
-                                                kLookups2,        make<V2>, &V2::checkScene};
+const plat::ComponentType VeskControler2::kType =
+    controllerType<V2>("VeskControler2", kOps2, kFields2, kLookups2);
 
 void VeskControler2::onStart() {
   beginChapter("Vesk2");
@@ -186,15 +175,13 @@ void VeskControler2::die2show() {
 
 namespace {
 using V3 = VeskControler3;
-const plat::Operation kOps3[] = {OM_OP(V3, ChangeText), OM_OP(V3, ChangeImage),
-                                 OM_OP(V3, textshow),   OM_OP(V3, NormalChaning),
-                                 OM_OP(V3, cantouch),   OM_OP(V3, boomshow)};
+constexpr std::array kOps3 = join(kPageOps, std::array{OM_OP(V3, boomshow)});
 const plat::Field kFields3[] = {OM_LIST(V3, images), OM_FIELD(V3, ads, Sound),
                                 OM_FIELD(V3, ads2, Sound)};
 constexpr std::string_view kLookups3[] = {"alltext", "alltextimage", "die1"};
 }  // namespace
-const plat::ComponentType VeskControler3::kType{"VeskControler3", kOps3,    kFields3,
-                                                kLookups3,        make<V3>, &V3::checkScene};
+const plat::ComponentType VeskControler3::kType =
+    controllerType<V3>("VeskControler3", kOps3, kFields3, kLookups3);
 
 void VeskControler3::onStart() {
   beginChapter("Vesk3");
@@ -239,13 +226,12 @@ void VeskControler3::boomshow() {
 
 namespace {
 using V4 = VeskControler4;
-const plat::Operation kOps4[] = {OM_OP(V4, ChangeText), OM_OP(V4, ChangeImage), OM_OP(V4, textshow),
-                                 OM_OP(V4, NormalChaning), OM_OP(V4, cantouch)};
+
 const plat::Field kFields4[] = {OM_LIST(V4, images)};
 constexpr std::string_view kLookups4[] = {"alltext", "alltextimage"};
 }  // namespace
-const plat::ComponentType VeskControler4::kType{"VeskControler4", kOps4,    kFields4,
-                                                kLookups4,        make<V4>, &V4::checkScene};
+const plat::ComponentType VeskControler4::kType =
+    controllerType<V4>("VeskControler4", kPageOps, kFields4, kLookups4);
 
 void VeskControler4::onStart() {
   beginChapter("Vesk4");
@@ -264,10 +250,9 @@ void VeskControler4::Changing() {
 
 namespace {
 using V5 = VeskControler5;
-const plat::Operation kOps5[] = {
-    OM_OP(V5, ChangeText), OM_OP(V5, ChangeImage), OM_OP(V5, textshow), OM_OP(V5, NormalChaning),
-    OM_OP(V5, cantouch),   OM_OP(V5, run),         OM_OP(V5, wait),     OM_OP(V5, tovesk6),
-    OM_OP(V5, end1show),   OM_OP(V5, end2show),    OM_OP(V5, end3show), OM_OP(V5, end4show)};
+constexpr std::array kOps5 = join(
+    kPageOps, std::array{OM_OP(V5, run), OM_OP(V5, wait), OM_OP(V5, tovesk6), OM_OP(V5, end1show),
+                         OM_OP(V5, end2show), OM_OP(V5, end3show), OM_OP(V5, end4show)});
 const plat::Field kFields5[] = {OM_LIST(V5, images), OM_FIELD(V5, ads, Sound),
                                 OM_FIELD(V5, ads2, Sound), OM_FIELD(V5, ads3, Sound),
                                 OM_FIELD(V5, cars, Sound)};
@@ -275,8 +260,8 @@ constexpr std::string_view kLookups5[] = {"alltext", "alltextimage", "die1", "bl
                                           "loading", "end1",         "end2", "end3",
                                           "end4",    "end6",         "run",  "wait"};
 }  // namespace
-const plat::ComponentType VeskControler5::kType{"VeskControler5", kOps5,    kFields5,
-                                                kLookups5,        make<V5>, &V5::checkScene};
+const plat::ComponentType VeskControler5::kType =
+    controllerType<V5>("VeskControler5", kOps5, kFields5, kLookups5);
 
 void VeskControler5::onStart() {
   beginChapter("Vesk5");
@@ -344,7 +329,7 @@ void VeskControler5::run() {
   show("die1");
   schedule("ChangeImage", 2.0);
   schedule("ChangeText", 3.0);
-  scheduleTextshow(3.0);
+  schedule("textshow", 3.0);
 }
 
 void VeskControler5::wait() {
@@ -376,12 +361,12 @@ void VeskControler5::end6show() {
 
 namespace {
 using V6 = VeskControler6;
-const plat::Operation kOps6[] = {OM_OP(V6, ChangeText)};
+
 const plat::Field kFields6[] = {OM_LIST(V6, images)};
 constexpr std::string_view kLookups6[] = {"alltext", "alltextimage"};
 }  // namespace
-const plat::ComponentType VeskControler6::kType{"VeskControler6", kOps6,    kFields6,
-                                                kLookups6,        make<V6>, &V6::checkScene};
+const plat::ComponentType VeskControler6::kType =
+    controllerType<V6>("VeskControler6", kPageOps, kFields6, kLookups6);
 
 void VeskControler6::onStart() {
   beginChapter("Vesk6");

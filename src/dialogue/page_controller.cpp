@@ -1,0 +1,220 @@
+#include "dialogue/page_controller.hpp"
+
+#include "platform/runtime.hpp"
+#include "platform/store.hpp"
+
+namespace dialogue {
+
+void PageController::onCreate() {
+  std::string error;
+  script_ = loadScript(rt().assets(), std::string(scene()), error);
+  if (!script_) throw plat::Fault(error);
+}
+
+void PageController::onFrame(double dt) {
+  const Variant& v = variant();
+  putTimer += dt;
+  if (v.pinWhileSaving && store().getInt("saving") == 1) {
+    putTimer = -1;
+    return;
+  }
+  if (v.honoursLock && store().getInt("donttouch") == 1) return;
+  if (putTimer + kCooldownSlack < putTime) return;
+  if (!rt().pointerDown() || rt().focusHeld()) return;
+  if (tapRefused()) return;
+  putTimer = 0;
+  putbuttondown();
+}
+
+std::vector<std::string> PageController::GetList(int page) const {
+  if (!script_ || page < 0 || static_cast<std::size_t>(page) >= script_->pages.size()) return {};
+  return script_->pages[static_cast<std::size_t>(page)];
+}
+
+void PageController::putbuttondown() {
+  std::vector<std::string> lines = GetList(nowimage);
+  if (variant().showThenStep) {
+    if (nowtext >= static_cast<int>(lines.size())) {
+      dispatch();
+      return;
+    }
+    setText(text, line(lines, nowtext));
+    show(text);
+    show(textimage);
+    ++nowtext;
+    return;
+  }
+  ++nowtext;
+  if (nowtext >= static_cast<int>(lines.size())) {
+    dispatch();
+    return;
+  }
+  setText(text, line(lines, nowtext));
+  show(text);
+  show(textimage);
+}
+
+void PageController::ChangeText() {
+  if (variant().changeTextReleases) lock(0);
+  if (variant().changeTextResets) nowtext = 0;
+  setText(text, line(GetList(nowimage), nowtext));
+}
+
+void PageController::ChangeImage() {
+  if (variant().changeImageHides) hide(plat::at(images, nowimage, "images"));
+  ++nowimage;
+  show(plat::at(images, nowimage, "images"));
+}
+
+void PageController::textshow() {
+  const TextshowLock how = variant().textshow;
+  if (how == TextshowLock::ReleasesFirst) lock(0);
+  show(text);
+  show(textimage);
+  if (how == TextshowLock::ViaCantouch) schedule("cantouch", 0.5);
+  if (how == TextshowLock::Releases) lock(0);
+}
+
+void PageController::texthide() {
+  hide(text);
+  hide(textimage);
+  if (variant().texthideLocks) lock(1);
+}
+
+void PageController::cantouch() {
+  lock(0);
+}
+
+void PageController::NormalChaning() {
+  transition(1.9, 2.0);
+}
+
+void PageController::transition(double changeTextAt, double textshowAt) {
+  texthide();
+  ChangeImage();
+  nowtext = 0;
+  schedule("ChangeText", changeTextAt);
+  schedule("textshow", textshowAt);
+}
+
+void PageController::dispatch() {
+  if (variant().leftovers == Leftovers::DroppedByDispatch) dropLeftovers();
+  Changing();
+}
+
+void PageController::dropLeftovers() {
+  cancel("textshow");
+  cancel("cantouch");
+}
+
+void PageController::lock(int v) {
+  store().setInt("donttouch", v);
+}
+
+// The page a resume returns to. A saved index outside the scene's pages (a damaged or edited
+// store) falls back to the first page, so the hand-off still ends on something valid.
+int PageController::savedPage() {
+  int page = store().getInt("image");
+  if (page < 0 || static_cast<std::size_t>(page) >= images.size()) {
+    rt().error(std::string(scene()) + ": saved page " + std::to_string(page) +
+               " is not one of the scene's pages; resuming on page 0");
+    page = 0;
+  }
+  return page;
+}
+
+// Puts the saved line of the current page back into the label: the line on display at the save,
+// or the page's last line when the save came after it. Lines past the end or before the start
+// (a damaged store) are brought into the page; a page without lines writes nothing.
+void PageController::restoreLine() {
+  std::vector<std::string> lines = GetList(nowimage);
+  nowtext = store().getInt("text");
+  int count = static_cast<int>(lines.size());
+  if (nowtext >= count) nowtext = count - 1;
+  if (nowtext < 0) nowtext = 0;
+  if (count > 0) setText(text, line(lines, nowtext));
+}
+
+// Takes the shared label "alltext" and box "alltextimage", writes the page's first line into the
+// label and shows it, and the box too when `showBox`.
+void PageController::sharedText(bool showBox) {
+  text = labelNamed("alltext");
+  ChangeText();
+  show(text);
+  textimage = &need("alltextimage");
+  if (showBox) show(textimage);
+}
+
+void PageController::sequence(std::span<const Step> steps) {
+  for (const auto& [op, delay] : steps)
+    schedule(op, delay);
+}
+
+void PageController::lockedSequence(std::span<const Step> steps) {
+  if (variant().leftovers != Leftovers::Kept) dropLeftovers();
+  texthide();
+  lock(1);
+  sequence(steps);
+}
+
+// The end of a Vesk chapter: the route goes on with `next`, back in the start menu.
+void PageController::nextChapter(std::string_view next) {
+  store().setString("VeskScenes", next);
+  load("Start");
+}
+
+// The start every Vesk scene shares: the lock released, the chapter flag stored, page 0 shown.
+void PageController::beginChapter(std::string_view flag) {
+  lock(0);
+  store().setInt(flag, 1);
+  nowimage = 0;
+  nowtext = 0;
+  show(plat::at(images, 0, "images"));
+}
+
+const std::string& PageController::line(const std::vector<std::string>& lines, int i) {
+  if (i < 0 || static_cast<std::size_t>(i) >= lines.size())
+    throw plat::Fault("line " + std::to_string(i) + " is out of range (the page has " +
+                      std::to_string(lines.size()) + ")");
+  return lines[static_cast<std::size_t>(i)];
+}
+
+const std::string& PageController::caption(std::string_view name) const {
+  auto it = script_->texts.find(name);
+  if (it == script_->texts.end())
+    throw plat::Fault("the script has no text \"" + std::string(name) + "\"");
+  return it->second;
+}
+
+plat::Object* PageController::labelNamed(std::string_view name) const {
+  plat::Object& o = need(name);
+  if (!o.label) throw plat::Fault("\"" + std::string(name) + "\" has no text label");
+  return &o;
+}
+
+// The save slot ------------------------------------------------------------------------------
+
+void SavingController::SaveGame() {
+  plat::Store::Batch slot(store());  // the three keys of the slot reach the file together
+  store().setString("Scenes", scene());
+  store().setInt("image", nowimage);
+  store().setInt("text", nowtext);
+  setText(savebuttontext, "保存成功");
+  schedule("SaveGamewait", 1.5);
+}
+
+void SavingController::SaveGamewait() {
+  setText(savebuttontext, "存档");
+}
+
+// Load-time check ----------------------------------------------------------------------------
+
+void checkController(const PageController& c, const plat::CheckContext& ctx,
+                     const ScriptShape& shape) {
+  checkScript(ctx, shape);
+  if (c.images.size() != shape.lineCounts.size())
+    ctx.error(ctx.where + ": field \"images\" lists " + std::to_string(c.images.size()) +
+              " pages, the scene has " + std::to_string(shape.lineCounts.size()));
+}
+
+}  // namespace dialogue
