@@ -1,6 +1,9 @@
 #include "rounds/rounds.hpp"
 
+#include <functional>
+
 #include "platform/runtime.hpp"
+#include "platform/store.hpp"
 #include "scenes/marro/marro_controlers.hpp"
 
 namespace rounds {
@@ -14,51 +17,53 @@ marro::MarroControler1& controller() {
 
 }  // namespace
 
-template <class Self>
-void Round<Self>::onCreate() {
+void Round::onCreate() {
   std::string error;
   script_ = dialogue::loadScript(rt().assets(), "Marro1", error);
   if (!script_) throw plat::Fault(error);
 }
 
-template <class Self>
-void Round<Self>::onStart() {
+void Round::onStart() {
   if (table().ownsLock) store().setInt("donttouch", 0);
   textimage = &need("alltextimage");
   text = &need("alltext");
   if (!text->label) throw plat::Fault("\"alltext\" has no text label");
 }
 
-template <class Self>
-const std::string& Round<Self>::caption(std::string_view key) const {
+const std::string& Round::caption(std::string_view key) const {
   auto it = script_->texts.find(key);
   if (it == script_->texts.end())
     throw plat::Fault("the script has no text \"" + std::string(key) + "\"");
   return it->second;
 }
 
-template <class Self>
-void Round<Self>::ButtonHide() {
-  for (std::string_view b : table().buttons)
-    hide(b);
+void Round::choose(std::size_t item) {
+  const Item& i = table().items[item];
+  if (i.deathText.empty()) {
+    win();
+  } else {
+    lose(i);
+  }
 }
 
-template <class Self>
-void Round<Self>::texthide() {
+void Round::ButtonHide() {
+  for (const marro::ItemButton& b : table().buttons)
+    hide(b.name);
+}
+
+void Round::texthide() {
   hide(text);
   hide(textimage);
 }
 
-template <class Self>
-void Round<Self>::showText(const std::string& s, double hideAfter) {
+void Round::showText(const std::string& s, double hideAfter) {
   setText(text, s);
   show(text);
   show(textimage);
   schedule("texthide", hideAfter);
 }
 
-template <class Self>
-void Round<Self>::win() {
+void Round::win() {
   const Timings& t = table().t;
   ButtonHide();
   if (table().ownsLock) store().setInt("donttouch", 1);
@@ -70,67 +75,113 @@ void Round<Self>::win() {
   schedule("livetextshow", t.livetextshow);
 }
 
-template <class Self>
-void Round<Self>::lose(std::string_view textOp) {
+void Round::lose(const Item& item) {
   const Timings& t = table().t;
   if (table().ownsLock) store().setInt("donttouch", 1);
   ButtonHide();
   show(table().losePicture);
   schedule("dead2", t.dead2);
   if (t.dead3Loss >= 0) schedule("dead3", t.dead3Loss);
-  schedule(textOp, t.deathText);
+  schedule(item.deathText, t.deathText);
   schedule("deadtext", t.deadtext);
   schedule("backstart", t.backstart);
 }
 
-template <class Self>
-void Round<Self>::deathText(std::string_view textOp) {
-  showText(caption(std::string(table().name) + "." + std::string(textOp)), table().t.deathHide);
+void Round::deathText(std::size_t item) {
+  const RoundTable& r = table();
+  showText(caption(std::string(r.name) + "." + std::string(r.items[item].deathText)),
+           r.t.deathHide);
 }
 
-template <class Self>
-void Round<Self>::live1() {
+void Round::live1() {
   show(table().live1Shows);
 }
 
-template <class Self>
-void Round<Self>::dead2() {
+void Round::dead2() {
   stop(controller().ads);
   show(table().dead2Shows);
 }
 
-template <class Self>
-void Round<Self>::dead3() {
+void Round::dead3() {
   show(table().dead3Shows);
 }
 
-template <class Self>
-void Round<Self>::livetext() {
+void Round::livetext() {
   showText(caption(std::string(table().name) + ".livetext"), table().t.captionHide);
   controller().nowtext = 0;
 }
 
-template <class Self>
-void Round<Self>::livechange() {
+void Round::livechange() {
   controller().ChangeImage();
   controller().ChangeText();
 }
 
-template <class Self>
-void Round<Self>::livetextshow() {
+void Round::livetextshow() {
   controller().textshow();
   store().setInt("donttouch", 0);
 }
 
-template <class Self>
-void Round<Self>::deadtext() {
+void Round::deadtext() {
   showText(caption("deadtext"), 1.5);
 }
 
-template <class Self>
-void Round<Self>::backstart() {
+void Round::backstart() {
   store().setInt("donttouch", 0);
   load("Start");
+}
+
+// The load-time check --------------------------------------------------------------------------
+
+void checkRound(const plat::Component& c, const plat::CheckContext& ctx) {
+  const RoundTable& r = static_cast<const Round&>(c).table();
+  const auto& panels = marro::kRoundPanels;
+  std::size_t index = 0;
+  while (index < all().size() && all()[index] != &r)
+    ++index;
+  if (index < std::size(panels) && c.object().name != panels[index])
+    ctx.error(ctx.where + ": " + std::string(r.name) + " belongs on the panel \"" +
+              std::string(panels[index]) + "\"");
+  const plat::Object* root = &c.object();
+  while (root->parent)
+    root = root->parent;
+  std::function<void(const plat::Object&)> visit = [&](const plat::Object& o) {
+    if (o.button && o.button->target == &c) {
+      const std::string_view op = c.type().ops[static_cast<std::size_t>(o.button->op)].name;
+      const marro::ItemButton* listed = nullptr;
+      for (const marro::ItemButton& b : r.buttons)
+        if (b.name == o.name) listed = &b;
+      if (!listed)
+        ctx.error(ctx.where + ": the button \"" + o.path() + "\" runs " + std::string(r.name) +
+                  "." + std::string(op) + " but is not one of the round's item buttons");
+      else if (listed->op != op)
+        ctx.error(ctx.where + ": the button \"" + o.path() + "\" runs " + std::string(r.name) +
+                  "." + std::string(op) + "; the round's table binds it to " +
+                  std::string(listed->op));
+    }
+    for (const auto& child : o.children)
+      visit(*child);
+  };
+  visit(*root);
+  int winners = 0;
+  for (const marro::ItemButton& b : r.buttons) {
+    if (c.type().findOp(b.op) < 0)
+      ctx.error(ctx.where + ": the table of " + std::string(r.name) + " binds \"" +
+                std::string(b.name) + "\" to " + std::string(b.op) + ", which it does not have");
+    if (b.op == r.winner()) ++winners;
+    bool found = false;
+    std::function<void(const plat::Object&)> find = [&](const plat::Object& o) {
+      if (o.name == b.name && o.button && o.button->target == &c) found = true;
+      for (const auto& child : o.children)
+        find(*child);
+    };
+    find(*root);
+    if (!found)
+      ctx.error(ctx.where + ": " + std::string(r.name) + " needs the button \"" +
+                std::string(b.name) + "\" bound to its operation " + std::string(b.op));
+  }
+  if (winners != 1)
+    ctx.error(ctx.where + ": " + std::string(r.name) + " must offer exactly one saving item, not " +
+              std::to_string(winners));
 }
 
 // The tables ------------------------------------------------------------------------------------
@@ -142,7 +193,22 @@ constexpr Timings kRoundThree{1, -1, 3, 0.85, 5, 6.5, 1, 2, 3, 2, 6, 8.5};
 constexpr Timings kMiddleRounds{-1, -1, 2, 0.85, 4, 5.5, 1, -1, 2, 2, 5, 7.5};
 constexpr Timings kLateRounds{-1, -1, 2, 1.5, 4.85, 6, 1, -1, 2, 2, 5, 7.5};
 
-using namespace marro;  // the item buttons of each round
+// The items of each round: the saving one first.
+constexpr Item kItems1[] = {{"shield", ""},
+                            {"umbrella", "umbrelladeadtext"},
+                            {"mirror", "mirrortext"},
+                            {"mask", "masktext"},
+                            {"glasses", "glassestext"}};
+constexpr Item kItems2[] = {{"umbrella", ""},
+                            {"medicine", "medicinetext"},
+                            {"mirror", "mirrortext"},
+                            {"mask", "masktext"},
+                            {"glasses", "glassestext"}};
+constexpr Item kItems3[] = {{"medicine", ""}, {"mirror", "mirrortext"}};
+constexpr Item kItems4[] = {{"mirror", ""}, {"mask", "mirrortext"}};
+constexpr Item kItems5[] = {{"mask", ""}, {"glasses", "mirrortext"}};
+constexpr Item kItems6[] = {{"reason", ""}, {"glasses", "mirrortext"}};
+constexpr Item kItems7[] = {{"glasses", ""}, {"nothing", "mirrortext"}};
 
 // What each round finds by name while it plays.
 constexpr std::string_view kLook1[] = {"alltext", "alltextimage", "dead1",
@@ -156,70 +222,60 @@ constexpr std::string_view kLook5[] = {"alltext", "alltextimage", "live5", "dead
 constexpr std::string_view kLook6[] = {"alltext", "alltextimage", "live6", "dead14", "dead15"};
 constexpr std::string_view kLook7[] = {"alltext", "alltextimage", "live7", "dead16", "dead17"};
 
+using plat::join;
+constexpr std::array kOps1 = join(itemOps<kItems1>(), kRoundSteps, kPictureSteps);
+constexpr std::array kOps2 = join(itemOps<kItems2>(), kRoundSteps, kPictureSteps);
+constexpr std::array kOps3 = join(itemOps<kItems3>(), kRoundSteps, kPictureSteps);
+constexpr std::array kOps4 = join(itemOps<kItems4>(), kRoundSteps);
+constexpr std::array kOps5 = join(itemOps<kItems5>(), kRoundSteps);
+constexpr std::array kOps6 = join(itemOps<kItems6>(), kRoundSteps);
+constexpr std::array kOps7 = join(itemOps<kItems7>(), kRoundSteps);
+
 template <class T>
 plat::Component* make() {
   return new T;
 }
 
-// The delayed steps every round has, and the two only the first three rounds have.
-#define ROUND_STEPS(C)                                                                  \
-  OM_OP(C, texthide), OM_OP(C, livetext), OM_OP(C, livechange), OM_OP(C, livetextshow), \
-      OM_OP(C, dead2), OM_OP(C, deadtext), OM_OP(C, backstart)
-#define ROUND_PICTURES(C) OM_OP(C, live1), OM_OP(C, dead3)
-
-const plat::Operation kOps1[] = {
-    OM_OP(roundone, shield),     OM_OP(roundone, umbrella), OM_OP(roundone, mirror),
-    OM_OP(roundone, mask),       OM_OP(roundone, glasses),  OM_OP(roundone, umbrelladeadtext),
-    OM_OP(roundone, mirrortext), OM_OP(roundone, masktext), OM_OP(roundone, glassestext),
-    ROUND_STEPS(roundone),       ROUND_PICTURES(roundone)};
-const plat::Operation kOps2[] = {
-    OM_OP(roundtwo, umbrella),   OM_OP(roundtwo, medicine), OM_OP(roundtwo, mirror),
-    OM_OP(roundtwo, mask),       OM_OP(roundtwo, glasses),  OM_OP(roundtwo, medicinetext),
-    OM_OP(roundtwo, mirrortext), OM_OP(roundtwo, masktext), OM_OP(roundtwo, glassestext),
-    ROUND_STEPS(roundtwo),       ROUND_PICTURES(roundtwo)};
-const plat::Operation kOps3[] = {OM_OP(roundthree, medicine), OM_OP(roundthree, mirror),
-                                 OM_OP(roundthree, mirrortext), ROUND_STEPS(roundthree),
-                                 ROUND_PICTURES(roundthree)};
-const plat::Operation kOps4[] = {OM_OP(roundfour, mirror), OM_OP(roundfour, mask),
-                                 OM_OP(roundfour, mirrortext), ROUND_STEPS(roundfour)};
-const plat::Operation kOps5[] = {OM_OP(roundfive, mask), OM_OP(roundfive, glasses),
-                                 OM_OP(roundfive, mirrortext), ROUND_STEPS(roundfive)};
-const plat::Operation kOps6[] = {OM_OP(roundsix, reason), OM_OP(roundsix, glasses),
-                                 OM_OP(roundsix, mirrortext), ROUND_STEPS(roundsix)};
-const plat::Operation kOps7[] = {OM_OP(roundseven, glasses), OM_OP(roundseven, nothing),
-                                 OM_OP(roundseven, mirrortext), ROUND_STEPS(roundseven)};
-
 }  // namespace
 
-const RoundTable roundone::kTable{"roundone", kRoundButtons1, "dead1", "dead1",     "live1",
-                                  "dead2",    "dead3",        true,    kEarlyRounds};
-const RoundTable roundtwo::kTable{"roundtwo", kRoundButtons2, "dead4", "dead4",     "live2",
-                                  "dead5",    "dead6",        false,   kEarlyRounds};
-const RoundTable roundthree::kTable{"roundthree", kRoundButtons3, "dead7", "dead7",    "live3",
-                                    "dead8",      "dead9",        false,   kRoundThree};
-const RoundTable roundfour::kTable{"roundfour", kRoundButtons4, "live4", "dead10", "", "dead11", "",
-                                   false,       kMiddleRounds};
-const RoundTable roundfive::kTable{"roundfive", kRoundButtons5, "live5", "dead12", "", "dead13", "",
-                                   false,       kMiddleRounds};
-const RoundTable roundsix::kTable{"roundsix", kRoundButtons6, "live6",    "dead14", "", "dead15",
-                                  "",         false,          kLateRounds};
-const RoundTable roundseven::kTable{
-    "roundseven", kRoundButtons7, "live7", "dead16", "", "dead17", "", false, kLateRounds};
+const RoundTable roundone::kTable{"roundone", marro::kRoundButtons1, kItems1, "dead1", "dead1",
+                                  "live1",    "dead2",               "dead3", true,    kEarlyRounds};
+const RoundTable roundtwo::kTable{"roundtwo", marro::kRoundButtons2, kItems2, "dead4", "dead4",
+                                  "live2",    "dead5",               "dead6", false,   kEarlyRounds};
+const RoundTable roundthree::kTable{"roundthree", marro::kRoundButtons3, kItems3, "dead7",
+                                    "dead7",      "live3",               "dead8", "dead9",
+                                    false,        kRoundThree};
+const RoundTable roundfour::kTable{"roundfour", marro::kRoundButtons4, kItems4, "live4", "dead10",
+                                   "",          "dead11",              "",      false,   kMiddleRounds};
+const RoundTable roundfive::kTable{"roundfive", marro::kRoundButtons5, kItems5, "live5", "dead12",
+                                   "",          "dead13",              "",      false,   kMiddleRounds};
+const RoundTable roundsix::kTable{"roundsix", marro::kRoundButtons6, kItems6, "live6", "dead14",
+                                  "",         "dead15",              "",      false,   kLateRounds};
+const RoundTable roundseven::kTable{"roundseven", marro::kRoundButtons7, kItems7, "live7",
+                                    "dead16",     "",                    "dead17", "",
+                                    false,        kLateRounds};
 
-const plat::ComponentType roundone::kType{"roundone", kOps1, {}, kLook1, make<roundone>};
-const plat::ComponentType roundtwo::kType{"roundtwo", kOps2, {}, kLook2, make<roundtwo>};
-const plat::ComponentType roundthree::kType{"roundthree", kOps3, {}, kLook3, make<roundthree>};
-const plat::ComponentType roundfour::kType{"roundfour", kOps4, {}, kLook4, make<roundfour>};
-const plat::ComponentType roundfive::kType{"roundfive", kOps5, {}, kLook5, make<roundfive>};
-const plat::ComponentType roundsix::kType{"roundsix", kOps6, {}, kLook6, make<roundsix>};
-const plat::ComponentType roundseven::kType{"roundseven", kOps7, {}, kLook7, make<roundseven>};
+const plat::ComponentType roundone::kType{"roundone", kOps1, {}, kLook1, make<roundone>,
+                                          checkRound};
+const plat::ComponentType roundtwo::kType{"roundtwo", kOps2, {}, kLook2, make<roundtwo>,
+                                          checkRound};
+const plat::ComponentType roundthree::kType{"roundthree", kOps3, {}, kLook3, make<roundthree>,
+                                            checkRound};
+const plat::ComponentType roundfour::kType{"roundfour", kOps4, {}, kLook4, make<roundfour>,
+                                           checkRound};
+const plat::ComponentType roundfive::kType{"roundfive", kOps5, {}, kLook5, make<roundfive>,
+                                           checkRound};
+const plat::ComponentType roundsix::kType{"roundsix", kOps6, {}, kLook6, make<roundsix>,
+                                          checkRound};
+const plat::ComponentType roundseven::kType{"roundseven", kOps7, {}, kLook7, make<roundseven>,
+                                            checkRound};
 
-template class Round<roundone>;
-template class Round<roundtwo>;
-template class Round<roundthree>;
-template class Round<roundfour>;
-template class Round<roundfive>;
-template class Round<roundsix>;
-template class Round<roundseven>;
+std::span<const RoundTable* const> all() {
+  static const RoundTable* const tables[] = {&roundone::kTable,  &roundtwo::kTable,
+                                             &roundthree::kTable, &roundfour::kTable,
+                                             &roundfive::kTable, &roundsix::kTable,
+                                             &roundseven::kTable};
+  return tables;
+}
 
 }  // namespace rounds

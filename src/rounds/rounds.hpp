@@ -1,13 +1,16 @@
 // The seven item rounds of the robbery: one design, seven tables.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dialogue/script.hpp"
 #include "platform/component.hpp"
+#include "scenes/marro/marro_controlers.hpp"
 
 namespace rounds {
 
@@ -17,24 +20,45 @@ struct Timings {
   double dead2, dead3Loss, deathText, deathHide, deadtext, backstart;
 };
 
+// One of a round's operations for its item buttons: the saving item has no death text; a wrong
+// item names the delayed operation that shows what went wrong.
+struct Item {
+  std::string_view op;
+  std::string_view deathText;
+};
+
 struct RoundTable {
   std::string_view name;  // the class name; its captions are "<name>.<operation>" in the script
-  std::span<const std::string_view> buttons;  // in the order they are hidden
-  std::string_view winPicture, losePicture;   // shown at the press
+  std::span<const marro::ItemButton> buttons;  // in the order they are shown and hidden
+  std::span<const Item> items;
+  std::string_view winPicture, losePicture;  // shown at the press
   std::string_view live1Shows, dead2Shows, dead3Shows;
   bool ownsLock;  // round one releases the lock when the scene starts and sets it at the press
   Timings t;
+
+  // The operation of the saving item.
+  constexpr std::string_view winner() const {
+    for (const Item& i : items)
+      if (i.deathText.empty()) return i.op;
+    return {};
+  }
 };
 
-// What every round does; `Self` names the table of its class.
-template <class Self>
+// What every round does, by its table.
 class Round : public plat::Component {
  public:
   plat::Object* text = nullptr;
   plat::Object* textimage = nullptr;
 
+  virtual const RoundTable& table() const = 0;
+
   void onCreate() override;
   void onStart() override;
+
+  // An item button: the saving item wins, any other loses.
+  void choose(std::size_t item);
+  // The delayed death text of a wrong item.
+  void deathText(std::size_t item);
 
   void ButtonHide();
   void texthide();
@@ -47,98 +71,70 @@ class Round : public plat::Component {
   void deadtext();
   void backstart();
 
- protected:
-  void win();
-  void lose(std::string_view textOp);
-  void deathText(std::string_view textOp);
-
  private:
-  static const RoundTable& table() { return Self::kTable; }
+  void win();
+  void lose(const Item& item);
   void showText(const std::string& s, double hideAfter);
   const std::string& caption(std::string_view key) const;
   std::unique_ptr<dialogue::Script> script_;
 };
 
-class roundone final : public Round<roundone> {
- public:
-  static const RoundTable kTable;
-  static const plat::ComponentType kType;
-  const plat::ComponentType& type() const override { return kType; }
-  void shield() { win(); }
-  void umbrella() { lose("umbrelladeadtext"); }
-  void mirror() { lose("mirrortext"); }
-  void mask() { lose("masktext"); }
-  void glasses() { lose("glassestext"); }
-  void umbrelladeadtext() { deathText("umbrelladeadtext"); }
-  void mirrortext() { deathText("mirrortext"); }
-  void masktext() { deathText("masktext"); }
-  void glassestext() { deathText("glassestext"); }
-};
+// The delayed steps every round has, and the two only the first three rounds have.
+inline constexpr std::array kRoundSteps{
+    OM_OP(Round, texthide),     OM_OP(Round, livetext), OM_OP(Round, livechange),
+    OM_OP(Round, livetextshow), OM_OP(Round, dead2),    OM_OP(Round, deadtext),
+    OM_OP(Round, backstart)};
+inline constexpr std::array kPictureSteps{OM_OP(Round, live1), OM_OP(Round, dead3)};
 
-class roundtwo final : public Round<roundtwo> {
- public:
-  static const RoundTable kTable;
-  static const plat::ComponentType kType;
-  const plat::ComponentType& type() const override { return kType; }
-  void umbrella() { win(); }
-  void medicine() { lose("medicinetext"); }
-  void mirror() { lose("mirrortext"); }
-  void mask() { lose("masktext"); }
-  void glasses() { lose("glassestext"); }
-  void medicinetext() { deathText("medicinetext"); }
-  void mirrortext() { deathText("mirrortext"); }
-  void masktext() { deathText("masktext"); }
-  void glassestext() { deathText("glassestext"); }
-};
+// A round's operations from its items: each item's own, then the death texts of the wrong ones.
+template <const auto& Items, std::size_t... I>
+constexpr auto itemOps(std::index_sequence<I...>) {
+  constexpr std::size_t wrong = ((Items[I].deathText.empty() ? 0u : 1u) + ...);
+  std::array<plat::Operation, sizeof...(I) + wrong> out{};
+  std::size_t k = 0;
+  ((out[k++] = plat::Operation{Items[I].op,
+                               [](plat::Component& c, const std::string&) {
+                                 static_cast<Round&>(c).choose(I);
+                               }}),
+   ...);
+  ((Items[I].deathText.empty() ? void()
+                               : void(out[k++] = plat::Operation{
+                                          Items[I].deathText,
+                                          [](plat::Component& c, const std::string&) {
+                                            static_cast<Round&>(c).deathText(I);
+                                          }})),
+   ...);
+  return out;
+}
+template <const auto& Items>
+constexpr auto itemOps() {
+  return itemOps<Items>(std::make_index_sequence<std::size(Items)>{});
+}
 
-class roundthree final : public Round<roundthree> {
- public:
-  static const RoundTable kTable;
-  static const plat::ComponentType kType;
-  const plat::ComponentType& type() const override { return kType; }
-  void medicine() { win(); }
-  void mirror() { lose("mirrortext"); }
-  void mirrortext() { deathText("mirrortext"); }
-};
+// Load-time check: the round sits on its panel and every button the scene binds to it is one of
+// its table's buttons, bound to the table's operation.
+void checkRound(const plat::Component& c, const plat::CheckContext& ctx);
 
-class roundfour final : public Round<roundfour> {
- public:
-  static const RoundTable kTable;
-  static const plat::ComponentType kType;
-  const plat::ComponentType& type() const override { return kType; }
-  void mirror() { win(); }
-  void mask() { lose("mirrortext"); }
-  void mirrortext() { deathText("mirrortext"); }
-};
+#define OM_ROUND_CLASS(Name)                                               \
+  class Name final : public Round {                                        \
+   public:                                                                 \
+    static const RoundTable kTable;                                        \
+    static const plat::ComponentType kType;                                \
+    const plat::ComponentType& type() const override { return kType; }     \
+    const RoundTable& table() const override { return kTable; }            \
+  }
 
-class roundfive final : public Round<roundfive> {
- public:
-  static const RoundTable kTable;
-  static const plat::ComponentType kType;
-  const plat::ComponentType& type() const override { return kType; }
-  void mask() { win(); }
-  void glasses() { lose("mirrortext"); }
-  void mirrortext() { deathText("mirrortext"); }
-};
+OM_ROUND_CLASS(roundone);
+OM_ROUND_CLASS(roundtwo);
+OM_ROUND_CLASS(roundthree);
+OM_ROUND_CLASS(roundfour);
+OM_ROUND_CLASS(roundfive);
+OM_ROUND_CLASS(roundsix);
+OM_ROUND_CLASS(roundseven);
 
-class roundsix final : public Round<roundsix> {
- public:
-  static const RoundTable kTable;
-  static const plat::ComponentType kType;
-  const plat::ComponentType& type() const override { return kType; }
-  void reason() { win(); }
-  void glasses() { lose("mirrortext"); }
-  void mirrortext() { deathText("mirrortext"); }
-};
+#undef OM_ROUND_CLASS
 
-class roundseven final : public Round<roundseven> {
- public:
-  static const RoundTable kTable;
-  static const plat::ComponentType kType;
-  const plat::ComponentType& type() const override { return kType; }
-  void glasses() { win(); }
-  void nothing() { lose("mirrortext"); }
-  void mirrortext() { deathText("mirrortext"); }
-};
+// The seven tables by page: round one plays on page 2, round seven on page 8.
+std::span<const RoundTable* const> all();
 
 }  // namespace rounds

@@ -14,32 +14,14 @@ constexpr std::array kOps =
 constexpr std::array kFields = plat::join(std::array{OM_LIST(M, images)}, dialogue::kSaveFields,
                                           std::array{OM_FIELD(M, ads, Sound)});
 
-// Round panels and their buttons by page, in the order they are shown.
-constexpr std::string_view kRounds[] = {"round",  "round2", "round3", "round4",
-                                        "round5", "round6", "round7"};
 constexpr std::string_view kDirections[] = {"qian", "hou", "left", "right"};
 
-std::span<const std::string_view> buttonsOf(int page) {
-  switch (page) {
-    case 2:
-      return kRoundButtons1;
-    case 3:
-      return kRoundButtons2;
-    case 4:
-      return kRoundButtons3;
-    case 5:
-      return kRoundButtons4;
-    case 6:
-      return kRoundButtons5;
-    case 7:
-      return kRoundButtons6;
-    case 8:
-      return kRoundButtons7;
-    case 9:
-      return kDirections;
-    default:
-      return {};
-  }
+std::span<const ItemButton> roundButtons(int page) {
+  static constexpr std::span<const ItemButton> kByPage[] = {
+      kRoundButtons1, kRoundButtons2, kRoundButtons3, kRoundButtons4,
+      kRoundButtons5, kRoundButtons6, kRoundButtons7};
+  if (page < 2 || page > 8) return {};
+  return kByPage[page - 2];
 }
 
 constexpr std::string_view kLookups[] = {
@@ -126,7 +108,7 @@ void MarroControler1::blackhide() {
 
 void MarroControler1::rondshow() {
   if (nowimage < 2 || nowimage > 8) return;
-  nowround = &need(kRounds[nowimage - 2]);
+  nowround = &need(kRoundPanels[nowimage - 2]);
   show(nowround);
 }
 
@@ -135,7 +117,7 @@ void MarroControler1::Changing() {
     transition(1.5, 2.0);
   } else if (nowimage >= 2 && nowimage <= 8) {
     texthide();
-    show(kRounds[nowimage - 2]);
+    show(kRoundPanels[nowimage - 2]);
     schedule("ButtonShow", 1.5);
   } else if (nowimage == 9) {
     texthide();
@@ -156,10 +138,15 @@ bool MarroControler1::tapRefused() const {
 }
 
 void MarroControler1::ButtonShow() {
-  for (std::string_view b : buttonsOf(nowimage)) {
-    show(b);
+  for (const ItemButton& b : roundButtons(nowimage)) {
+    show(b.name);
     lock(1);
   }
+  if (nowimage == 9)
+    for (std::string_view b : kDirections) {
+      show(b);
+      lock(1);
+    }
 }
 
 void MarroControler1::gun() {

@@ -45,20 +45,46 @@ class MarroGameControler final : public SavingController {
   void reveal(std::initializer_list<double> changes, int textPage, double showAt);
 };
 
-// The item buttons of the seven rounds, in the order they are shown and hidden: the controller
-// offers them at the end of pages 2 to 8, the rounds take them away.
-inline constexpr std::string_view kRoundButtons1[] = {"umbrella", "shield", "mirror", "mask",
-                                                      "glasses"};
-inline constexpr std::string_view kRoundButtons2[] = {"umbrella2", "medicine", "mirror2", "mask2",
-                                                      "glasses2"};
-inline constexpr std::string_view kRoundButtons3[] = {"mirror3", "mask3", "glasses3", "medicine2",
-                                                      "nothing"};
-inline constexpr std::string_view kRoundButtons4[] = {"mirror4", "mask4", "glasses4", "reason",
-                                                      "nothing4"};
-inline constexpr std::string_view kRoundButtons5[] = {"glasses5", "mask5", "dance", "reason5",
-                                                      "nothing5"};
-inline constexpr std::string_view kRoundButtons6[] = {"glasses6", "reason6", "nothing6"};
-inline constexpr std::string_view kRoundButtons7[] = {"glasses7", "nothing7"};
+// An item button of a round: its object, the item it shows, and the round's operation it runs.
+// The controller offers a round's buttons in this order at the end of its page (2 to 8), and the
+// round takes them away in the same order.
+struct ItemButton {
+  std::string_view name, item, op;
+};
+inline constexpr ItemButton kRoundButtons1[] = {{"umbrella", "umbrella", "umbrella"},
+                                                {"shield", "shield", "shield"},
+                                                {"mirror", "mirror", "mirror"},
+                                                {"mask", "mask", "mask"},
+                                                {"glasses", "glasses", "glasses"}};
+inline constexpr ItemButton kRoundButtons2[] = {{"umbrella2", "umbrella", "umbrella"},
+                                                {"medicine", "medicine", "medicine"},
+                                                {"mirror2", "mirror", "mirror"},
+                                                {"mask2", "mask", "mask"},
+                                                {"glasses2", "glasses", "glasses"}};
+inline constexpr ItemButton kRoundButtons3[] = {{"mirror3", "mirror", "mirror"},
+                                                {"mask3", "mask", "mirror"},
+                                                {"glasses3", "glasses", "mirror"},
+                                                {"medicine2", "medicine", "medicine"},
+                                                {"nothing", "nothing", "mirror"}};
+inline constexpr ItemButton kRoundButtons4[] = {{"mirror4", "mirror", "mirror"},
+                                                {"mask4", "mask", "mask"},
+                                                {"glasses4", "glasses", "mask"},
+                                                {"reason", "reason", "mask"},
+                                                {"nothing4", "nothing", "mask"}};
+inline constexpr ItemButton kRoundButtons5[] = {{"glasses5", "glasses", "glasses"},
+                                                {"mask5", "mask", "mask"},
+                                                {"dance", "dance", "glasses"},
+                                                {"reason5", "reason", "glasses"},
+                                                {"nothing5", "nothing", "glasses"}};
+inline constexpr ItemButton kRoundButtons6[] = {{"glasses6", "glasses", "glasses"},
+                                                {"reason6", "reason", "reason"},
+                                                {"nothing6", "nothing", "glasses"}};
+inline constexpr ItemButton kRoundButtons7[] = {{"glasses7", "glasses", "glasses"},
+                                                {"nothing7", "nothing", "nothing"}};
+
+// The round panels by page, from page 2.
+inline constexpr std::string_view kRoundPanels[] = {"round",  "round2", "round3", "round4",
+                                                    "round5", "round6", "round7"};
 
 // "Marro1": the shared label, the lock honoured, ChangeText writes the current line as it stands.
 inline constexpr Variant kMarro1{.pinWhileSaving = true,
