@@ -1,5 +1,10 @@
 #!/usr/bin/env python3
-"""Writes assets/scenes/*.json from the scene modules in tools/scenes/."""
+"""Writes assets/scenes/*.json from the scene modules in tools/scenes/.
+
+    python3 tools/make_scenes.py [SCENE...]   # write the scene files
+    python3 tools/make_scenes.py --check      # write nothing; fail when a file is not what it
+                                              # would be written as
+The generators ask the built game for its rounds and chapters (onemore --describe): build first."""
 import os
 import sys
 
@@ -13,5 +18,30 @@ SCENES = {start.SCENE: start.build}
 SCENES.update(vesk.SCENES)
 SCENES.update(marro.SCENES)
 
-for name in sys.argv[1:] or SCENES:
-    print(scenegen.write(name, SCENES[name]()))
+args = sys.argv[1:]
+check = "--check" in args
+names = [a for a in args if a != "--check"] or list(SCENES)
+problems = []
+for name in names:
+    if name not in SCENES:
+        raise SystemExit("make_scenes: no scene named %s" % name)
+    objects = SCENES[name]()
+    problems += scenegen.check_calls(name, objects)
+    text = scenegen.render(name, objects)
+    path = scenegen.scene_path(name)
+    if check:
+        try:
+            with open(path, encoding="utf-8") as f:
+                same = f.read() == text
+        except OSError:
+            same = False
+        if not same:
+            problems.append("%s is not what tools/make_scenes.py writes: run it and commit the result"
+                            % os.path.relpath(path, scenegen.ROOT))
+    else:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        print(path)
+for p in problems:
+    print("make_scenes: " + p, file=sys.stderr)
+sys.exit(1 if problems else 0)

@@ -1,6 +1,11 @@
-"""Helpers for writing scene files: each scene module builds a tree of plain dicts."""
+"""Helpers for writing scene files: each scene module builds a tree of plain dicts.
+
+What the game's code states (its scenes, chapters, item rounds and operations) is asked of the
+built game (`onemore --describe`); the on-screen strings come from the scripts' texts."""
+import functools
 import json
 import os
+import subprocess
 
 W, H = 1080, 1920
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -56,12 +61,53 @@ def sound(name, clip, loop=False):
     return obj(name, (0, 0, 0, 0), sound={"clip": clip, "loop": loop})
 
 
-def write(scene_name, objects):
-    path = os.path.join(ROOT, "assets", "scenes", scene_name + ".json")
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump({"scene": scene_name, "objects": objects}, f, ensure_ascii=False, indent=1)
-        f.write("\n")
-    return path
+def scene_path(scene_name):
+    return os.path.join(ROOT, "assets", "scenes", scene_name + ".json")
+
+
+def render(scene_name, objects):
+    """The text of a scene file."""
+    return json.dumps({"scene": scene_name, "objects": objects}, ensure_ascii=False, indent=1) + "\n"
+
+
+@functools.lru_cache(maxsize=None)
+def describe():
+    """The game's own description of its scenes, chapters, rounds and component types."""
+    exe = os.environ.get("ONEMORE_EXE") or os.path.join(ROOT, "build", "release", "onemore")
+    if not os.path.exists(exe):
+        raise SystemExit("%s is missing: build the game first (cmake --preset release && "
+                         "cmake --build --preset release), or name it in ONEMORE_EXE" % exe)
+    return json.loads(subprocess.run([exe, "--describe"], check=True, capture_output=True,
+                                     text=True).stdout)
+
+
+@functools.lru_cache(maxsize=None)
+def _texts(scene):
+    with open(os.path.join(ROOT, "assets", "scripts", scene + ".json"), encoding="utf-8") as f:
+        return json.load(f)["texts"]
+
+
+def text(key, scene="common"):
+    """An on-screen string from a script's texts (the shared ones by default)."""
+    return _texts(scene)[key]
+
+
+def check_calls(scene_name, objects):
+    """Every button's call names a component type and an operation the game has."""
+    types = describe()["types"]
+    problems = []
+
+    def walk(objs):
+        for o in objs:
+            call_ = o.get("button", {}).get("call")
+            if call_:
+                ctype, _, op = call_.partition(".")
+                if op not in types.get(ctype, {}).get("ops", []):
+                    problems.append("%s: %s calls %s, which the game does not have"
+                                    % (scene_name, o["name"], call_))
+            walk(o.get("children", []))
+    walk(objects)
+    return problems
 
 
 def cue(clip, on="show"):

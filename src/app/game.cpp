@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "rounds/rounds.hpp"
@@ -50,6 +51,41 @@ std::vector<std::string> sceneNames() {
   return {shell::kSceneNames.begin(), shell::kSceneNames.end()};
 }
 
+std::string describe() {
+  nlohmann::ordered_json out;
+  out["scenes"] = sceneNames();
+  for (std::size_t i = 0; i < shell::kChapterFlags.size(); ++i)
+    out["chapters"].push_back(
+        {{"flag", shell::kChapterFlags[i]}, {"scene", shell::kChapterScenes[i]}});
+  int page = 2;
+  for (const rounds::RoundTable* r : rounds::all()) {
+    nlohmann::ordered_json round{{"class", r->name},
+                                 {"page", page},
+                                 {"panel", marro::kRoundPanels[static_cast<std::size_t>(page - 2)]},
+                                 {"winner", r->winner()}};
+    for (const marro::ItemButton& b : r->buttons)
+      round["buttons"].push_back({{"name", b.name}, {"item", b.item}, {"op", b.op}});
+    std::vector<std::string_view> pictures;
+    for (std::string_view p :
+         {r->winPicture, r->losePicture, r->live1Shows, r->dead2Shows, r->dead3Shows})
+      if (!p.empty() && std::find(pictures.begin(), pictures.end(), p) == pictures.end())
+        pictures.push_back(p);
+    round["pictures"] = pictures;
+    out["rounds"].push_back(round);
+    ++page;
+  }
+  for (const plat::ComponentType* t : types().all()) {
+    auto& entry = out["types"][std::string(t->name)];
+    entry["ops"] = nlohmann::json::array();
+    for (const plat::Operation& op : t->ops)
+      entry["ops"].push_back(op.name);
+    entry["fields"] = nlohmann::json::array();
+    for (const plat::Field& f : t->fields)
+      entry["fields"].push_back(f.name);
+  }
+  return out.dump(1);
+}
+
 std::string findAssets(const std::string& argv0) {
   std::error_code ec;
   auto usable = [&](const fs::path& p) { return fs::is_directory(p / "scenes", ec); };
@@ -90,14 +126,12 @@ std::vector<std::string> checkData(const std::string& assets, std::string& summa
       files.insert("fonts/" + f.path().filename().string());
   }
   // Pictures made as stand-ins carry this mark until the real drawing replaces them.
-  std::size_t placeholders = 0;
   for (const std::string& f : files) {
     if (f.size() < 4 || f.compare(f.size() - 4, 4, ".svg") != 0) continue;
     std::ifstream in(assets + "/" + f);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (text.find("id=\"placeholder\"") != std::string::npos) {
       problems.push_back(assets + "/" + f + ": still a placeholder picture");
-      ++placeholders;
     }
   }
   if (decode)

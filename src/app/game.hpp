@@ -18,6 +18,10 @@ using AssetCheck = std::function<std::string(const std::string& file)>;
 
 // A full check of the shipped data: every scene loads; every referenced file exists, is not a
 // placeholder and, with `decode`, loads. Returns the problems; `summary` gets a line of totals.
+// What the scene generators build on, as JSON: the scene names, the chapters, the item rounds
+// with their buttons, and every component type's operations and fields.
+std::string describe();
+
 std::vector<std::string> checkData(const std::string& assets, std::string& summary,
                                    const AssetCheck& decode = nullptr);
 

@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
   double until = opt.until;
   auto shots = opt.shots;
 
+  if (opt.describe) {
+    std::puts(game::describe().c_str());
+    return 0;
+  }
   if (opt.checkOnly) {
     std::string summary;
 #ifdef ONEMORE_HAVE_SDL

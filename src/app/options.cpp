@@ -21,7 +21,8 @@ const char* const kUsage =
     "  --shot T FILE.png     render the canvas at T seconds into a PNG (repeatable)\n"
     "  --font FILE           the font to draw text with\n"
     "  --assets DIR          the game's assets folder\n"
-    "  --check-data          load and check every scene file, then exit\n";
+    "  --check-data          load and check every scene file, then exit\n"
+    "  --describe            print the scenes, chapters, rounds and component types as JSON\n";
 
 namespace {
 
@@ -60,6 +61,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.headless = true;
     } else if (a == "--check-data") {
       o.checkOnly = true;
+    } else if (a == "--describe") {
+      o.describe = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--fps") {

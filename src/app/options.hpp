@@ -11,6 +11,7 @@ namespace app {
 struct Options {
   bool headless = false;
   bool checkOnly = false;
+  bool describe = false;
   bool help = false;
   double fps = 60;
   double until = 0;

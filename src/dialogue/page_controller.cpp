@@ -199,12 +199,12 @@ void SavingController::SaveGame() {
   store().setString("Scenes", scene());
   store().setInt("image", nowimage);
   store().setInt("text", nowtext);
-  setText(savebuttontext, "保存成功");
+  setText(savebuttontext, caption("save.done"));
   schedule("SaveGamewait", 1.5);
 }
 
 void SavingController::SaveGamewait() {
-  setText(savebuttontext, "存档");
+  setText(savebuttontext, caption("save.idle"));
 }
 
 // Load-time check ----------------------------------------------------------------------------

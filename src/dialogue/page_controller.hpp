@@ -122,6 +122,9 @@ class SavingController : public PageController {
   void SaveGamewait();
 };
 
+// The texts of the save button.
+inline constexpr std::string_view kSaveTexts[] = {"save.idle", "save.done"};
+
 // The shared operations, declared once: a controller's table is these joined with its own.
 inline constexpr std::array kPageOps{
     OM_OP(PageController, ChangeText), OM_OP(PageController, ChangeImage),

@@ -4,57 +4,103 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/json_reader.hpp"
+
 namespace dialogue {
+namespace {
+
+using json = nlohmann::json;
+
+// Reads a script file's texts into `out`, keeping what is already there; false with `error`.
+bool readTexts(const json& texts, const std::string& file,
+               std::map<std::string, std::string, std::less<>>& out, std::string& error) {
+  if (!texts.is_object()) {
+    error = file + ": \"texts\" must map names to texts";
+    return false;
+  }
+  for (auto it = texts.begin(); it != texts.end(); ++it) {
+    if (!it->is_string()) {
+      error = file + ": text \"" + it.key() + "\" must be a string";
+      return false;
+    }
+    out.emplace(it.key(), it->get<std::string>());
+  }
+  return true;
+}
+
+bool readFile(const std::string& file, json& doc, std::string& error, const std::string& what) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = file + ": " + what + " are missing";
+    return false;
+  }
+  std::stringstream buf;
+  buf << in.rdbuf();
+  doc = json::parse(buf.str(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    error = file + ": not a valid script (JSON object expected)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::unique_ptr<Script> loadScript(const std::string& assets, const std::string& scene,
                                    std::string& error) {
   std::string file = assets + "/scripts/" + scene + ".json";
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file + ": the story lines of \"" + scene + "\" are missing";
-    return nullptr;
-  }
-  std::stringstream buf;
-  buf << in.rdbuf();
-  auto doc = nlohmann::json::parse(buf.str(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    error = file + ": not a valid script (JSON object expected)";
-    return nullptr;
-  }
+  json doc;
+  if (!readFile(file, doc, error, "the story lines of \"" + scene + "\"")) return nullptr;
+  std::vector<std::string> problems;
+  plat::JsonReader top(doc, file, problems);
   auto script = std::make_unique<Script>();
-  if (!doc.contains("pages") || !doc["pages"].is_array()) {
-    error = file + ": \"pages\" must be a list of pages";
+  std::string named;
+  if (top.text("scene", named) && named != scene)
+    problems.push_back(file + ": \"scene\" names \"" + named + "\", not \"" + scene + "\"");
+  const json* pages = top.need("pages");
+  if (pages && !pages->is_array()) {
+    problems.push_back(file + ": \"pages\" must be a list of pages");
+  } else if (pages) {
+    for (std::size_t p = 0; p < pages->size(); ++p) {
+      const json& page = (*pages)[p];
+      if (!page.is_array()) {
+        problems.push_back(file + ": page " + std::to_string(p) + " must be a list of lines");
+        continue;
+      }
+      std::vector<std::string> lines;
+      for (std::size_t l = 0; l < page.size(); ++l) {
+        if (!page[l].is_string()) {
+          problems.push_back(file + ": page " + std::to_string(p) + " line " + std::to_string(l) +
+                             " must be a string");
+          continue;
+        }
+        lines.push_back(page[l].get<std::string>());
+      }
+      script->pages.push_back(std::move(lines));
+    }
+  }
+  if (const json* texts = top.get("texts")) {
+    std::string e;
+    if (!readTexts(*texts, file, script->texts, e)) problems.push_back(e);
+  }
+  top.finish();
+  if (!problems.empty()) {
+    error = problems.front();
+    for (std::size_t i = 1; i < problems.size(); ++i)
+      error += "\n  " + problems[i];
     return nullptr;
   }
-  for (std::size_t p = 0; p < doc["pages"].size(); ++p) {
-    const auto& page = doc["pages"][p];
-    if (!page.is_array()) {
-      error = file + ": page " + std::to_string(p) + " must be a list of lines";
-      return nullptr;
-    }
-    std::vector<std::string> lines;
-    for (std::size_t l = 0; l < page.size(); ++l) {
-      if (!page[l].is_string()) {
-        error = file + ": page " + std::to_string(p) + " line " + std::to_string(l) +
-                " must be a string";
-        return nullptr;
-      }
-      lines.push_back(page[l].get<std::string>());
-    }
-    script->pages.push_back(std::move(lines));
-  }
-  if (doc.contains("texts")) {
-    if (!doc["texts"].is_object()) {
-      error = file + ": \"texts\" must map names to texts";
-      return nullptr;
-    }
-    for (auto it = doc["texts"].begin(); it != doc["texts"].end(); ++it) {
-      if (!it->is_string()) {
-        error = file + ": text \"" + it.key() + "\" must be a string";
-        return nullptr;
-      }
-      script->texts[it.key()] = it->get<std::string>();
-    }
+  // The texts every scene shares (the save button's, the chapters' titles) come after its own.
+  std::string common = assets + "/scripts/common.json";
+  json shared;
+  if (!readFile(common, shared, error, "the shared texts")) return nullptr;
+  plat::JsonReader sharedTop(shared, common, problems);
+  if (const json* texts = sharedTop.need("texts"))
+    if (!readTexts(*texts, common, script->texts, error)) return nullptr;
+  sharedTop.finish();
+  if (!problems.empty()) {
+    error = problems.front();
+    return nullptr;
   }
   return script;
 }

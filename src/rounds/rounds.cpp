@@ -238,43 +238,49 @@ plat::Component* make() {
 
 }  // namespace
 
-const RoundTable roundone::kTable{"roundone", marro::kRoundButtons1, kItems1, "dead1", "dead1",
-                                  "live1",    "dead2",               "dead3", true,    kEarlyRounds};
-const RoundTable roundtwo::kTable{"roundtwo", marro::kRoundButtons2, kItems2, "dead4", "dead4",
-                                  "live2",    "dead5",               "dead6", false,   kEarlyRounds};
-const RoundTable roundthree::kTable{"roundthree", marro::kRoundButtons3, kItems3, "dead7",
-                                    "dead7",      "live3",               "dead8", "dead9",
+const RoundTable roundone::kTable{
+    "roundone", marro::kRoundButtons1, kItems1, "dead1", "dead1", "live1", "dead2", "dead3",
+    true,       kEarlyRounds};
+const RoundTable roundtwo::kTable{
+    "roundtwo", marro::kRoundButtons2, kItems2, "dead4", "dead4", "live2", "dead5", "dead6",
+    false,      kEarlyRounds};
+const RoundTable roundthree::kTable{"roundthree", marro::kRoundButtons3,
+                                    kItems3,      "dead7",
+                                    "dead7",      "live3",
+                                    "dead8",      "dead9",
                                     false,        kRoundThree};
-const RoundTable roundfour::kTable{"roundfour", marro::kRoundButtons4, kItems4, "live4", "dead10",
-                                   "",          "dead11",              "",      false,   kMiddleRounds};
-const RoundTable roundfive::kTable{"roundfive", marro::kRoundButtons5, kItems5, "live5", "dead12",
-                                   "",          "dead13",              "",      false,   kMiddleRounds};
-const RoundTable roundsix::kTable{"roundsix", marro::kRoundButtons6, kItems6, "live6", "dead14",
-                                  "",         "dead15",              "",      false,   kLateRounds};
-const RoundTable roundseven::kTable{"roundseven", marro::kRoundButtons7, kItems7, "live7",
-                                    "dead16",     "",                    "dead17", "",
-                                    false,        kLateRounds};
+const RoundTable roundfour::kTable{
+    "roundfour", marro::kRoundButtons4, kItems4, "live4", "dead10", "", "dead11", "",
+    false,       kMiddleRounds};
+const RoundTable roundfive::kTable{
+    "roundfive", marro::kRoundButtons5, kItems5, "live5", "dead12", "", "dead13", "",
+    false,       kMiddleRounds};
+const RoundTable roundsix::kTable{
+    "roundsix", marro::kRoundButtons6, kItems6, "live6", "dead14", "", "dead15", "", false,
+    kLateRounds};
+const RoundTable roundseven::kTable{
+    "roundseven", marro::kRoundButtons7, kItems7, "live7", "dead16", "", "dead17", "", false,
+    kLateRounds};
 
-const plat::ComponentType roundone::kType{"roundone", kOps1, {}, kLook1, make<roundone>,
-                                          checkRound};
-const plat::ComponentType roundtwo::kType{"roundtwo", kOps2, {}, kLook2, make<roundtwo>,
-                                          checkRound};
-const plat::ComponentType roundthree::kType{"roundthree", kOps3, {}, kLook3, make<roundthree>,
-                                            checkRound};
-const plat::ComponentType roundfour::kType{"roundfour", kOps4, {}, kLook4, make<roundfour>,
-                                           checkRound};
-const plat::ComponentType roundfive::kType{"roundfive", kOps5, {}, kLook5, make<roundfive>,
-                                           checkRound};
-const plat::ComponentType roundsix::kType{"roundsix", kOps6, {}, kLook6, make<roundsix>,
-                                          checkRound};
-const plat::ComponentType roundseven::kType{"roundseven", kOps7, {}, kLook7, make<roundseven>,
-                                            checkRound};
+const plat::ComponentType roundone::kType{"roundone", kOps1,          {},
+                                          kLook1,     make<roundone>, checkRound};
+const plat::ComponentType roundtwo::kType{"roundtwo", kOps2,          {},
+                                          kLook2,     make<roundtwo>, checkRound};
+const plat::ComponentType roundthree::kType{"roundthree",     kOps3,     {}, kLook3,
+                                            make<roundthree>, checkRound};
+const plat::ComponentType roundfour::kType{"roundfour", kOps4,           {},
+                                           kLook4,      make<roundfour>, checkRound};
+const plat::ComponentType roundfive::kType{"roundfive", kOps5,           {},
+                                           kLook5,      make<roundfive>, checkRound};
+const plat::ComponentType roundsix::kType{"roundsix", kOps6,          {},
+                                          kLook6,     make<roundsix>, checkRound};
+const plat::ComponentType roundseven::kType{"roundseven",     kOps7,     {}, kLook7,
+                                            make<roundseven>, checkRound};
 
 std::span<const RoundTable* const> all() {
-  static const RoundTable* const tables[] = {&roundone::kTable,  &roundtwo::kTable,
-                                             &roundthree::kTable, &roundfour::kTable,
-                                             &roundfive::kTable, &roundsix::kTable,
-                                             &roundseven::kTable};
+  static const RoundTable* const tables[] = {
+      &roundone::kTable,  &roundtwo::kTable, &roundthree::kTable, &roundfour::kTable,
+      &roundfive::kTable, &roundsix::kTable, &roundseven::kTable};
   return tables;
 }
 

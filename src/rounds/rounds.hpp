@@ -80,10 +80,10 @@ class Round : public plat::Component {
 };
 
 // The delayed steps every round has, and the two only the first three rounds have.
-inline constexpr std::array kRoundSteps{
-    OM_OP(Round, texthide),     OM_OP(Round, livetext), OM_OP(Round, livechange),
-    OM_OP(Round, livetextshow), OM_OP(Round, dead2),    OM_OP(Round, deadtext),
-    OM_OP(Round, backstart)};
+inline constexpr std::array kRoundSteps{OM_OP(Round, texthide),   OM_OP(Round, livetext),
+                                        OM_OP(Round, livechange), OM_OP(Round, livetextshow),
+                                        OM_OP(Round, dead2),      OM_OP(Round, deadtext),
+                                        OM_OP(Round, backstart)};
 inline constexpr std::array kPictureSteps{OM_OP(Round, live1), OM_OP(Round, dead3)};
 
 // A round's operations from its items: each item's own, then the death texts of the wrong ones.
@@ -92,14 +92,13 @@ constexpr auto itemOps(std::index_sequence<I...>) {
   constexpr std::size_t wrong = ((Items[I].deathText.empty() ? 0u : 1u) + ...);
   std::array<plat::Operation, sizeof...(I) + wrong> out{};
   std::size_t k = 0;
-  ((out[k++] = plat::Operation{Items[I].op,
-                               [](plat::Component& c, const std::string&) {
-                                 static_cast<Round&>(c).choose(I);
-                               }}),
+  ((out[k++] =
+        plat::Operation{Items[I].op, [](plat::Component& c,
+                                        const std::string&) { static_cast<Round&>(c).choose(I); }}),
    ...);
-  ((Items[I].deathText.empty() ? void()
-                               : void(out[k++] = plat::Operation{
-                                          Items[I].deathText,
+  ((Items[I].deathText.empty()
+        ? void()
+        : void(out[k++] = plat::Operation{Items[I].deathText,
                                           [](plat::Component& c, const std::string&) {
                                             static_cast<Round&>(c).deathText(I);
                                           }})),
@@ -115,13 +114,13 @@ constexpr auto itemOps() {
 // its table's buttons, bound to the table's operation.
 void checkRound(const plat::Component& c, const plat::CheckContext& ctx);
 
-#define OM_ROUND_CLASS(Name)                                               \
-  class Name final : public Round {                                        \
-   public:                                                                 \
-    static const RoundTable kTable;                                        \
-    static const plat::ComponentType kType;                                \
-    const plat::ComponentType& type() const override { return kType; }     \
-    const RoundTable& table() const override { return kTable; }            \
+#define OM_ROUND_CLASS(Name)                                           \
+  class Name final : public Round {                                    \
+   public:                                                             \
+    static const RoundTable kTable;                                    \
+    static const plat::ComponentType kType;                            \
+    const plat::ComponentType& type() const override { return kType; } \
+    const RoundTable& table() const override { return kTable; }        \
   }
 
 OM_ROUND_CLASS(roundone);

@@ -18,8 +18,6 @@ class Alpha final : public plat::Component {
   void Show();
   void Hide();
 
-  float target() const { return alpha; }
-
  private:
   float alpha = 0;
   float alphaSpeed = 2.5f;

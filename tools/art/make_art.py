@@ -2,7 +2,8 @@
 """Draws every picture of the game in one flat-vector style.
 
     python3 tools/art/make_art.py            # write all pictures the scene files name
-    python3 tools/art/make_art.py --check    # write nothing; list what would change and any problem
+    python3 tools/art/make_art.py --check    # write nothing; fail on what would change, on pictures
+                                             # no scene names, and on any other problem
     python3 tools/art/make_art.py --only vesk5/page1[,start/*]   # write only matching pictures
 
 The list of pictures comes from assets/scenes/*.json: every "picture" asset with its object's rect
@@ -128,6 +129,15 @@ def main(argv):
         print("  %-8s %3d pictures" % (sc, len(per_scene[sc])))
     for k in fallen:
         print("fallback composition:", k)
+    if check and not only:
+        named = {os.path.normpath(os.path.join(ROOT, "assets", a)) for a in pics}
+        for f in sorted(glob.glob(os.path.join(ROOT, "assets", "pictures", "**", "*.svg"),
+                                  recursive=True)):
+            if os.path.normpath(f) not in named:
+                problems.append("%s is named by no scene" % os.path.relpath(f, ROOT))
+    if check and written:
+        problems.append("%d pictures are not what tools/art/make_art.py draws: run it and commit them"
+                        % written)
     for p in problems:
         print("problem:", p)
     return 1 if problems else 0

@@ -1,8 +1,5 @@
 """The three scenes of the Marro route."""
-import json
-import os
-
-from scenegen import W, H, ROOT, obj, fading, label, call, sound, CLICK
+from scenegen import W, H, obj, fading, label, call, sound, text, describe, CLICK
 from story import TEXTBOX, TEXT, page, overlay, textbox, controller, picture_path
 
 SAVE = (790, 40, 250, 110)
@@ -12,7 +9,8 @@ def save_button(ctype, extra=()):
     return fading("savebutton", SAVE, picture="pictures/common/savebutton.svg",
                   button=call(ctype + ".SaveGame"), sound=CLICK,
                   children=[obj("savebuttontext", (0, 0, SAVE[2], SAVE[3]),
-                                label=label("存档", 44, "#fff8e8", "center", "middle"))] + list(extra))
+                                label=label(text("save.idle"), 44, "#fff8e8", "center", "middle"))]
+                  + list(extra))
 
 
 def music_button(ctype):
@@ -33,11 +31,6 @@ def button(name, rect, caption, target, picture, size=48, caption_name=None, ins
                   children=[obj(caption_name or name + "_caption",
                                 (inset, 0, rect[2] - inset - 10 * (inset > 0), rect[3]),
                                 label=label(caption, size, "#fff8e8", "center", "middle"))])
-
-
-def script_text(scene, key):
-    with open(os.path.join(ROOT, "assets", "scripts", scene + ".json"), encoding="utf-8") as f:
-        return json.load(f)["texts"][key]
 
 
 # Marro -------------------------------------------------------------------------------------------
@@ -79,45 +72,10 @@ def marro():
 
 # Marro1 ------------------------------------------------------------------------------------------
 
-ITEMS = {
-    "umbrella": "雨伞", "shield": "盾牌", "mirror": "镜子", "mask": "防毒面具",
-    "glasses": "墨镜", "medicine": "风油精", "reason": "《纯粹理性批判》",
-    "nothing": "什么都不用", "dance": "跳一支舞",
-}
-
-# Per round: component, page, buttons as (object name, item kind, operation), pictures.
-ROUNDS = [
-    ("roundone", "round", [("umbrella", "umbrella", "umbrella"), ("shield", "shield", "shield"),
-                           ("mirror", "mirror", "mirror"), ("mask", "mask", "mask"),
-                           ("glasses", "glasses", "glasses")],
-     ["dead1", "live1", "dead2", "dead3"]),
-    ("roundtwo", "round2", [("umbrella2", "umbrella", "umbrella"),
-                            ("medicine", "medicine", "medicine"), ("mirror2", "mirror", "mirror"),
-                            ("mask2", "mask", "mask"), ("glasses2", "glasses", "glasses")],
-     ["dead4", "live2", "dead5", "dead6"]),
-    ("roundthree", "round3", [("mirror3", "mirror", "mirror"), ("mask3", "mask", "mirror"),
-                              ("glasses3", "glasses", "mirror"),
-                              ("medicine2", "medicine", "medicine"),
-                              ("nothing", "nothing", "mirror")],
-     ["dead7", "live3", "dead8", "dead9"]),
-    ("roundfour", "round4", [("mirror4", "mirror", "mirror"), ("mask4", "mask", "mask"),
-                             ("glasses4", "glasses", "mask"), ("reason", "reason", "mask"),
-                             ("nothing4", "nothing", "mask")],
-     ["live4", "dead10", "dead11"]),
-    ("roundfive", "round5", [("glasses5", "glasses", "glasses"), ("mask5", "mask", "mask"),
-                             ("dance", "dance", "glasses"), ("reason5", "reason", "glasses"),
-                             ("nothing5", "nothing", "glasses")],
-     ["live5", "dead12", "dead13"]),
-    ("roundsix", "round6", [("glasses6", "glasses", "glasses"), ("reason6", "reason", "reason"),
-                            ("nothing6", "nothing", "glasses")],
-     ["live6", "dead14", "dead15"]),
-    ("roundseven", "round7", [("glasses7", "glasses", "glasses"),
-                              ("nothing7", "nothing", "nothing")],
-     ["live7", "dead16", "dead17"]),
-]
-
-
-def round_panel(ctype, name, buttons, pictures):
+def round_panel(r):
+    """A round's panel with its item buttons and pictures, from the game's round table."""
+    ctype, name, pictures = r["class"], r["panel"], r["pictures"]
+    buttons = [(b["name"], b["item"], b["op"]) for b in r["buttons"]]
     kids = [obj(name + "_board", (60, 260, 960, 1060), picture="pictures/marro1/board.svg")]
     for k, (bname, kind, op) in enumerate(buttons):
         col, row = k % 2, k // 2
@@ -126,9 +84,10 @@ def round_panel(ctype, name, buttons, pictures):
         y = 320 + row * (h + 40)
         if len(buttons) % 2 == 1 and k == len(buttons) - 1:
             x = (W - w) // 2
-        kids.append(button(bname, (x, y, w, h), ITEMS[kind], "%s.%s" % (ctype, op),
+        caption = text("item." + kind, "Marro1")
+        kids.append(button(bname, (x, y, w, h), caption, "%s.%s" % (ctype, op),
                            "pictures/marro1/item_%s.svg" % kind,
-                           size=30 if kind == "reason" else 40 if len(ITEMS[kind]) > 3 else 46,
+                           size=30 if kind == "reason" else 40 if len(caption) > 3 else 46,
                            inset=150))
     # The picture at the press is the attack (or, from round four, the outcome itself); the
     # picture a second later seals it.
@@ -147,9 +106,7 @@ def marro1():
     out = []
     for i in range(12):
         out.append(page(s, i))
-        if 2 <= i <= 8:
-            ctype, name, buttons, pictures = ROUNDS[i - 2]
-            out.append(round_panel(ctype, name, buttons, pictures))
+        out += [round_panel(r) for r in describe()["rounds"] if r["page"] == i]
         if i == 9:
             arrow = "pictures/marro1/arrow.svg"
             out += [
@@ -205,7 +162,7 @@ def marro2():
         32: [overlay(s, "ending%d" % i) for i in range(10)] + [
             fading("endingtext", (60, 200, 960, 400), picture="pictures/marro2/endingtext.svg",
                    children=[obj("endingtext_caption", (40, 30, 880, 340),
-                                 label=label(script_text("Marro2", "endingtext"), 52,
+                                 label=label(text("endingtext", "Marro2"), 52,
                                              "#fdf6e3", "center", "middle", 1.5))]),
             black("blackfrond")],
         33: [overlay(s, "endloading"), black("blackall")],

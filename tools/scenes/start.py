@@ -1,12 +1,7 @@
 """The start menu."""
-from scenegen import W, H, obj, fading, label, call, sound, CLICK
+from scenegen import W, H, obj, fading, label, call, sound, text, describe, CLICK
 
 SCENE = "Start"
-
-CHAPTERS = ["Marro 一", "Marro 二", "Marro 三", "Vesk 一", "Vesk 二",
-            "Vesk 三", "Vesk 四", "Vesk 五", "Vesk 六", "Vesk 七"]
-CHAPTER_SCENES = ["Marro", "Marro1", "Marro2", "Vesk", "Vesk1",
-                  "Vesk2", "Vesk3", "Vesk4", "Vesk5", "Vesk6"]
 
 BTN_W, BTN_H = 600, 130
 
@@ -22,15 +17,17 @@ def menu_button(name, y, caption, op):
 
 
 def chapter_button(i):
+    scene = describe()["chapters"][i]["scene"]
     col, row = i % 2, i // 2
     w, h = 400, 96
     x = 120 + col * (w + 40)
     y = 1240 + row * (h + 24)
     return obj("chapter%d" % i, (x, y, w, h), active=False,
                picture="pictures/start/chapter.svg",
-               button=call("StartControler.loadingPolitscence", CHAPTER_SCENES[i]),
+               button=call("StartControler.loadingPolitscence", scene),
                children=[obj("chapter%d_caption" % i, (0, 0, w, h),
-                             label=label(CHAPTERS[i], 44, "#2b2118", "center", "middle"))])
+                             label=label(text("chapter." + scene), 44, "#2b2118", "center",
+                                         "middle"))])
 
 
 def build():
@@ -47,7 +44,7 @@ def build():
         menu_button("quitgame", 1040, "退出游戏", "ExitGame"),
         obj("chapters_title", (0, 1180, W, 50),
             label=label("—— 章节 ——", 40, "#e8d9b8", "center", "middle")),
-        *[chapter_button(i) for i in range(10)],
+        *[chapter_button(i) for i in range(len(describe()["chapters"]))],
         obj("start2", (60, 1810, 460, 70), group={"opacity": 0, "pointer": False},
             picture="pictures/start/badge.svg",
             children=[obj("start2_caption", (0, 0, 460, 70),

@@ -36,14 +36,29 @@ constexpr std::string_view kLookups[] = {
 }  // namespace
 
 // The captions of the seven item rounds live in this scene's script beside its pages.
-const std::string_view MarroControler1::kTexts[] = {
-    "roundone.livetext",     "roundone.umbrelladeadtext", "roundone.mirrortext",
-    "roundone.masktext",     "roundone.glassestext",      "roundtwo.livetext",
-    "roundtwo.medicinetext", "roundtwo.mirrortext",       "roundtwo.masktext",
-    "roundtwo.glassestext",  "roundthree.livetext",       "roundthree.mirrortext",
-    "roundfour.livetext",    "roundfour.mirrortext",      "roundfive.livetext",
-    "roundfive.mirrortext",  "roundsix.livetext",         "roundsix.mirrortext",
-    "roundseven.livetext",   "roundseven.mirrortext",     "deadtext"};
+const std::string_view MarroControler1::kTexts[] = {"roundone.livetext",
+                                                    "roundone.umbrelladeadtext",
+                                                    "roundone.mirrortext",
+                                                    "roundone.masktext",
+                                                    "roundone.glassestext",
+                                                    "roundtwo.livetext",
+                                                    "roundtwo.medicinetext",
+                                                    "roundtwo.mirrortext",
+                                                    "roundtwo.masktext",
+                                                    "roundtwo.glassestext",
+                                                    "roundthree.livetext",
+                                                    "roundthree.mirrortext",
+                                                    "roundfour.livetext",
+                                                    "roundfour.mirrortext",
+                                                    "roundfive.livetext",
+                                                    "roundfive.mirrortext",
+                                                    "roundsix.livetext",
+                                                    "roundsix.mirrortext",
+                                                    "roundseven.livetext",
+                                                    "roundseven.mirrortext",
+                                                    "deadtext",
+                                                    "save.idle",
+                                                    "save.done"};
 const dialogue::ScriptShape MarroControler1::kShape{MarroControler1::kLines,
                                                     MarroControler1::kTexts};
 

@@ -391,13 +391,13 @@ void MarroControler2::blue1() {
 }
 
 void MarroControler2::redtext() {
-  setText(redText, "蓝线");
+  setText(redText, caption("wire.blue"));
 }
 void MarroControler2::greentext() {
-  setText(greenText, "蓝线");
+  setText(greenText, caption("wire.blue"));
 }
 void MarroControler2::endtext() {
-  setText(greenText, "最后一根线");
+  setText(greenText, caption("wire.last"));
 }
 
 void MarroControler2::blast(const char* picture, const char* next) {
