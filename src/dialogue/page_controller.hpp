@@ -140,7 +140,8 @@ inline constexpr std::array kSaveFields{OM_FIELD(SavingController, savebutton, O
 void checkController(const PageController& c, const plat::CheckContext& ctx,
                      const ScriptShape& shape);
 
-// The component type of a story controller `C`, with its table of lines `C::kShape`.
+// The component type of a story controller `C`, with its table of lines `C::kShape` and, where it
+// has one, its own check of its fields (`C::checkFields`).
 template <class C>
 plat::ComponentType controllerType(std::string_view name, std::span<const plat::Operation> ops,
                                    std::span<const plat::Field> fields,
@@ -152,6 +153,8 @@ plat::ComponentType controllerType(std::string_view name, std::span<const plat::
           []() -> plat::Component* { return new C; },
           [](const plat::Component& c, const plat::CheckContext& ctx) {
             checkController(static_cast<const PageController&>(c), ctx, C::kShape);
+            if constexpr (requires { C::checkFields(static_cast<const C&>(c), ctx); })
+              C::checkFields(static_cast<const C&>(c), ctx);
           }};
 }
 

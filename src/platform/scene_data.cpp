@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/json_reader.hpp"
 #include "platform/runtime.hpp"
 
 namespace plat {
@@ -77,16 +78,6 @@ struct Builder {
     return Color{float(r) / 255.f, float(g) / 255.f, float(b) / 255.f, float(a) / 255.f};
   }
 
-  bool number(const json& j, const char* key, float& out, const std::string& where) {
-    if (!j.contains(key)) return true;
-    if (!j[key].is_number()) {
-      fail(where, std::string("\"") + key + "\" must be a number");
-      return false;
-    }
-    out = j[key].get<float>();
-    return true;
-  }
-
   void checkAsset(const std::string& rel, const std::string& where, const char* what) {
     if (rel.empty() || rel.find("..") != std::string::npos || rel.front() == '/') {
       fail(where,
@@ -98,176 +89,151 @@ struct Builder {
       scene.warnings.push_back(file + ": " + where + ": " + what + " \"" + rel + "\" is missing");
   }
 
+  std::string at(const std::string& where) const {
+    return where.empty() ? file : file + ": " + where;
+  }
+
   void object(const json& j, Object& parent, Object& o, const std::string& parentPath) {
     if (!j.is_object()) {
       fail(parentPath, "an object entry must be a JSON object");
       return;
     }
-    if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty()) {
+    const json* nameJ = j.contains("name") ? &j["name"] : nullptr;
+    if (!nameJ || !nameJ->is_string() || nameJ->get<std::string>().empty()) {
       fail(parentPath, "an object has no name");
       return;
     }
-    o.name = j["name"].get<std::string>();
+    o.name = nameJ->get<std::string>();
     o.parent = &parent;
     std::string where = parentPath.empty() ? o.name : parentPath + "/" + o.name;
-    static const std::set<std::string> known = {"name",       "rect",    "active", "group",
-                                                "picture",    "label",   "button", "sound",
-                                                "components", "children"};
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (!known.count(it.key())) fail(where, "unknown entry \"" + it.key() + "\"");
+    JsonReader r(j, at(where), errors);
+    r.get("name");
     o.rect = parent.rect;
-    if (j.contains("rect")) {
-      const json& r = j["rect"];
-      if (!r.is_array() || r.size() != 4 || !r[0].is_number() || !r[1].is_number() ||
-          !r[2].is_number() || !r[3].is_number()) {
-        fail(where, "\"rect\" must be [x, y, width, height]");
+    if (const json* rj = r.get("rect")) {
+      const json& rr = *rj;
+      if (!rr.is_array() || rr.size() != 4 || !rr[0].is_number() || !rr[1].is_number() ||
+          !rr[2].is_number() || !rr[3].is_number()) {
+        r.fail("\"rect\" must be [x, y, width, height]");
       } else {
         // Relative to the parent's top left corner.
-        o.rect = Rect{parent.rect.x + r[0].get<float>(), parent.rect.y + r[1].get<float>(),
-                      r[2].get<float>(), r[3].get<float>()};
-        if (o.rect.w < 0 || o.rect.h < 0) fail(where, "\"rect\" has a negative size");
+        o.rect = Rect{parent.rect.x + rr[0].get<float>(), parent.rect.y + rr[1].get<float>(),
+                      rr[2].get<float>(), rr[3].get<float>()};
+        if (o.rect.w < 0 || o.rect.h < 0) r.fail("\"rect\" has a negative size");
       }
     }
-    if (j.contains("active")) {
-      if (!j["active"].is_boolean())
-        fail(where, "\"active\" must be true or false");
-      else
-        o.active = j["active"].get<bool>();
-    }
-    if (j.contains("group")) {
-      const json& g = j["group"];
-      if (!g.is_object()) {
-        fail(where, "\"group\" must be an object");
-      } else {
-        OpacityGroup grp;
-        number(g, "opacity", grp.opacity, where);
-        if (grp.opacity < 0 || grp.opacity > 1) fail(where, "group opacity must lie in 0..1");
-        if (g.contains("pointer")) {
-          if (!g["pointer"].is_boolean())
-            fail(where, "group \"pointer\" must be true or false");
-          else
-            grp.pointer = g["pointer"].get<bool>();
-        }
-        o.group = grp;
-      }
-    }
-    if (j.contains("picture")) {
-      const json& p = j["picture"];
-      if (!p.is_object() || !p.contains("asset") || !p["asset"].is_string()) {
-        fail(where, "\"picture\" needs an \"asset\" path");
-      } else {
-        Picture pic;
-        pic.asset = p["asset"].get<std::string>();
-        checkAsset(pic.asset, where, "picture");
-        if (p.contains("tint")) {
-          auto c = parseColor(p["tint"]);
-          if (!c)
-            fail(where, "picture \"tint\" is not a colour");
-          else
-            pic.tint = *c;
-        }
-        o.picture = pic;
-      }
-    }
-    if (j.contains("label")) {
-      const json& l = j["label"];
-      if (!l.is_object()) {
-        fail(where, "\"label\" must be an object");
-      } else {
-        Label lab;
-        if (l.contains("text")) {
-          if (!l["text"].is_string())
-            fail(where, "label \"text\" must be a string");
-          else
-            lab.text = l["text"].get<std::string>();
-        }
-        number(l, "size", lab.size, where);
-        if (lab.size <= 0 || lab.size > 400) fail(where, "label size must lie in 1..400");
-        number(l, "lineSpacing", lab.lineSpacing, where);
-        if (l.contains("color")) {
-          auto c = parseColor(l["color"]);
-          if (!c)
-            fail(where, "label \"color\" is not a colour");
-          else
-            lab.color = *c;
-        }
-        if (l.contains("align")) {
-          std::string a = l["align"].is_string() ? l["align"].get<std::string>() : "";
-          if (a == "left")
-            lab.align = Align::Left;
-          else if (a == "center")
-            lab.align = Align::Center;
-          else if (a == "right")
-            lab.align = Align::Right;
-          else
-            fail(where, "label \"align\" must be left, center or right");
-        }
-        if (l.contains("valign")) {
-          std::string a = l["valign"].is_string() ? l["valign"].get<std::string>() : "";
-          if (a == "top")
-            lab.valign = VAlign::Top;
-          else if (a == "middle")
-            lab.valign = VAlign::Middle;
-          else if (a == "bottom")
-            lab.valign = VAlign::Bottom;
-          else
-            fail(where, "label \"valign\" must be top, middle or bottom");
-        }
-        o.label = lab;
-      }
-    }
-    if (j.contains("sound")) {
-      const json& s = j["sound"];
-      if (!s.is_object() || !s.contains("clip") || !s["clip"].is_string()) {
-        fail(where, "\"sound\" needs a \"clip\" path");
-      } else {
-        Sound snd;
-        snd.clip = s["clip"].get<std::string>();
-        checkAsset(snd.clip, where, "sound clip");
-        if (s.contains("loop")) {
-          if (!s["loop"].is_boolean())
-            fail(where, "sound \"loop\" must be true or false");
-          else
-            snd.loop = s["loop"].get<bool>();
-        }
-        if (s.contains("on")) {
-          std::string cue = s["on"].is_string() ? s["on"].get<std::string>() : "";
-          if (cue == "show")
-            snd.cue = Sound::Cue::Show;
-          else if (cue == "press")
-            snd.cue = Sound::Cue::Press;
-          else
-            fail(where, "sound \"on\" must be \"show\" or \"press\"");
-        }
-        o.sound = snd;
-      }
-    }
-    if (j.contains("button")) {
-      const json& b = j["button"];
-      if (!b.is_object() || !b.contains("call") || !b["call"].is_string()) {
-        fail(where, "\"button\" needs a \"call\" of the form Component.operation");
-      } else {
-        PendingButton pb{&o, b["call"].get<std::string>(), std::nullopt, where};
-        if (b.contains("arg")) {
-          if (!b["arg"].is_string())
-            fail(where, "button \"arg\" must be a string");
-          else
-            pb.arg = b["arg"].get<std::string>();
-        }
-        pendingButtons.push_back(std::move(pb));
-        o.button = Button{};
-      }
-    }
+    r.flag("active", o.active);
+    if (const json* g = r.get("group")) group(*g, o, where);
+    if (const json* p = r.get("picture")) picture(*p, o, where);
+    if (const json* l = r.get("label")) label(*l, o, where);
+    if (const json* sj = r.get("sound")) sound(*sj, o, where);
+    if (const json* bj = r.get("button")) button(*bj, o, where);
     scene.byName[o.name].push_back(&o);
-    if (j.contains("components")) {
-      const json& cs = j["components"];
-      if (!cs.is_array())
-        fail(where, "\"components\" must be a list");
+    if (const json* cs = r.get("components")) {
+      if (!cs->is_array())
+        r.fail("\"components\" must be a list");
       else
-        for (const json& c : cs)
+        for (const json& c : *cs)
           component(c, o, where);
     }
-    if (j.contains("children")) children(j["children"], o, where);
+    if (const json* kids = r.get("children")) children(*kids, o, where);
+    r.finish();
+  }
+
+  void group(const json& g, Object& o, const std::string& where) {
+    if (!g.is_object()) {
+      fail(where, "\"group\" must be an object");
+      return;
+    }
+    JsonReader r(g, at(where) + ": group", errors);
+    OpacityGroup grp;
+    r.number("opacity", grp.opacity);
+    if (grp.opacity < 0 || grp.opacity > 1) r.fail("opacity must lie in 0..1");
+    r.flag("pointer", grp.pointer);
+    r.finish();
+    o.group = grp;
+  }
+
+  void picture(const json& p, Object& o, const std::string& where) {
+    JsonReader r(p, at(where) + ": picture", errors);
+    Picture pic;
+    if (!p.is_object() || !r.text("asset", pic.asset)) {
+      fail(where, "\"picture\" needs an \"asset\" path");
+      return;
+    }
+    checkAsset(pic.asset, where, "picture");
+    if (const json* t = r.get("tint")) {
+      auto c = parseColor(*t);
+      if (!c)
+        r.fail("\"tint\" is not a colour");
+      else
+        pic.tint = *c;
+    }
+    r.finish();
+    o.picture = pic;
+  }
+
+  void label(const json& l, Object& o, const std::string& where) {
+    if (!l.is_object()) {
+      fail(where, "\"label\" must be an object");
+      return;
+    }
+    JsonReader r(l, at(where) + ": label", errors);
+    Label lab;
+    r.text("text", lab.text);
+    r.number("size", lab.size);
+    if (lab.size <= 0 || lab.size > 400) r.fail("size must lie in 1..400");
+    r.number("lineSpacing", lab.lineSpacing);
+    if (const json* c = r.get("color")) {
+      auto col = parseColor(*c);
+      if (!col)
+        r.fail("\"color\" is not a colour");
+      else
+        lab.color = *col;
+    }
+    std::string a;
+    if (r.get("align") && !(r.text("align", a) && (a == "left" || a == "center" || a == "right")))
+      r.fail("\"align\" must be left, center or right");
+    lab.align = a == "center" ? Align::Center : a == "right" ? Align::Right : Align::Left;
+    std::string va;
+    if (r.get("valign") &&
+        !(r.text("valign", va) && (va == "top" || va == "middle" || va == "bottom")))
+      r.fail("\"valign\" must be top, middle or bottom");
+    lab.valign = va == "middle" ? VAlign::Middle : va == "bottom" ? VAlign::Bottom : VAlign::Top;
+    r.finish();
+    o.label = lab;
+  }
+
+  void sound(const json& sj, Object& o, const std::string& where) {
+    JsonReader r(sj, at(where) + ": sound", errors);
+    Sound snd;
+    if (!sj.is_object() || !r.text("clip", snd.clip)) {
+      fail(where, "\"sound\" needs a \"clip\" path");
+      return;
+    }
+    checkAsset(snd.clip, where, "sound clip");
+    r.flag("loop", snd.loop);
+    std::string cue;
+    if (r.get("on") && !(r.text("on", cue) && (cue == "show" || cue == "press")))
+      r.fail("\"on\" must be \"show\" or \"press\"");
+    snd.cue = cue == "show"    ? Sound::Cue::Show
+              : cue == "press" ? Sound::Cue::Press
+                               : Sound::Cue::None;
+    r.finish();
+    o.sound = snd;
+  }
+
+  void button(const json& bj, Object& o, const std::string& where) {
+    JsonReader r(bj, at(where) + ": button", errors);
+    PendingButton pb{&o, {}, std::nullopt, where};
+    if (!bj.is_object() || !r.text("call", pb.call)) {
+      fail(where, "\"button\" needs a \"call\" of the form Component.operation");
+      return;
+    }
+    std::string arg;
+    if (r.text("arg", arg)) pb.arg = arg;
+    r.finish();
+    pendingButtons.push_back(std::move(pb));
+    o.button = Button{};
   }
 
   void children(const json& list, Object& parent, const std::string& where) {
@@ -294,9 +260,14 @@ struct Builder {
     const json* fields = nullptr;
     if (c.is_string()) {
       typeName = c.get<std::string>();
-    } else if (c.is_object() && c.contains("type") && c["type"].is_string()) {
-      typeName = c["type"].get<std::string>();
-      if (c.contains("fields")) fields = &c["fields"];
+    } else if (c.is_object()) {
+      JsonReader r(c, at(where) + ": component", errors);
+      if (!r.text("type", typeName)) {
+        fail(where, "a component needs a \"type\"");
+        return;
+      }
+      fields = r.get("fields");
+      r.finish();
     } else {
       fail(where, "a component needs a \"type\"");
       return;
@@ -472,7 +443,12 @@ std::unique_ptr<Scene> buildScene(const std::string& sceneName, const std::strin
     b.fail("", "the file must be an object with a list \"objects\"");
     return nullptr;
   }
-  b.children(doc["objects"], *scene->root, "");
+  JsonReader top(doc, file, errors);
+  std::string named;
+  if (top.text("scene", named) && named != sceneName)
+    top.fail("\"scene\" names \"" + named + "\", not \"" + sceneName + "\"");
+  b.children(*top.get("objects"), *scene->root, "");
+  top.finish();
   b.resolve();
   for (const auto& p : b.pendingComps) {
     if (p.type->check) {

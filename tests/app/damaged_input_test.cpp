@@ -87,6 +87,13 @@ TEST(DamagedInputs, SceneFilesScriptsAndAssets) {
          a.write("scripts/Vesk4.json", doc.dump());
        },
        "scene \"Vesk4\" page 3 needs 2 lines, the script has 1", false},
+      {"a script with a key nobody reads", "Vesk4",
+       [](const Assets& a) {
+         auto doc = testing_support::json::parse(a.read("scripts/Vesk4.json"));
+         doc["text"] = doc["pages"];
+         a.write("scripts/Vesk4.json", doc.dump());
+       },
+       "Vesk4.json: unknown key \"text\"", false},
       {"script missing", "Vesk6",
        [](const Assets& a) { fs::remove(a.root / "scripts/Vesk6.json"); },
        "the story lines of \"Vesk6\" are missing", false},
@@ -96,6 +103,49 @@ TEST(DamagedInputs, SceneFilesScriptsAndAssets) {
       {"sound missing", "Vesk1",
        [](const Assets& a) { fs::remove(a.root / "sounds/vesk/ride.ogg"); },
        "ads: sound clip \"sounds/vesk/ride.ogg\" is missing", true},
+      {"a page left out of the controller's list", "Vesk4",
+       [](const Assets& a) {
+         a.replace("scenes/Vesk4.json", "\"page9\",\n       \"page10\"", "\"page9\"");
+       },
+       "controller: field \"images\" lists 10 pages, the scene has 11", false},
+      {"a misspelt key in a label", "Vesk4",
+       [](const Assets& a) {
+         a.replace("scenes/Vesk4.json", "\"lineSpacing\"", "\"linespacing\"");
+       },
+       "alltext: label: unknown key \"linespacing\"", false},
+      {"a misspelt key in a group", "Vesk4",
+       [](const Assets& a) { a.replace("scenes/Vesk4.json", "\"pointer\"", "\"pionter\""); },
+       "page0: group: unknown key \"pionter\"", false},
+      {"an unknown key in a component entry", "Vesk4",
+       [](const Assets& a) {
+         a.replace("scenes/Vesk4.json", "\"type\": \"VeskControler4\",",
+                   "\"type\": \"VeskControler4\", \"speed\": 2,");
+       },
+       "controller: component: unknown key \"speed\"", false},
+      {"a scene file naming another scene", "Vesk4",
+       [](const Assets& a) {
+         a.replace("scenes/Vesk4.json", "\"scene\": \"Vesk4\"", "\"scene\": \"Vesk3\"");
+       },
+       "Vesk4.json: \"scene\" names \"Vesk3\", not \"Vesk4\"", false},
+      {"an item button bound to the saving item", "Marro1",
+       [](const Assets& a) {
+         auto doc = testing_support::json::parse(a.read("scenes/Marro1.json"));
+         std::function<void(testing_support::json&)> walk = [&](testing_support::json& list) {
+           for (auto& o : list) {
+             if (o["name"] == "mask3") o["button"]["call"] = "roundthree.medicine";
+             if (o.contains("children")) walk(o["children"]);
+           }
+         };
+         walk(doc["objects"]);
+         a.write("scenes/Marro1.json", doc.dump());
+       },
+       "the button \"round3/mask3\" runs roundthree.medicine; the round's table binds it to mirror",
+       false},
+      {"an ending picture left out", "Marro2",
+       [](const Assets& a) {
+         a.replace("scenes/Marro2.json", "\"ending8\",\n       \"ending9\"", "\"ending8\"");
+       },
+       "field \"endimages\" lists 9 pictures, the first ending shows 10", false},
       {"picture path leaving the assets", "Vesk1",
        [](const Assets& a) {
          a.replace("scenes/Vesk1.json", "pictures/vesk1/page3.svg", "../../etc/passwd");

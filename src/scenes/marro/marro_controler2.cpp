@@ -91,6 +91,13 @@ constexpr std::string_view kWires1[] = {"green"};
 const plat::ComponentType MarroControler2::kType =
     dialogue::controllerType<M>("MarroControler2", kOps, kFields, kLookups);
 
+// The first ending shows ten pictures, by index.
+void MarroControler2::checkFields(const MarroControler2& c, const plat::CheckContext& ctx) {
+  if (c.endimages.size() != 10)
+    ctx.error(ctx.where + ": field \"endimages\" lists " + std::to_string(c.endimages.size()) +
+              " pictures, the first ending shows 10");
+}
+
 // Start ----------------------------------------------------------------------------------------
 
 void MarroControler2::onStart() {

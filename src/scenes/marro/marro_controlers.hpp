@@ -157,6 +157,7 @@ class MarroControler2 final : public SavingController {
 
   void onStart() override;
   void Changing() override;
+  static void checkFields(const MarroControler2& c, const plat::CheckContext& ctx);
 
   // The page flow and the choices.
   void startimageshow();
