@@ -33,18 +33,9 @@ std::vector<std::string> PageController::GetList(int page) const {
 
 void PageController::putbuttondown() {
   std::vector<std::string> lines = GetList(nowimage);
-  if (variant().showThenStep) {
-    if (nowtext >= static_cast<int>(lines.size())) {
-      dispatch();
-      return;
-    }
-    setText(text, line(lines, nowtext));
-    show(text);
-    show(textimage);
-    ++nowtext;
-    return;
-  }
-  ++nowtext;
+  // Step then show: `nowtext` is the line on display. Show then step: the lines already written.
+  const bool showFirst = variant().showThenStep;
+  if (!showFirst) ++nowtext;
   if (nowtext >= static_cast<int>(lines.size())) {
     dispatch();
     return;
@@ -52,6 +43,7 @@ void PageController::putbuttondown() {
   setText(text, line(lines, nowtext));
   show(text);
   show(textimage);
+  if (showFirst) ++nowtext;
 }
 
 void PageController::ChangeText() {
