@@ -87,6 +87,12 @@ def _texts(scene):
         return json.load(f)["texts"]
 
 
+def script_line(scene, page, line):
+    """A story line, for a label that shows one before the controller writes it."""
+    with open(os.path.join(ROOT, "assets", "scripts", scene + ".json"), encoding="utf-8") as f:
+        return json.load(f)["pages"][page][line]
+
+
 def text(key, scene="common"):
     """An on-screen string from a script's texts (the shared ones by default)."""
     return _texts(scene)[key]

@@ -18,7 +18,7 @@ def music_button(ctype):
     return obj("musicbutton", (40 - SAVE[0], 0, SAVE[2], SAVE[3]), picture="pictures/common/musicbutton.svg",
                button=call(ctype + ".musicstop"), sound=CLICK,
                children=[obj("musicbuttontext", (92, 0, SAVE[2] - 110, SAVE[3]),
-                             label=label("关音乐", 40, "#fff8e8", "center", "middle"))])
+                             label=label(text("music.off"), 40, "#fff8e8", "center", "middle"))])
 
 
 def black(name):
@@ -52,9 +52,9 @@ def marro():
             out += [box("textimage%d" % i), lab(i)]
         if i == 22:
             out += [
-                button("left", (140, 640, 800, 150), "向左打方向盘", "MarroGameControler.Deadth1",
+                button("left", (140, 640, 800, 150), text("choice.left", "Marro"), "MarroGameControler.Deadth1",
                        "pictures/common/choice.svg"),
-                button("right", (140, 840, 800, 150), "向右打方向盘", "MarroGameControler.live",
+                button("right", (140, 840, 800, 150), text("choice.right", "Marro"), "MarroGameControler.live",
                        "pictures/common/choice.svg"),
                 overlay(s, "death1_1", effect="crash"),
                 overlay(s, "live1", effect="brakes"),
@@ -110,15 +110,15 @@ def marro1():
         if i == 9:
             arrow = "pictures/marro1/arrow.svg"
             out += [
-                button("qian", (390, 420, 300, 200), "向前", "MarroControler1.gun", arrow),
-                button("hou", (390, 900, 300, 200), "向后", "MarroControler1.gun", arrow),
-                button("left", (60, 660, 300, 200), "向左", "MarroControler1.gun", arrow),
-                button("right", (720, 660, 300, 200), "向右", "MarroControler1.gun", arrow),
+                button("qian", (390, 420, 300, 200), text("dir.forward"), "MarroControler1.gun", arrow),
+                button("hou", (390, 900, 300, 200), text("dir.back"), "MarroControler1.gun", arrow),
+                button("left", (60, 660, 300, 200), text("dir.left"), "MarroControler1.gun", arrow),
+                button("right", (720, 660, 300, 200), text("dir.right"), "MarroControler1.gun", arrow),
             ]
     return out + textbox() + [
         fading("starttext", (0, 0, W, H), picture="pictures/marro1/title.svg",
                children=[obj("starttext_caption", (0, 820, W, 160),
-                             label=label("第二章　背包侠", 80, "#fff4d6", "center", "middle"))]),
+                             label=label(text("title", "Marro1"), 80, "#fff4d6", "center", "middle"))]),
         black("black"),
         save_button("MarroControler1", [music_button("MarroControler1")]),
         sound("ads", "sounds/marro1/mall.ogg", loop=True),
@@ -142,12 +142,12 @@ def marro2():
 
     after = {
         0: [black("black2")],
-        7: [button("front", (140, 560, 380, 170), "向前", M2 + "die", maze),
-            button("left", (560, 560, 380, 170), "向左", M2 + "left", maze)],
-        8: [button("front2", (140, 560, 380, 170), "向前", M2 + "front", maze),
-            button("left2", (560, 560, 380, 170), "向左", M2 + "die", maze),
-            button("back", (140, 780, 380, 170), "向后", M2 + "die", maze),
-            button("right", (560, 780, 380, 170), "向右", M2 + "die", maze),
+        7: [button("front", (140, 560, 380, 170), text("dir.forward"), M2 + "die", maze),
+            button("left", (560, 560, 380, 170), text("dir.left"), M2 + "left", maze)],
+        8: [button("front2", (140, 560, 380, 170), text("dir.forward"), M2 + "front", maze),
+            button("left2", (560, 560, 380, 170), text("dir.left"), M2 + "die", maze),
+            button("back", (140, 780, 380, 170), text("dir.back"), M2 + "die", maze),
+            button("right", (560, 780, 380, 170), text("dir.right"), M2 + "die", maze),
             overlay(s, "die", effect="gunshot")],
         12: [black("black3")],
         16: [overlay(s, "veskdie", effect="sting")],
@@ -174,18 +174,18 @@ def marro2():
         if i == 29:
             # The wire buttons serve pages 24, 26 and 29, so they lie above all three.
             out.append(obj("wires", (0, 620, W, 560), children=[
-                wire("red", "红线", "red1", "pictures/marro2/wire_red.svg", "redText"),
+                wire("red", text("wire.red", "Marro2"), "red1", "pictures/marro2/wire_red.svg", "redText"),
                 obj("greenrow", (0, 200, W, 150), children=[
-                    wire("green", "绿线", "green1", "pictures/marro2/wire_green.svg", "greenText")]),
+                    wire("green", text("wire.green", "Marro2"), "green1", "pictures/marro2/wire_green.svg", "greenText")]),
                 obj("bluerow", (0, 400, W, 150), children=[
-                    wire("blue", "蓝线", "blue1", "pictures/marro2/wire_blue.svg", "blueText")]),
+                    wire("blue", text("wire.blue", "Marro2"), "blue1", "pictures/marro2/wire_blue.svg", "blueText")]),
             ]))
     # Page 7's own buttons lie under page 8; "back" and "right" serve both pages, so they lie
     # above page 8 (listed with it) and are also the ones page 7 offers.
     return out + textbox() + [
         fading("startimage", (0, 0, W, H), picture="pictures/marro2/title.svg",
                children=[obj("startimage_caption", (0, 820, W, 160),
-                             label=label("第三章　魔术师", 80, "#fff4d6", "center", "middle"))]),
+                             label=label(text("title", "Marro2"), 80, "#fff4d6", "center", "middle"))]),
         black("startblack"),
         save_button("MarroControler2"),
         sound("ads", "sounds/marro2/show.ogg", loop=True),

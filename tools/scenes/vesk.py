@@ -1,5 +1,5 @@
 """The seven scenes of the Vesk route."""
-from scenegen import W, H, obj, fading, label, sound
+from scenegen import W, H, obj, fading, label, sound, text, script_line
 from story import pages_with, overlay, textbox, choice_button, controller
 
 
@@ -11,7 +11,7 @@ def vesk():
     s = "Vesk"
     return pages_with(s, 5, {2: [overlay(s, "die1", effect="crash"), overlay(s, "die2")]}) + textbox() + [
         fading("starttext", (90, 1500, 900, 200),
-               label=label("请点击任意一处进行游戏", 52, "#fdf6e3", "center", "middle")),
+               label=label(script_line("Vesk", 0, 0), 52, "#fdf6e3", "center", "middle")),
         sound("ads", "sounds/vesk/ride.ogg", loop=True),
         controller("VeskControler", {"images": page_names(5), "ads": "ads"}),
     ]
@@ -54,8 +54,8 @@ def vesk4():
 def vesk5():
     s = "Vesk5"
     choice = [
-        choice_button(s, "run", (140, 700, 800, 150), "抱着炸弹冲出去", "VeskControler5.run"),
-        choice_button(s, "wait", (140, 900, 800, 150), "留在原地等待救援", "VeskControler5.wait"),
+        choice_button(s, "run", (140, 700, 800, 150), text("choice.run", "Vesk5"), "VeskControler5.run"),
+        choice_button(s, "wait", (140, 900, 800, 150), text("choice.wait", "Vesk5"), "VeskControler5.wait"),
         overlay(s, "die1", effect="blast"),
         fading("black2", (0, 0, W, H), picture="pictures/common/black.svg"),
     ]
