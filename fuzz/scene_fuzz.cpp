@@ -107,7 +107,7 @@ void play(Setup& s, std::string_view text) {
   plat::SilentAudio audio;
   plat::Trace trace(s.devnull);  // the trace is written, so its formatting runs on fuzzed text
   plat::Runtime rt(
-      {s.dir.string(), {"Fuzz"}, &game::types(), store.get(), &audio, &trace, nullptr});
+      {s.dir.string(), {"Fuzz"}, "", &game::types(), store.get(), &audio, &trace, nullptr});
   if (!rt.start("Fuzz")) return;
   std::size_t press = 0;
   std::vector<const plat::Object*> buttons;

@@ -12,9 +12,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenes"))
 
 import scenegen  # noqa: E402
-from scenes import marro, start, vesk  # noqa: E402
+from scenes import marro, reader, start, vesk  # noqa: E402
 
-SCENES = {start.SCENE: start.build}
+SCENES = {start.SCENE: start.build, reader.SCENE: reader.build}
 SCENES.update(vesk.SCENES)
 SCENES.update(marro.SCENES)
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "reader/reader.hpp"
 #include "rounds/rounds.hpp"
 #include "scenes/marro/marro_controlers.hpp"
 #include "scenes/vesk/vesk_controlers.hpp"
@@ -24,6 +25,7 @@ const plat::TypeRegistry& types() {
   static const plat::TypeRegistry registry = [] {
     plat::TypeRegistry r;
     r.add(shell::Alpha::kType);
+    r.add(reader::Reader::kType);
     r.add(shell::StartControler::kType);
     r.add(marro::MarroGameControler::kType);
     r.add(marro::MarroControler1::kType);
@@ -102,7 +104,9 @@ std::vector<std::string> checkData(const std::string& assets, std::string& summa
   std::vector<std::string> problems;
   std::size_t objects = 0, components = 0;
   std::set<std::string> files;
-  for (const std::string& name : sceneNames()) {
+  std::vector<std::string> checked = sceneNames();
+  checked.push_back(kOverlay);
+  for (const std::string& name : checked) {
     std::vector<std::string> errors;
     auto scene = plat::buildScene(name, assets, types(), errors);
     problems.insert(problems.end(), errors.begin(), errors.end());

@@ -11,6 +11,8 @@ namespace game {
 
 const plat::TypeRegistry& types();
 std::vector<std::string> sceneNames();
+// The scene file drawn above every scene: the reader's marker, plates and panels.
+inline constexpr const char* kOverlay = "Reader";
 // The assets folder: $ONEMORE_ASSETS, beside the executable, or the source tree's.
 std::string findAssets(const std::string& argv0);
 // Tries to load one picture, sound or font file; empty when it loads, else why not.

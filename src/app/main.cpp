@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
 
   int rc = 0;
   plat::Runtime::Config config{
-      assets, game::sceneNames(), &game::types(), store.get(), nullptr, &trace, log};
+      assets, game::sceneNames(), game::kOverlay, &game::types(), store.get(), nullptr, &trace,
+      log};
 #ifdef ONEMORE_HAVE_SDL
   if (!opt.headless) {
     sdlfront::WindowOptions wo;

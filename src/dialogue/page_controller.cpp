@@ -2,6 +2,7 @@
 
 #include "platform/runtime.hpp"
 #include "platform/store.hpp"
+#include "shell/alpha.hpp"
 
 namespace dialogue {
 
@@ -12,18 +13,31 @@ void PageController::onCreate() {
 }
 
 void PageController::onFrame(double dt) {
-  const Variant& v = variant();
   putTimer += dt;
-  if (v.pinWhileSaving && store().getInt("saving") == 1) {
+  if (variant().pinWhileSaving && store().getInt("saving") == 1) {
     putTimer = -1;
     return;
   }
-  if (v.honoursLock && store().getInt("donttouch") == 1) return;
-  if (putTimer + kCooldownSlack < putTime) return;
-  if (!rt().pointerDown() || rt().focusHeld()) return;
-  if (tapRefused()) return;
+  if (!rt().pointerDown() || rt().focusHeld() || !acceptsTap()) return;
   putTimer = 0;
   putbuttondown();
+}
+
+bool PageController::acceptsTap() const {
+  const Variant& v = variant();
+  if (v.pinWhileSaving && store().getInt("saving") == 1) return false;
+  if (v.honoursLock && store().getInt("donttouch") == 1) return false;
+  if (putTimer + kCooldownSlack < putTime) return false;
+  return lineOnDisplay() && !tapRefused();
+}
+
+bool readable(const plat::Object* label) {
+  return label && shell::shown(label) && label->drawnOpacity() >= kReadable;
+}
+
+bool PageController::lineOnDisplay() const {
+  return readable(text) && pending("ChangeImage") == 0 && pending("ChangeText") == 0 &&
+         pending("textshow") == 0;
 }
 
 std::vector<std::string> PageController::GetList(int page) const {

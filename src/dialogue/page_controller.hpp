@@ -45,6 +45,10 @@ struct Variant {
 };
 
 inline constexpr double kCooldownSlack = 1e-6;  // frame times add up to 0.8 s only roughly
+inline constexpr float kReadable = 0.5f;  // how far a line's label has faded in to count as shown
+
+// Whether a label is up and readable.
+bool readable(const plat::Object* label);
 
 // One step of a timed sequence: an operation and its delay in seconds.
 using Step = std::pair<std::string_view, double>;
@@ -68,6 +72,10 @@ class PageController : public plat::Component {
   void onCreate() override;
   void onFrame(double dt) override;
 
+  // Whether a tap now would be taken: the cooldown, the lock, the resume hand-off, and a line of
+  // the current page on display. The continue marker shows exactly this.
+  bool acceptsTap() const;
+
   // The lines of a page, a fresh list on every call; empty outside the script.
   std::vector<std::string> GetList(int page) const;
   void putbuttondown();
@@ -81,6 +89,11 @@ class PageController : public plat::Component {
   void NormalChaning();
 
  protected:
+  // Whether the current line of the current page is on display: its label shown and at least
+  // halfway faded in, and nothing of the page's text still to come (a page change, the new
+  // page's first line written or shown later), so that a tap can never pass over a line or show
+  // one out of order.
+  virtual bool lineOnDisplay() const;
   // A controller's own reason to refuse a tap that passed the checks.
   virtual bool tapRefused() const { return false; }
 

@@ -76,6 +76,8 @@ class Component {
   virtual void onCreate() {}
   virtual void onBind() {}
   virtual void onStart() {}
+  // For a component of the overlay: a scene has started beneath it (after the scene's own starts).
+  virtual void onScene() {}
   virtual void onFrame(double /*dt*/) {}
   virtual bool wantsFrames() const { return false; }
   // True while the component changes what is on screen from frame to frame (a fade under way).

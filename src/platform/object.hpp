@@ -1,9 +1,11 @@
 // Scene objects and their optional parts.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -43,6 +45,12 @@ struct Label {
   VAlign valign = VAlign::Top;
   float lineSpacing = 1.25f;
   unsigned revision = 0;  // bumped on every text change, so renderers know when to rebuild
+  // Drawn from this byte of `text` on (a speaker's name shown on a plate of its own instead).
+  std::size_t shownFrom = 0;
+
+  std::string_view shown() const {
+    return std::string_view(text).substr(std::min(shownFrom, text.size()));
+  }
 };
 
 struct Button {
@@ -76,6 +84,15 @@ class Object {
   std::optional<Button> button;
   std::optional<Sound> sound;
 
+  // The opacity it is drawn with: its own group's and its parents' (0 when inactive).
+  float drawnOpacity() const {
+    float a = 1;
+    for (const Object* o = this; o; o = o->parent) {
+      if (!o->active) return 0;
+      if (o->group) a *= o->group->opacity;
+    }
+    return a;
+  }
   bool activeInTree() const {
     for (const Object* o = this; o; o = o->parent)
       if (!o->active) return false;

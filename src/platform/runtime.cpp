@@ -93,7 +93,33 @@ void Runtime::warn(const std::string& message) {
 }
 
 bool Runtime::start(std::string_view scene) {
+  if (!cfg_.overlay.empty() && !overlay_) buildOverlay();
   return loadNow(scene);
+}
+
+void Runtime::buildOverlay() {
+  std::vector<std::string> errors;
+  overlay_ = buildScene(cfg_.overlay, cfg_.assets, *cfg_.types, errors);
+  if (!overlay_) {
+    // The game plays on without what the overlay adds.
+    std::string msg = "cannot build the overlay \"" + cfg_.overlay + "\":";
+    for (const auto& e : errors)
+      msg += "\n  " + e;
+    error(msg);
+    return;
+  }
+  for (const auto& w : overlay_->warnings)
+    warn(w);
+  for (auto& c : overlay_->components) {
+    c->rt_ = this;
+    if (c->wantsFrames()) overlayFramed_.push_back(c.get());
+  }
+  for (auto& c : overlay_->components)
+    contained(*c, "create", [&] { c->onCreate(); });
+  for (auto& c : overlay_->components)
+    contained(*c, "bind", [&] { c->onBind(); });
+  for (auto& c : overlay_->components)
+    contained(*c, "start", [&] { c->onStart(); });
 }
 
 bool Runtime::loadNow(std::string_view name) {
@@ -131,6 +157,9 @@ bool Runtime::loadNow(std::string_view name) {
   if (cfg_.trace && cfg_.trace->on()) ev("load").str("name", sceneName_).end();
   for (auto& c : scene_->components)
     contained(*c, "start", [&] { c->onStart(); });
+  if (overlay_)
+    for (auto& c : overlay_->components)
+      contained(*c, "scene", [&] { c->onScene(); });
   return true;
 }
 
@@ -148,6 +177,12 @@ void Runtime::invoke(Component& c, int op, const std::string& arg) {
 
 Object* Runtime::hitTest(float x, float y) const {
   if (!scene_) return nullptr;
+  if (overlay_)
+    if (Object* hit = hitTestTree(*overlay_->root, x, y)) return hit;
+  return hitTestTree(*scene_->root, x, y);
+}
+
+Object* Runtime::hitTestTree(Object& root, float x, float y) const {
   // From the top of the drawing order down: later siblings and children draw over earlier ones.
   std::function<Object*(Object*)> visit = [&](Object* o) -> Object* {
     if (!o->active) return nullptr;
@@ -157,7 +192,7 @@ Object* Runtime::hitTest(float x, float y) const {
     if ((o->picture || o->label || o->button) && o->rect.contains(x, y)) return o;
     return nullptr;
   };
-  return visit(scene_->root.get());
+  return visit(&root);
 }
 
 void Runtime::frame(double dt, const PointerInput& in) {
@@ -187,6 +222,9 @@ void Runtime::frame(double dt, const PointerInput& in) {
     contained(*c, "frame", [&] { c->onFrame(dt); });
   }
   runDue();
+  for (Component* c : overlayFramed_) {
+    contained(*c, "frame", [&] { c->onFrame(dt); });
+  }
   if (loadPending_) {
     loadPending_ = false;
     std::string next = std::move(pendingScene_);
@@ -237,6 +275,15 @@ void Runtime::cancel(const Component& c, std::string_view op) {
   if (gone == queue_.end()) return;
   queue_.erase(gone, queue_.end());
   std::make_heap(queue_.begin(), queue_.end(), Later{});
+}
+
+Object* Runtime::findOverlay(std::string_view name) const {
+  if (!overlay_) return nullptr;
+  auto it = overlay_->byName.find(name);
+  if (it == overlay_->byName.end()) return nullptr;
+  for (Object* o : it->second)
+    if (o->activeInTree()) return o;
+  return nullptr;
 }
 
 Object* Runtime::find(std::string_view name) const {
@@ -320,6 +367,8 @@ bool Runtime::isPlaying(Object* o) {
 
 bool Runtime::animating() const {
   for (const Component* c : framed_)
+    if (c->animating()) return true;
+  for (const Component* c : overlayFramed_)
     if (c->animating()) return true;
   return false;
 }

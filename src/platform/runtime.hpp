@@ -60,6 +60,9 @@ class Runtime {
   struct Config {
     std::string assets;                   // root folder of the game's assets
     std::vector<std::string> sceneNames;  // the only names that may be loaded
+    // A scene file drawn above every scene and kept across loads (empty: none). Its objects take
+    // the pointer first; its components step after each frame's delayed calls.
+    std::string overlay;
     const TypeRegistry* types = nullptr;
     Store* store = nullptr;
     Audio* audio = nullptr;
@@ -104,6 +107,13 @@ class Runtime {
   bool quitting() const { return quit_; }
   const std::string& sceneName() const { return sceneName_; }
   const Object* root() const { return scene_ ? scene_->root.get() : nullptr; }
+  const Object* overlayRoot() const { return overlay_ ? overlay_->root.get() : nullptr; }
+  // The first active object of that name in the overlay, or nothing.
+  Object* findOverlay(std::string_view name) const;
+  // The story scene's components, for the overlay's.
+  const std::vector<std::unique_ptr<Component>>* sceneComponents() const {
+    return scene_ ? &scene_->components : nullptr;
+  }
   const std::string& assets() const { return cfg_.assets; }
   std::size_t pendingCalls() const { return queue_.size(); }
   // For front-ends that sleep while nothing moves: whether any component animates, and the clock
@@ -115,6 +125,7 @@ class Runtime {
   void invoke(Component& c, int op, const std::string& arg);
   // The object a press at (x, y) would reach, for tests and the driver.
   Object* hitTest(float x, float y) const;
+  Object* hitTestTree(Object& root, float x, float y) const;
 
  private:
   struct Call {
@@ -130,6 +141,7 @@ class Runtime {
   };
 
   bool loadNow(std::string_view scene);
+  void buildOverlay();
   void runDue();
   // Runs f as one operation of c: a failure inside is logged and goes no further.
   template <class F>
@@ -151,6 +163,8 @@ class Runtime {
 
   Config cfg_;
   std::unique_ptr<Scene> scene_;
+  std::unique_ptr<Scene> overlay_;
+  std::vector<Component*> overlayFramed_;
   std::string sceneName_;
   std::vector<Component*> framed_;
   std::vector<Call> queue_;  // a heap ordered by Later

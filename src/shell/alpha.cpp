@@ -24,6 +24,13 @@ void Alpha::onFrame(double dt) {
   cg->opacity = next;
 }
 
+bool shown(const plat::Object* o) {
+  if (!o) return false;
+  for (const plat::Component* c : o->components)
+    if (&c->type() == &Alpha::kType) return static_cast<const Alpha*>(c)->shown();
+  return true;
+}
+
 void Alpha::Show() {
   alpha = 1;
   if (cg) cg->pointer = true;

@@ -18,10 +18,16 @@ class Alpha final : public plat::Component {
   void Show();
   void Hide();
 
+  // Whether "Show" was the last message: the object is up, or on its way up.
+  bool shown() const { return alpha == 1; }
+
  private:
   float alpha = 0;
   float alphaSpeed = 2.5f;
   plat::OpacityGroup* cg = nullptr;
 };
+
+// Whether the object is up: its fade panel was last told "Show" (an object without one always is).
+bool shown(const plat::Object* o);
 
 }  // namespace shell

@@ -60,6 +60,7 @@ struct Fixture : ::testing::Test {
     rt = std::make_unique<plat::Runtime>(
         plat::Runtime::Config{ONEMORE_TEST_DATA,
                               {"Probe", "Other", "Broken", "Truncated", "Absent"},
+                              "",
                               &types,
                               store.get(),
                               &audio,

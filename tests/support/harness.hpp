@@ -46,13 +46,10 @@ class Game {
   plat::Store& store() { return *store_; }
   // Starts the game in `scene`; the store can be seeded before.
   bool start(const std::string& scene = "Start") {
-    plat::Runtime::Config c{assets_,
-                            game::sceneNames(),
-                            &game::types(),
-                            store_.get(),
-                            &audio_,
-                            &trace_,
-                            [this](const std::string& l) { log.push_back(l); }};
+    plat::Runtime::Config c{assets_,        game::sceneNames(),
+                            game::kOverlay, &game::types(),
+                            store_.get(),   &audio_,
+                            &trace_,        [this](const std::string& l) { log.push_back(l); }};
     rt_ = std::make_unique<plat::Runtime>(c);
     driver_ = std::make_unique<plat::headless::Driver>(*rt_, fps_);
     return rt_->start(scene);

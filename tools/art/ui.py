@@ -141,3 +141,20 @@ def savebutton(d, c):
     d.add(button_face(d, w, h, fill="#2c2a44", edge=GOLD))
     x, y0, y1 = h * 0.42, h * 0.24, h * 0.76
     d.add(poly([(x - 16, y0), (x + 16, y0), (x + 16, y1), (x, y1 - 12), (x - 16, y1)], "#d7443a", stroke=INK, sw=3))
+
+
+@pic("common/nextmark")
+def nextmark(d, c):
+    """The continue marker: a small gold triangle pointing down, with a dark rim so that it reads
+    over the text box and over a bright picture alike."""
+    w, h = c.w, c.h
+    d.add(poly([(w * 0.08, h * 0.12), (w * 0.92, h * 0.12), (w / 2, h * 0.9)], GOLD, stroke="#1b1420",
+               sw=max(2, w * 0.06), join="round"))
+
+
+@pic("common/plate")
+def plate(d, c):
+    """The speaker's name plate above the text box: the box's colours, a little lighter."""
+    w, h = c.w, c.h
+    sw = max(3, h * 0.05)
+    d.add(rect(sw / 2, sw / 2, w - sw, h - sw, "#3a2438", rx=h / 2.6, fo=0.96, stroke=GOLD, sw=sw))

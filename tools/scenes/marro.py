@@ -1,6 +1,6 @@
 """The three scenes of the Marro route."""
 from scenegen import W, H, obj, fading, label, call, sound, text, describe, CLICK
-from story import TEXTBOX, TEXT, page, overlay, textbox, controller, picture_path
+from story import TEXTBOX, TEXT, TEXT_SIZE, page, overlay, textbox, controller, picture_path
 
 SAVE = (790, 40, 250, 110)
 
@@ -41,7 +41,7 @@ LINE_PAGES = [0, 1, 2, 5, 9, 10, 14, 18, 19, 22, 23, 24]
 def marro():
     s = "Marro"
     box = lambda name: fading(name, TEXTBOX, picture="pictures/common/textbox.svg")
-    lab = lambda n: fading("Text_%d" % n, TEXT, label=label("", 46, "#fdf6e3", "left", "top", 1.4))
+    lab = lambda n: fading("Text_%d" % n, TEXT, label=label("", TEXT_SIZE, "#fdf6e3", "left", "top", 1.4))
     out = []
     for i in range(26):
         out.append(page(s, i))

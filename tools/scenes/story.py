@@ -1,8 +1,12 @@
 """Layout shared by the story scenes: full-screen pages, overlays between them, the text box."""
 from scenegen import W, H, obj, fading, label, call, sound, cue, CLICK
 
-TEXTBOX = (40, 1390, 1000, 470)
-TEXT = (95, 1430, 890, 400)
+# The text box holds three rows of about nineteen characters at 46 px, low on the page so that
+# most of each picture stays in view; the speaker's plate and the continue marker sit on its rim.
+TEXTBOX = (40, 1580, 1000, 290)
+TEXT = (95, 1624, 890, 200)
+TEXT_SIZE = 46
+ROWS = 3
 
 
 def picture_path(scene, name):
@@ -22,7 +26,7 @@ def overlay(scene, name, rect=(0, 0, W, H), effect=None):
 def textbox(text=""):
     return [
         fading("alltextimage", TEXTBOX, picture="pictures/common/textbox.svg"),
-        fading("alltext", TEXT, label=label(text, 46, "#fdf6e3", "left", "top", 1.4)),
+        fading("alltext", TEXT, label=label(text, TEXT_SIZE, "#fdf6e3", "left", "top", 1.4)),
     ]
 
 

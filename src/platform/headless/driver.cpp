@@ -114,6 +114,7 @@ bool Driver::run(const std::vector<Command>& commands, double until, std::string
           break;
         case Command::Kind::Press: {
           Object* o = rt_.find(c.name);
+          if (!o) o = rt_.findOverlay(c.name);
           if (!o) {
             error = "input line " + std::to_string(c.line) + ": press \"" + c.name + "\" at " +
                     formatNumber(now) + " s: no active object has that name";

@@ -156,13 +156,14 @@ void Painter::fileProblem(const std::string& file, const std::string& what) {
   if (badFiles_.insert(file).second && log_) log_(what);
 }
 
-void Painter::draw(const plat::Object* root) {
+void Painter::draw(const plat::Object* root, const plat::Object* overlay) {
   ++draws_;
   if (laying_.valid()) laid_ = laying_.get();
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
   SDL_RenderClear(r_);
   if (root) visit(*root, 1.0f);
+  if (overlay) visit(*overlay, 1.0f);
   freeLaid(laid_);  // labels that changed since they were laid out
   trim();
 }
@@ -409,7 +410,7 @@ void Painter::freeText(Text& t) {
 }
 
 Painter::Laid Painter::layout(Fonts& fonts, const plat::Label& l, float width) {
-  Laid out{l.text, l.revision, int(std::lround(l.size)), width, 0, {}};
+  Laid out{std::string(l.shown()), l.revision, int(std::lround(l.size)), width, 0, {}};
   TTF_Font* font = fonts.get(out.px);
   if (!font) return out;
   out.lineHeight = TTF_FontHeight(font);
@@ -422,7 +423,7 @@ Painter::Laid Painter::layout(Fonts& fonts, const plat::Label& l, float width) {
   };
   // Drawn in white and coloured at draw time, so a colour change costs nothing.
   const SDL_Color white{255, 255, 255, 255};
-  for (const std::string& line : breakLines(l.text, width, measure))
+  for (const std::string& line : breakLines(out.text, width, measure))
     out.lines.push_back(line.empty() ? nullptr : TTF_RenderUTF8_Blended(font, line.c_str(), white));
   return out;
 }
@@ -460,7 +461,7 @@ Painter::Text* Painter::text(const plat::Object& o) {
   const int px = int(std::lround(l.size));
   auto same = [&](const auto& x) {
     // The text is compared too: a new scene may reuse an old object's address.
-    return x.revision == l.revision && x.px == px && x.width == o.rect.w && x.text == l.text;
+    return x.revision == l.revision && x.px == px && x.width == o.rect.w && x.text == l.shown();
   };
   if (t.used == 0 || !same(t)) {
     auto laid = laid_.find(&o);
@@ -487,7 +488,7 @@ void Painter::prepareText(const plat::Object* root) {
     if (!o.active) return;
     if (o.group) opacity *= o.group->opacity;
     if (opacity <= 0) return;
-    if (o.label && !o.label->text.empty() && o.label->color.a > 0)
+    if (o.label && !o.label->shown().empty() && o.label->color.a > 0)
       todo.push_back({&o, {*o.label, o.rect.w}});
     for (const auto& c : o.children)
       self(self, *c, opacity);
@@ -508,7 +509,7 @@ void Painter::prepareText(const plat::Object* root) {
 void Painter::drawLabel(const plat::Object& o, float opacity) {
   const plat::Label& l = *o.label;
   Uint8 alpha = byte(l.color.a * opacity);
-  if (alpha == 0 || l.text.empty()) return;
+  if (alpha == 0 || l.shown().empty()) return;
   Text* t = text(o);
   if (t->lines.empty()) return;
   const float pitch = l.size * l.lineSpacing;

@@ -71,8 +71,9 @@ class Painter {
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
 
-  // Draws the tree over black into the renderer's current target, a 1080 x 1920 canvas.
-  void draw(const plat::Object* root);
+  // Draws the tree over black into the renderer's current target, a 1080 x 1920 canvas, and the
+  // overlay tree above it.
+  void draw(const plat::Object* root, const plat::Object* overlay = nullptr);
   // Starts loading, on other threads, the pictures the tree shows now; draw() picks them up.
   // With a cache, these pictures are taken from it and kept in it.
   void prefetch(const plat::Object* root, const PictureCache* cache = nullptr);

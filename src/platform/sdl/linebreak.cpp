@@ -157,42 +157,99 @@ void trimTrailingSpaces(std::string& s) {
   }
 }
 
+// Characters in a piece of text, spaces not counted.
+int characters(std::string_view s) {
+  int n = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t c = 0;
+    i += decode(s, i, c);
+    if (classify(c) != Kind::Space) ++n;
+  }
+  return n;
+}
+
+struct Piece {
+  std::string core, spaces;
+  float w = 0, sw = 0;
+  bool whole = true;  // false for a piece of a unit broken between characters
+};
+
 void breakParagraph(std::string_view para, float width, const MeasureFn& measure,
                     std::vector<std::string>& lines) {
   constexpr float kSlack = 1e-3f;  // sums of widths are not exact
+  constexpr int kOrphan = 2;       // a last row this short looks left over
+  constexpr std::size_t kMoveAtMost = 4;
   const bool wrap = width > 0;
-  std::string cur;
-  float curW = 0;
-  auto emit = [&] {
-    trimTrailingSpaces(cur);
-    lines.push_back(std::move(cur));
-    cur.clear();
-    curW = 0;
+  std::vector<std::vector<Piece>> rows(1);
+  float rowW = 0;
+  auto put = [&](Piece p) {
+    if (wrap && !rows.back().empty() && rowW + p.w > width + kSlack) {
+      rows.emplace_back();
+      rowW = 0;
+    }
+    rowW += p.w + p.sw;
+    rows.back().push_back(std::move(p));
   };
   for (const Unit& u : units(para)) {
     float w = wrap ? measure(u.core) : 0;
     float sw = wrap && !u.spaces.empty() ? measure(u.spaces) : 0;
-    if (wrap && !cur.empty() && curW + w > width + kSlack) emit();
     if (wrap && w > width + kSlack) {
       // Too wide for any line: break it between characters.
+      if (!rows.back().empty()) {
+        rows.emplace_back();
+        rowW = 0;
+      }
       for (std::size_t i = 0; i < u.core.size();) {
         char32_t c = 0;
         std::size_t n = decode(u.core, i, c);
-        std::string_view ch = std::string_view(u.core).substr(i, n);
+        std::string ch(u.core.substr(i, n));
         i += n;
-        float cw = measure(ch);
-        if (!cur.empty() && curW + cw > width + kSlack) emit();
-        cur += ch;
-        curW += cw;
+        put({ch, {}, measure(ch), 0, false});
+      }
+      if (!u.spaces.empty()) {
+        rows.back().back().spaces = u.spaces;
+        rowW += sw;
       }
     } else {
-      cur += u.core;
-      curW += w;
+      put({u.core, u.spaces, w, sw, true});
     }
-    cur += u.spaces;
-    curW += sw;
   }
-  emit();
+  // A last row of one or two characters takes a few whole units from the row above, where they
+  // fit, so that a paragraph does not end on a stray character.
+  auto text = [](const std::vector<Piece>& row) {
+    std::string s;
+    for (const Piece& p : row)
+      s += p.core + p.spaces;
+    return s;
+  };
+  auto allWhole = [](const std::vector<Piece>& row) {
+    return std::all_of(row.begin(), row.end(), [](const Piece& p) { return p.whole; });
+  };
+  if (wrap && rows.size() >= 2) {
+    auto& last = rows.back();
+    auto& prev = rows[rows.size() - 2];
+    if (characters(text(last)) <= kOrphan && allWhole(last) && allWhole(prev)) {
+      float lastW = 0;
+      for (const Piece& p : last)
+        lastW += p.w + p.sw;
+      for (std::size_t k = 1; k <= kMoveAtMost && k < prev.size(); ++k) {
+        const Piece& p = prev[prev.size() - k];
+        lastW += p.w + p.sw;
+        if (lastW > width + kSlack) break;
+        std::vector<Piece> moved(prev.end() - static_cast<std::ptrdiff_t>(k), prev.end());
+        if (characters(text(moved)) + characters(text(last)) > kOrphan) {
+          last.insert(last.begin(), moved.begin(), moved.end());
+          prev.resize(prev.size() - k);
+          break;
+        }
+      }
+    }
+  }
+  for (const auto& row : rows) {
+    std::string line = text(row);
+    trimTrailingSpaces(line);
+    lines.push_back(std::move(line));
+  }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class SoftwareShots final : public ShotRenderer {
   }
 
   bool save(const plat::Runtime& rt, const std::string& file, std::string& error) override {
-    painter_->draw(rt.root());
+    painter_->draw(rt.root(), rt.overlayRoot());
     SDL_RenderFlush(renderer_);
     if (IMG_SavePNG(surface_, file.c_str()) != 0) {
       error = "cannot write the picture " + file + ": " + IMG_GetError();

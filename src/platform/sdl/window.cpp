@@ -32,7 +32,7 @@ constexpr double kFrame = 1.0 / 60;  // the pace when the display does not say i
 constexpr double kIdleWait = 0.05;   // longest sleep while nothing moves
 
 // Changes whenever anything that shows changes, so an unchanged frame is not drawn again.
-std::uint64_t fingerprint(const plat::Object* root) {
+std::uint64_t fingerprint(const plat::Object* root, const plat::Object* overlay) {
   std::uint64_t h = 1469598103934665603ull;
   auto mix = [&h](const void* p, std::size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
@@ -50,6 +50,7 @@ std::uint64_t fingerprint(const plat::Object* root) {
     }
     if (o.label) {
       mix(&o.label->revision, sizeof o.label->revision);
+      mix(&o.label->shownFrom, sizeof o.label->shownFrom);
       mix(&o.label->color, sizeof o.label->color);
       mix(&o.label->size, sizeof o.label->size);
     }
@@ -58,6 +59,7 @@ std::uint64_t fingerprint(const plat::Object* root) {
   };
   mix(&root, sizeof root);
   if (root) visit(visit, *root);
+  if (overlay) visit(visit, *overlay);
   return h;
 }
 
@@ -105,6 +107,7 @@ class Window {
     if (!rt.start(opt_.scene)) return 1;
     // The first frame's pictures are made while the display is reached and the window opens.
     painter_->prefetch(rt.root(), &cache_);
+    painter_->prefetch(rt.overlayRoot(), &cache_);
     painter_->prepareText(rt.root());
     if (!startVideo(err) || !open(err)) {
       log_(err);
@@ -281,9 +284,9 @@ class Window {
 
   void drawCanvas(const plat::Runtime& rt) {
     SDL_SetRenderTarget(renderer_, canvas_);
-    painter_->draw(rt.root());
+    painter_->draw(rt.root(), rt.overlayRoot());
     SDL_SetRenderTarget(renderer_, nullptr);
-    drawn_ = fingerprint(rt.root());
+    drawn_ = fingerprint(rt.root(), rt.overlayRoot());
     stale_ = false;
   }
 
@@ -353,7 +356,8 @@ class Window {
     const double due = rt.nextDue();
     // Nothing moves and nothing is due soon: sleep until an event or the next delayed call.
     const bool idle = presses_.empty() && !exposed_ && !stale_ && !rt.animating() &&
-                      (due < 0 || due > rt.clock() + frame_) && fingerprint(rt.root()) == drawn_;
+                      (due < 0 || due > rt.clock() + frame_) &&
+                      fingerprint(rt.root(), rt.overlayRoot()) == drawn_;
     SDL_Event e;
     if (idle && !kBrowser) {
       double wait = kIdleWait;
@@ -379,7 +383,7 @@ class Window {
     if (trace_) trace_->flush();
     takeShots(rt);
 
-    if (stale_ || fingerprint(rt.root()) != drawn_) {
+    if (stale_ || fingerprint(rt.root(), rt.overlayRoot()) != drawn_) {
       const double d0 = now();
       drawCanvas(rt);
       if (draws_ > 0) longestDraw_ = std::max(longestDraw_, now() - d0);

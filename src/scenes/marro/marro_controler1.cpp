@@ -147,9 +147,10 @@ void MarroControler1::Changing() {
 }
 
 // While a choice is still to be offered, a tap would run the page's dispatch again and offer the
-// buttons a second time, after the first choice was already made.
-bool MarroControler1::tapRefused() const {
-  return pending("ButtonShow") > 0;
+// buttons a second time, after the first choice was already made; and once the scene is being
+// left no line is on display.
+bool MarroControler1::lineOnDisplay() const {
+  return PageController::lineOnDisplay() && pending("ButtonShow") == 0 && pending("next") == 0;
 }
 
 void MarroControler1::ButtonShow() {

@@ -141,11 +141,14 @@ void MarroControler2::startblackhide() {
 
 // A tap taken while a page change, a line write or a choice is still pending would act on the
 // page of the moment: write a line of the new page too early, or run the page's dispatch a
-// second time, which skips the page after it or shows a choice's buttons again after the choice
+// second time, which skips the page after it, shows a choice's buttons again after the choice
 // was made (a wire button left up over the last wire hides it, and the bomb can no longer be
-// defused). Such taps are refused.
-bool MarroControler2::tapRefused() const {
-  return pending("ChangeImage") > 0 || pending("ChangeText") > 0 || pending("ButtonShow") > 0;
+// defused) or starts an ending twice. Such taps are refused.
+bool MarroControler2::lineOnDisplay() const {
+  if (!PageController::lineOnDisplay()) return false;
+  for (std::string_view op : {"ButtonShow", "ending1", "ending2", "backstart"})
+    if (pending(op) > 0) return false;
+  return true;
 }
 
 void MarroControler2::textLater(double changeText, double textshowAt) {

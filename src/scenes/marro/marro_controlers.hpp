@@ -39,7 +39,7 @@ class MarroGameControler final : public SavingController {
   void tomarro2();
 
  private:
-  bool tapRefused() const override;
+  bool lineOnDisplay() const override;
   // Makes the label and box of page `page` current.
   void textOf(int page);
   void reveal(std::initializer_list<double> changes, int textPage, double showAt);
@@ -120,7 +120,7 @@ class MarroControler1 final : public SavingController {
   void musicstop();
 
  private:
-  bool tapRefused() const override;
+  bool lineOnDisplay() const override;
   plat::Object* nowround = nullptr;
 };
 
@@ -205,7 +205,7 @@ class MarroControler2 final : public SavingController {
   void endinghide();
 
  private:
-  bool tapRefused() const override;
+  bool lineOnDisplay() const override;
   void step();
   void textLater(double changeText, double textshow);
   std::vector<std::string_view> buttonSet() const;

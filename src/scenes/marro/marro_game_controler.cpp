@@ -191,10 +191,16 @@ void MarroGameControler::live() {
   schedule("starttextshow", 2.5);
 }
 
-// Between a choice and its page change a tap would write the old page's line into the new label.
-// (From page 22 on, the only page change that can be pending is a choice's.)
-bool MarroGameControler::tapRefused() const {
-  return nowimage >= 22 && pending("ChangeImage") > 0;
+// A page's line is written by the tap, so a line is "on display" once the page's label and box
+// are up: not during a reveal, before the label and box are shown, while the choice is open (its
+// label hidden), or once the scene is being left. (A tap between a choice and its page change would
+// also write the old page's line into the new label.)
+bool MarroGameControler::lineOnDisplay() const {
+  if (!dialogue::readable(text)) return false;
+  for (std::string_view op :
+       {"ChangeImage", "starttextshow", "ButtonShow", "backstart", "tomarro2"})
+    if (pending(op) > 0) return false;
+  return true;
 }
 
 void MarroGameControler::backstart() {

@@ -58,6 +58,16 @@ TEST(LineBreak, Cases) {
       {"exactly full", "一二三四", 40, {"一二三四"}},
       {"closing punctuation with nothing before it stays", "，一", 10, {"，", "一"}},
       {"no text, no lines", "", 40, {}},
+      {"a last row of two characters takes one from the row above",
+       "一二三四五六七八九十甲乙",
+       50,
+       {"一二三四五", "六七八九", "十甲乙"}},
+      {"a character with its full stop is not left alone",
+       "一二三四五六七八九。",
+       40,
+       {"一二三四", "五六七", "八九。"}},
+      {"a short last row that cannot grow stays", "一二三", 20, {"一二", "三"}},
+      {"an explicit break may leave a short row", "一二三四五\n六", 50, {"一二三四五", "六"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(sdlfront::breakLines(c.text, c.width, fakeWidth), c.lines) << c.what;

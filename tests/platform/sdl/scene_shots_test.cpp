@@ -119,7 +119,7 @@ void expectLegible(const std::string& what, const std::string& args, const std::
   EXPECT_GT(l.contrast, minContrast) << what;
 }
 
-constexpr Region kStoryText{95, 1430, 890, 160};  // the first lines of the shared text box
+constexpr Region kStoryText{95, 1624, 890, 130};  // the first lines of the shared text box
 constexpr int kText[3] = {0xfd, 0xf6, 0xe3};      // the story text's colour
 constexpr int kCaption[3] = {0xff, 0xf8, 0xe8};   // button captions
 
@@ -145,6 +145,17 @@ TEST(SceneShots, EveryStorySceneShowsLegibleTextOverItsPage) {
   };
   for (const Case& c : cases)
     expectLegible(c.what, c.args, c.input, c.at, c.text, kText, 400, 110);
+}
+
+TEST(SceneShots, ThePlateAndTheEmptyBoxsHintAreDrawn) {
+  // "Marro1" page 4 opens on the robber's words: his name on the plate above the box.
+  constexpr int kPlate[3] = {0xff, 0xf4, 0xd6};
+  expectLegible("the speaker's plate", resume("Marro1", 4, 0), "", 3.5, {74, 1528, 330, 70}, kPlate,
+                150, 90);
+  // A new "Marro" waits for its first tap with an empty box that says so.
+  constexpr int kHint[3] = {0xbf, 0xb3, 0xa0};
+  expectLegible("the empty box's hint", "--scene Marro", "", 2.5, {40, 1695, 1000, 60}, kHint, 150,
+                60);
 }
 
 TEST(SceneShots, OverlaysAndChoicesAreDrawn) {

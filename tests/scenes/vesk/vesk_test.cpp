@@ -126,37 +126,38 @@ TEST(VeskRoute, TimedSequencesKeepTheirTimesAndRefuseTaps) {
   }
 }
 
-TEST(VeskRoute, OrdinaryTransitionLocksOnlyFromTheFourthChapter) {
-  // Page 0 of each scene has one line; its end at 1 s starts the move to page 1.
+TEST(VeskRoute, NoTapIsTakenBeforeTheNewPagesFirstLineIsBack) {
+  // Page 0 ends with the tap at 1 s (in "Vesk" with the third tap, at 2.6 s); the new page's
+  // first line is written 1.9 s later and shown at 2 s. Until it has faded halfway in, 0.28 s
+  // later, taps are refused in every chapter (in "Vesk3" and "Vesk4" the lock holds them off
+  // until 2.5 s), so the new page always begins with its line 0.
   struct Case {
     const char* scene;
-    bool locked;
-  } cases[] = {{"Vesk1", false}, {"Vesk2", false}, {"Vesk3", true}, {"Vesk4", true}};
+    std::string taps;
+    double shownAt;  // the first tap taken after the page change
+  } cases[] = {
+      {"Vesk", "at 1 tap\nat 1.8 tap\nat 2.6 tap\nat 3.5 tap\nat 4.65 tap\nat 4.95 tap\n", 4.95},
+      {"Vesk1", "at 1 tap\nat 2 tap\nat 2.95 tap\nat 3.05 tap\nat 3.35 tap\n", 3.35},
+      {"Vesk2", "at 1 tap\nat 2 tap\nat 2.95 tap\nat 3.05 tap\nat 3.35 tap\n", 3.35},
+      {"Vesk3", "at 1 tap\nat 2 tap\nat 3.05 tap\nat 3.55 tap\n", 3.55},
+      {"Vesk4", "at 1 tap\nat 2 tap\nat 3.05 tap\nat 3.55 tap\n", 3.55},
+      // ChangeText releases the lock at 2.9 s, 0.1 s before the text is back.
+      {"Vesk5", "at 1 tap\nat 2.85 tap\nat 2.95 tap\nat 3.05 tap\nat 3.35 tap\n", 3.35},
+  };
   for (const Case& c : cases) {
     Game g;
     ASSERT_TRUE(g.start(c.scene));
-    g.run("at 1 tap\nat 2 tap\n", 3.1);
+    g.run(c.taps, c.shownAt + 0.5);
+    const double changed = g.first("show", "page1");
     auto page1 = script(c.scene).pages[1];
-    auto texts = textsBetween(g, 1, 3.1);
-    if (c.locked) {
-      // Refused at 2 s; only ChangeText writes line 0 at 2.9 s.
-      EXPECT_EQ(texts, std::vector<std::string>{page1[0]}) << c.scene;
-    } else {
-      // Taken at 2 s: line 1 shows early, then ChangeText puts line 0 back at 2.9 s.
-      EXPECT_EQ(texts, (std::vector<std::string>{page1[1], page1[0]})) << c.scene;
-    }
-    expectTimeline(g, 1, {{"show", "page1", 0}});
+    EXPECT_EQ(textsBetween(g, changed, c.shownAt + 0.5),
+              (std::vector<std::string>{page1[0], page1[1]}))
+        << c.scene;
+    auto texts = g.events("text", "alltext");
+    ASSERT_FALSE(texts.empty()) << c.scene;
+    EXPECT_NEAR(texts.back()["t"].get<double>(), c.shownAt, kFrame) << c.scene;
+    EXPECT_EQ(g.events("show", "page2").size(), 0u) << c.scene;
   }
-  // In "Vesk5" ChangeText releases the lock at 1.9 s, before the text is back at 2 s.
-  Game g;
-  ASSERT_TRUE(g.start("Vesk5"));
-  g.run("at 1 tap\nat 2.85 tap\nat 3.4 tap\n", 4);
-  double released = -1;
-  for (const json& e : g.events("set", "donttouch"))
-    if (e["t"].get<double>() > 1 && e["value"] == 0 && released < 0) released = e["t"];
-  EXPECT_NEAR(released, 2.9, kFrame);
-  auto page1 = script("Vesk5").pages[1];
-  EXPECT_EQ(textsBetween(g, 1, 4), (std::vector<std::string>{page1[0], page1[1]}));
 }
 
 TEST(VeskRoute, CooldownTakesATapAtPointEightSeconds) {
@@ -177,7 +178,7 @@ TEST(VeskRoute, CooldownTakesATapAtPointEightSeconds) {
 // Plays "Vesk5" to its choice; returns the time of the tap that opened it.
 double toTheChoice(Game& g) {
   std::ostringstream in;
-  double t0 = taps(in, tapsToEnd("Vesk5", 23), 1, 2.1);
+  double t0 = taps(in, tapsToEnd("Vesk5", 23), 1, 2.4);
   g.run(in.str(), t0 + 2);
   return t0;
 }
@@ -249,10 +250,10 @@ TEST(VeskRoute, RunPathPlaysItsSequencesAndFinishesTheRoute) {
   EXPECT_NEAR(g.first("load", "Start"), end, kFrame);
 }
 
-TEST(VeskRoute, EarlyTapCannotRunAPageDispatchTwice) {
-  // Page 3 of "Vesk5" has one line. A tap in the 0.1 s between ChangeText and textshow runs its
-  // dispatch at once; the previous page's textshow and cantouch, still pending, must not release
-  // the lock of the page change that dispatch started.
+TEST(VeskRoute, ATapBetweenChangeTextAndTextshowIsRefused) {
+  // Page 3 of "Vesk5" has one line. In the 0.1 s between ChangeText (which releases the lock)
+  // and textshow, a tap would pass over that line and run the page's dispatch at once; it is
+  // refused, and the next tap after the line is back ends the page, once.
   Game g;
   ASSERT_TRUE(g.start("Vesk5"));
   std::ostringstream in;
@@ -261,45 +262,29 @@ TEST(VeskRoute, EarlyTapCannotRunAPageDispatchTwice) {
   in << "at " << early << " tap\n"
      << "at " << early + 0.85 << " tap\n"
      << "at " << early + 1.7 << " tap\n";
-  g.run(in.str(), early + 2);
+  g.run(in.str(), early + 5);
   EXPECT_TRUE(g.errors().empty());
   EXPECT_EQ(g.events("show", "page4").size(), 1u);
-  EXPECT_TRUE(textsBetween(g, early, early + 1.85).empty());
-  EXPECT_EQ(textsBetween(g, early, early + 2),
-            std::vector<std::string>{script("Vesk5").pages[4][0]});
-  // The text stays hidden until the new page's own textshow: the stale one did nothing.
-  for (const json& e : g.events("show", "alltext"))
-    EXPECT_FALSE(e["t"].get<double>() > early && e["t"].get<double>() < early + 2) << e.dump();
+  EXPECT_NEAR(g.first("show", "page4"), early + 0.85, kFrame);
+  EXPECT_EQ(textsBetween(g, t0, early + 5),
+            (std::vector<std::string>{script("Vesk5").pages[3][0], script("Vesk5").pages[4][0]}));
 }
 
 TEST(VeskRoute, TapsDuringATransitionCannotRunTheCrashTwice) {
-  // Page 1 of "Vesk" ends at 5.8 s; page 2 has two lines, so the second of the taps taken during
-  // the transition, at 7.4 s, starts the crash while the transition's textshow is still pending.
+  // Taps every 0.8 s, through the transitions into page 2 and through the crash: those that
+  // come while a page's first line is still to come, or while the crash holds the lock, are
+  // refused, so the crash runs once and page 3 follows it as its sequence says.
   Game g;
   ASSERT_TRUE(g.start("Vesk"));
-  g.run(
-      "at 1 tap\nat 2 tap\nat 3 tap\nat 4 tap\nat 5 tap\n"
-      "at 5.8 tap\nat 6.6 tap\nat 7.4 tap\nat 8.2 tap\nat 9 tap\n",
-      12);
+  std::ostringstream in;
+  taps(in, 16, 1, 0.8);
+  g.run(in.str(), 16);
   EXPECT_TRUE(g.errors().empty());
   EXPECT_EQ(g.events("show", "die1").size(), 1u);
   EXPECT_EQ(g.events("show", "page3").size(), 1u);
-  EXPECT_TRUE(g.events("show", "page4").empty());
-  expectTimeline(g, 7.4, {{"show", "die1", 1.0}, {"show", "page3", 2.6}, {"show", "alltext", 4.1}});
-}
-
-TEST(VeskRoute, AnOrdinaryPageChangeKeepsTheTransitionBeforeIt) {
-  // The tap at 4 s ends page 1 while the page-0 transition's textshow (due at 4.4 s) is pending.
-  // Nothing is locked, so that call simply brings page 2's first line back early.
-  Game g;
-  ASSERT_TRUE(g.start("Vesk"));
-  g.run("at 0.8 tap\nat 1.6 tap\nat 2.4 tap\nat 3.2 tap\nat 4 tap\n", 7);
-  EXPECT_TRUE(g.errors().empty());
-  expectTimeline(g, 4.0,
-                 {{"show", "page2", 0}, {"text", "alltext", 0.3}, {"show", "alltext", 0.4}});
-  EXPECT_EQ(g.events("show", "alltext").size(), 3u);  // at 3.2 s, 4.4 s, and the page's own at 6 s
-  EXPECT_EQ(textsBetween(g, 4.0, 7),
-            (std::vector<std::string>{script("Vesk").pages[2][0], script("Vesk").pages[2][0]}));
+  const double crash = g.first("show", "die1") - 1.0;
+  expectTimeline(g, crash,
+                 {{"show", "die2", 1.6}, {"show", "page3", 2.6}, {"show", "alltext", 4.1}});
 }
 
 // Plays the whole route from the menu: a tap every 0.9 s, "run" or "wait" at the choice.

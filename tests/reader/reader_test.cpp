@@ -1,0 +1,107 @@
+// The reader's overlay over the shipped scenes: the continue marker follows the page mechanism's
+// own tap check, the empty box asks for a tap, and a speaker's name stands on its plate.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "reader/reader.hpp"
+#include "shell/alpha.hpp"
+#include "support/harness.hpp"
+
+namespace {
+
+using testing_support::Game;
+using testing_support::json;
+using testing_support::taps;
+
+TEST(Reader, SpeakerTags) {
+  struct Case {
+    const char* line;
+    const char* name;  // "" for narration
+  } cases[] = {
+      {"Vesk：我的人生……", "Vesk"},
+      {"主持人：女士们，先生们！", "主持人"},
+      {"Vesk（担忧）：你真的要去吗？", "Vesk（担忧）"},
+      {"Marro（内心）：也许我真的有超能力。", "Marro（内心）"},
+      {"Vesk惊讶地说：你答应了？", "Vesk惊讶地说"},
+      {"那天，Vesk搭着好友Marro的车。", ""},
+      {"Vesk的场合1：完", ""},  // the chapter's end marker is a caption
+      {"Marro的场合：完", ""},
+      {"一个名字长得超过八个字的人：说话", ""},
+      {"：没有名字", ""},
+      {"第一行\n第二行：不是名字", ""},
+  };
+  for (const Case& c : cases) {
+    std::string_view line = c.line;
+    std::size_t tag = reader::speakerTag(line);
+    std::string name = tag ? std::string(line.substr(0, tag - std::string_view("：").size())) : "";
+    EXPECT_EQ(name, c.name) << c.line;
+  }
+}
+
+TEST(Reader, TheMarkerShowsExactlyWhileATapWouldBeTaken) {
+  // "Vesk" read at a tap a second, through its ordinary transitions and the crash: every tap
+  // the controller takes came while the marker was up, every tap it refused while it was down.
+  Game g;
+  ASSERT_TRUE(g.start("Vesk"));
+  plat::Object* mark = g.rt().findOverlay("nextmark");
+  ASSERT_NE(mark, nullptr);
+  int taken = 0, refused = 0;
+  double crash = -1;
+  while (g.rt().clock() < 40) {
+    const int frame = static_cast<int>(std::lround(g.rt().clock() * 60));
+    const bool tap = frame > 0 && frame % 60 == 0;
+    const bool markerUp = shell::shown(mark);  // as the frame before left it
+    g.rt().frame(1.0 / 60, tap ? plat::PointerInput{true, 540, 960} : plat::PointerInput{});
+    if (!g.inScene("Vesk")) break;  // the chapter's last tap took the menu
+    auto* c = static_cast<dialogue::PageController*>(g.rt().find("controller")->components[0]);
+    if (tap) {
+      const bool answered = c->putTimer == 0;
+      EXPECT_EQ(markerUp, answered) << "tap at " << g.rt().clock();
+      ++(answered ? taken : refused);
+    }
+    if (crash < 0 && g.store().getInt("donttouch") == 1) crash = g.rt().clock();
+    if (crash > 0 && g.rt().clock() < crash + 4.1) {
+      EXPECT_FALSE(shell::shown(mark)) << g.rt().clock();
+    }
+  }
+  EXPECT_TRUE(g.errors().empty());
+  EXPECT_GT(crash, 0);
+  EXPECT_GT(taken, 8);
+  EXPECT_GT(refused, 4);
+}
+
+TEST(Reader, AnEmptyBoxAsksForATapUntilItsFirstLine) {
+  // A new game: the menu's cover, then "Marro" with its first box empty.
+  Game g;
+  ASSERT_TRUE(g.start());
+  g.run("at 1 press newgame\n", 6);
+  const double box = g.first("show", "Black (1)");
+  ASSERT_GT(box, 0);
+  const double hint = g.first("show", "nexthint");
+  EXPECT_GT(hint, box - 1e-9);
+  EXPECT_LT(hint - box, 1.0);
+  EXPECT_NEAR(g.first("show", "nextmark"), hint, 1e-9);
+  // The first tap writes the credit line; the hint goes with it.
+  g.run("at 6.5 tap\n", 7);
+  EXPECT_NEAR(g.first("hide", "nexthint"), 6.5, testing_support::kFrame);
+  EXPECT_FALSE(testing_support::textsOf(g, "Text_0", 6, 7).empty());
+}
+
+TEST(Reader, ASpeakersNameStandsOnItsPlateAndTheTraceKeepsTheWholeLine) {
+  // "Vesk" page 3 is Vesk's: two spoken lines.
+  Game g;
+  ASSERT_TRUE(g.start("Vesk"));
+  std::ostringstream in;
+  taps(in, 16, 1, 1.3);
+  g.run(in.str(), 22);
+  auto plate = g.events("text", "platetext");
+  ASSERT_FALSE(plate.empty());
+  EXPECT_EQ(plate.front()["text"], "Vesk");
+  bool whole = false;
+  for (const json& e : g.events("text", "alltext"))
+    whole = whole || e["text"].get<std::string>().rfind("Vesk：", 0) == 0;
+  EXPECT_TRUE(whole);
+}
+
+}  // namespace
