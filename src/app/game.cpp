@@ -11,6 +11,7 @@
 #include "scenes/marro/marro_controlers.hpp"
 #include "scenes/vesk/vesk_controlers.hpp"
 #include "shell/alpha.hpp"
+#include "shell/flow.hpp"
 #include "shell/keys.hpp"
 #include "shell/start_controler.hpp"
 
@@ -27,6 +28,7 @@ const plat::TypeRegistry& types() {
     r.add(shell::Alpha::kType);
     r.add(reader::Reader::kType);
     r.add(shell::StartControler::kType);
+    r.add(shell::Flow::kType);
     r.add(marro::MarroGameControler::kType);
     r.add(marro::MarroControler1::kType);
     r.add(marro::MarroControler2::kType);

@@ -35,6 +35,19 @@ bool readable(const plat::Object* label) {
   return label && shell::shown(label) && label->drawnOpacity() >= kReadable;
 }
 
+std::string PageController::question() const {
+  const auto buttons = choiceButtons();
+  if (buttons.empty() || shell::shown(text)) return {};
+  bool open = choiceComing();
+  for (std::string_view b : buttons)
+    open = open || shell::shown(find(b));
+  if (!open) return {};
+  const auto lines = GetList(nowimage);
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind("提示", 0) != 0) return *it;
+  return {};
+}
+
 bool PageController::lineOnDisplay() const {
   return readable(text) && pending("ChangeImage") == 0 && pending("ChangeText") == 0 &&
          pending("textshow") == 0;
@@ -203,7 +216,7 @@ plat::Object* PageController::labelNamed(std::string_view name) const {
 void SavingController::SaveGame() {
   plat::Store::Batch slot(store());  // the three keys of the slot reach the file together
   store().setString("Scenes", scene());
-  store().setInt("image", nowimage);
+  store().setInt("image", pageOnDisplay());
   store().setInt("text", nowtext);
   setText(savebuttontext, caption("save.done"));
   schedule("SaveGamewait", 1.5);

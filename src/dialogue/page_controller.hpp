@@ -75,6 +75,11 @@ class PageController : public plat::Component {
   // Whether a tap now would be taken: the cooldown, the lock, the resume hand-off, and a line of
   // the current page on display. The continue marker shows exactly this.
   bool acceptsTap() const;
+  // While a choice is open (its buttons up, or about to come) and the page's text has gone, the
+  // question it answers: the page's last line that is not a hint. Empty otherwise.
+  std::string question() const;
+  // The page a save returns to: the one on display.
+  virtual int pageOnDisplay() const { return nowimage; }
 
   // The lines of a page, a fresh list on every call; empty outside the script.
   std::vector<std::string> GetList(int page) const;
@@ -96,6 +101,9 @@ class PageController : public plat::Component {
   virtual bool lineOnDisplay() const;
   // A controller's own reason to refuse a tap that passed the checks.
   virtual bool tapRefused() const { return false; }
+  // The buttons of the current page's choice, if it has one, and whether they are still to come.
+  virtual std::vector<std::string_view> choiceButtons() const { return {}; }
+  virtual bool choiceComing() const { return false; }
 
   void transition(double changeTextAt, double textshowAt);
   // Runs the scene's page dispatch.

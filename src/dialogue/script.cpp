@@ -91,13 +91,22 @@ std::unique_ptr<Script> loadScript(const std::string& assets, const std::string&
     return nullptr;
   }
   // The texts every scene shares (the save button's, the chapters' titles) come after its own.
+  auto shared = loadCommonTexts(assets, error);
+  if (!shared) return nullptr;
+  script->texts.merge(shared->texts);
+  return script;
+}
+
+std::unique_ptr<Script> loadCommonTexts(const std::string& assets, std::string& error) {
   std::string common = assets + "/scripts/common.json";
   json shared;
   if (!readFile(common, shared, error, "the shared texts")) return nullptr;
-  plat::JsonReader sharedTop(shared, common, problems);
-  if (const json* texts = sharedTop.need("texts"))
+  std::vector<std::string> problems;
+  auto script = std::make_unique<Script>();
+  plat::JsonReader top(shared, common, problems);
+  if (const json* texts = top.need("texts"))
     if (!readTexts(*texts, common, script->texts, error)) return nullptr;
-  sharedTop.finish();
+  top.finish();
   if (!problems.empty()) {
     error = problems.front();
     return nullptr;

@@ -21,6 +21,9 @@ struct Script {
 std::unique_ptr<Script> loadScript(const std::string& assets, const std::string& scene,
                                    std::string& error);
 
+// The texts every scene shares (assets/scripts/common.json); null with `error` set.
+std::unique_ptr<Script> loadCommonTexts(const std::string& assets, std::string& error);
+
 // What a scene's controller requires of its script: lines per page, and named texts.
 struct ScriptShape {
   std::span<const int> lineCounts;

@@ -57,6 +57,7 @@ struct Button {
   Component* target = nullptr;
   int op = -1;  // index into the target's operation table
   std::optional<std::string> arg;
+  bool pressed = false;  // drawn pressed for a moment after a press
 };
 
 struct Sound {
@@ -100,5 +101,18 @@ class Object {
   }
   std::string path() const;
 };
+
+// Moves an object and everything inside it so that its top left corner is at (x, y).
+inline void moveTo(Object& o, float x, float y) {
+  const float dx = x - o.rect.x, dy = y - o.rect.y;
+  if (dx == 0 && dy == 0) return;
+  auto shift = [&](auto&& self, Object& p) -> void {
+    p.rect.x += dx;
+    p.rect.y += dy;
+    for (auto& c : p.children)
+      self(self, *c);
+  };
+  shift(shift, o);
+}
 
 }  // namespace plat

@@ -142,6 +142,9 @@ bool Runtime::loadNow(std::string_view name) {
   if (cfg_.audio) cfg_.audio->stopAll();
   queue_.clear();
   framed_.clear();
+  for (auto& [o, until] : pressed_)
+    o->button->pressed = false;
+  pressed_.clear();
   scene_ = std::move(next);
   sceneName_ = scene_->name;
   for (const auto& w : scene_->warnings)
@@ -201,6 +204,11 @@ void Runtime::frame(double dt, const PointerInput& in) {
   clock_ += dt;
   pointerDown_ = in.down;
   focus_ = false;
+  std::erase_if(pressed_, [&](const std::pair<Object*, double>& p) {
+    if (p.second > clock_) return false;
+    p.first->button->pressed = false;
+    return true;
+  });
   if (in.down) {
     Object* hit = in.storyOnly ? nullptr : hitTest(in.x, in.y);
     Object* button = hit;
@@ -213,6 +221,9 @@ void Runtime::frame(double dt, const PointerInput& in) {
       if (cfg_.trace && cfg_.trace->on())
         ev("press").str("obj", button->name).str("op", op.name).end();
       if (button->sound && button->sound->cue == Sound::Cue::Press) play(button);
+      constexpr double kPressedFor = 0.15;
+      if (!button->button->pressed) pressed_.push_back({button, clock_ + kPressedFor});
+      button->button->pressed = true;
       invoke(target, button->button->op, button->button->arg.value_or(std::string()));
     } else if (cfg_.trace && cfg_.trace->on()) {
       ev("tap").num("x", in.x).num("y", in.y).end();
@@ -275,6 +286,13 @@ void Runtime::cancel(const Component& c, std::string_view op) {
   if (gone == queue_.end()) return;
   queue_.erase(gone, queue_.end());
   std::make_heap(queue_.begin(), queue_.end(), Later{});
+}
+
+std::span<Object* const> Runtime::named(std::string_view name) const {
+  if (!scene_) return {};
+  auto it = scene_->byName.find(name);
+  if (it == scene_->byName.end()) return {};
+  return it->second;
 }
 
 Object* Runtime::findOverlay(std::string_view name) const {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,8 @@ class Runtime {
   const Object* overlayRoot() const { return overlay_ ? overlay_->root.get() : nullptr; }
   // The first active object of that name in the overlay, or nothing.
   Object* findOverlay(std::string_view name) const;
+  // Every object of the scene with that name, active or not, in tree order.
+  std::span<Object* const> named(std::string_view name) const;
   // The story scene's components, for the overlay's.
   const std::vector<std::unique_ptr<Component>>* sceneComponents() const {
     return scene_ ? &scene_->components : nullptr;
@@ -167,7 +170,8 @@ class Runtime {
   std::vector<Component*> overlayFramed_;
   std::string sceneName_;
   std::vector<Component*> framed_;
-  std::vector<Call> queue_;  // a heap ordered by Later
+  std::vector<Call> queue_;                          // a heap ordered by Later
+  std::vector<std::pair<Object*, double>> pressed_;  // buttons drawn pressed, until when
   std::uint64_t seq_ = 0;
   double clock_ = 0;
   std::uint64_t frame_ = 0;

@@ -3,6 +3,7 @@
 // and never changes what the controller does.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "dialogue/page_controller.hpp"
@@ -27,8 +28,16 @@ class Reader final : public plat::Component {
   // The speaker's name plate above the text box, and its label.
   plat::Object* plate = nullptr;
   plat::Object* platetext = nullptr;
+  // A choice's question, kept on screen while its buttons are up, in a box like the text box.
+  plat::Object* question = nullptr;
+  plat::Object* questiontext = nullptr;
+  // The end of a chapter: its title (and, at a route's end, its credits).
+  plat::Object* endcard = nullptr;
+  plat::Object* endtitle = nullptr;
+  plat::Object* endcredits = nullptr;
 
   bool wantsFrames() const override { return true; }
+  void onCreate() override;
   void onScene() override;
   void onFrame(double dt) override;
 
@@ -39,10 +48,15 @@ class Reader final : public plat::Component {
   void marker();
   void hint();
   void plates();
+  void choice();
+  void ending();
+  void gameOver();
   void toggle(plat::Object* o, bool& state, bool want);
+  const std::string* text(const std::string& key) const;
 
   const dialogue::PageController* story_ = nullptr;
-  bool markShown_ = false, hintShown_ = false;
+  bool markShown_ = false, hintShown_ = false, questionShown_ = false, endShown_ = false;
+  std::unique_ptr<dialogue::Script> texts_;
   const plat::Object* plateFor_ = nullptr;  // the label whose tag the plate shows
   unsigned plateRevision_ = 0;
 };

@@ -123,6 +123,7 @@ void Round::livetextshow() {
 
 void Round::deadtext() {
   showText(caption("deadtext"), 1.5);
+  show(table().gameover);
 }
 
 void Round::backstart() {
@@ -211,16 +212,20 @@ constexpr Item kItems6[] = {{"reason", ""}, {"glasses", "mirrortext"}};
 constexpr Item kItems7[] = {{"glasses", ""}, {"nothing", "mirrortext"}};
 
 // What each round finds by name while it plays.
-constexpr std::string_view kLook1[] = {"alltext", "alltextimage", "dead1",
-                                       "live1",   "dead2",        "dead3"};
-constexpr std::string_view kLook2[] = {"alltext", "alltextimage", "dead4",
-                                       "live2",   "dead5",        "dead6"};
-constexpr std::string_view kLook3[] = {"alltext", "alltextimage", "dead7",
-                                       "live3",   "dead8",        "dead9"};
-constexpr std::string_view kLook4[] = {"alltext", "alltextimage", "live4", "dead10", "dead11"};
-constexpr std::string_view kLook5[] = {"alltext", "alltextimage", "live5", "dead12", "dead13"};
-constexpr std::string_view kLook6[] = {"alltext", "alltextimage", "live6", "dead14", "dead15"};
-constexpr std::string_view kLook7[] = {"alltext", "alltextimage", "live7", "dead16", "dead17"};
+constexpr std::string_view kLook1[] = {"alltext", "alltextimage", "dead1",    "live1",
+                                       "dead2",   "dead3",        "gameover1"};
+constexpr std::string_view kLook2[] = {"alltext", "alltextimage", "dead4",    "live2",
+                                       "dead5",   "dead6",        "gameover2"};
+constexpr std::string_view kLook3[] = {"alltext", "alltextimage", "dead7",    "live3",
+                                       "dead8",   "dead9",        "gameover3"};
+constexpr std::string_view kLook4[] = {"alltext", "alltextimage", "live4",
+                                       "dead10",  "dead11",       "gameover4"};
+constexpr std::string_view kLook5[] = {"alltext", "alltextimage", "live5",
+                                       "dead12",  "dead13",       "gameover5"};
+constexpr std::string_view kLook6[] = {"alltext", "alltextimage", "live6",
+                                       "dead14",  "dead15",       "gameover6"};
+constexpr std::string_view kLook7[] = {"alltext", "alltextimage", "live7",
+                                       "dead16",  "dead17",       "gameover7"};
 
 using plat::join;
 constexpr std::array kOps1 = join(itemOps<kItems1>(), kRoundSteps, kPictureSteps);
@@ -239,28 +244,26 @@ plat::Component* make() {
 }  // namespace
 
 const RoundTable roundone::kTable{
-    "roundone", marro::kRoundButtons1, kItems1, "dead1", "dead1", "live1", "dead2", "dead3",
-    true,       kEarlyRounds};
+    "roundone", marro::kRoundButtons1, kItems1, "dead1",     "dead1", "live1", "dead2",
+    "dead3",    "gameover1",           true,    kEarlyRounds};
 const RoundTable roundtwo::kTable{
-    "roundtwo", marro::kRoundButtons2, kItems2, "dead4", "dead4", "live2", "dead5", "dead6",
-    false,      kEarlyRounds};
-const RoundTable roundthree::kTable{"roundthree", marro::kRoundButtons3,
-                                    kItems3,      "dead7",
-                                    "dead7",      "live3",
-                                    "dead8",      "dead9",
-                                    false,        kRoundThree};
+    "roundtwo", marro::kRoundButtons2, kItems2, "dead4",     "dead4", "live2", "dead5",
+    "dead6",    "gameover2",           false,   kEarlyRounds};
+const RoundTable roundthree::kTable{
+    "roundthree", marro::kRoundButtons3, kItems3, "dead7",    "dead7", "live3", "dead8",
+    "dead9",      "gameover3",           false,   kRoundThree};
 const RoundTable roundfour::kTable{
-    "roundfour", marro::kRoundButtons4, kItems4, "live4", "dead10", "", "dead11", "",
-    false,       kMiddleRounds};
+    "roundfour", marro::kRoundButtons4, kItems4, "live4",      "dead10", "", "dead11",
+    "",          "gameover4",           false,   kMiddleRounds};
 const RoundTable roundfive::kTable{
-    "roundfive", marro::kRoundButtons5, kItems5, "live5", "dead12", "", "dead13", "",
-    false,       kMiddleRounds};
+    "roundfive", marro::kRoundButtons5, kItems5, "live5",      "dead12", "", "dead13",
+    "",          "gameover5",           false,   kMiddleRounds};
 const RoundTable roundsix::kTable{
-    "roundsix", marro::kRoundButtons6, kItems6, "live6", "dead14", "", "dead15", "", false,
-    kLateRounds};
+    "roundsix", marro::kRoundButtons6, kItems6, "live6",    "dead14", "", "dead15",
+    "",         "gameover6",           false,   kLateRounds};
 const RoundTable roundseven::kTable{
-    "roundseven", marro::kRoundButtons7, kItems7, "live7", "dead16", "", "dead17", "", false,
-    kLateRounds};
+    "roundseven", marro::kRoundButtons7, kItems7, "live7",    "dead16", "", "dead17",
+    "",           "gameover7",           false,   kLateRounds};
 
 const plat::ComponentType roundone::kType{"roundone", kOps1,          {},
                                           kLook1,     make<roundone>, checkRound};

@@ -33,6 +33,7 @@ struct RoundTable {
   std::span<const Item> items;
   std::string_view winPicture, losePicture;  // shown at the press
   std::string_view live1Shows, dead2Shows, dead3Shows;
+  std::string_view gameover;  // the card the game-over caption comes with
   bool ownsLock;  // round one releases the lock when the scene starts and sets it at the press
   Timings t;
 

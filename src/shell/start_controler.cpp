@@ -12,7 +12,8 @@ const plat::Operation kOps[] = {OM_OP(S, StartGame),
                                 OM_OP(S, vesk),
                                 OM_OP_ARG(S, loadingPolitscence),
                                 OM_OP(S, changescence),
-                                OM_OP(S, loadingscence)};
+                                OM_OP(S, loadingscence),
+                                OM_OP(S, nosavehide)};
 const plat::Field kFields[] = {OM_FIELD(S, black, Object),        OM_FIELD(S, changing, Object),
                                OM_FIELD(S, start2, Object),       OM_FIELD(S, start3, Object),
                                OM_FIELD(S, start2button, Object), OM_FIELD(S, ads, Sound),
@@ -24,8 +25,9 @@ plat::Object* set(plat::Object* o, const char* field) {
 }
 }  // namespace
 
+constexpr std::string_view kLookups[] = {"nosave"};
 const plat::ComponentType StartControler::kType{
-    "StartControler", kOps, kFields, {}, [] { return static_cast<plat::Component*>(new S); }};
+    "StartControler", kOps, kFields, kLookups, [] { return static_cast<plat::Component*>(new S); }};
 
 void StartControler::onStart() {
   store().setInt("donttouch", 0);
@@ -52,12 +54,19 @@ void StartControler::LoadGame() {
     if (store().has("Scenes"))
       rt().error("the save slot names \"" + saved + "\", which is not a saved scene; ignored");
     play(ads2);
+    // Said on screen as well: on a muted phone the sound alone tells nothing.
+    show("nosave");
+    schedule("nosavehide", 1.5);
     return;
   }
   store().setInt("saving", 1);
   show(changing);
   play(ads);
   schedule("loadingscence", 1.5);
+}
+
+void StartControler::nosavehide() {
+  hide("nosave");
 }
 
 void StartControler::ExitGame() {

@@ -31,6 +31,7 @@ class StartControler final : public plat::Component {
   void loadingPolitscence(const std::string& name);
   void changescence();
   void loadingscence();
+  void nosavehide();
 };
 
 }  // namespace shell

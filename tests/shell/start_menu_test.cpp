@@ -29,11 +29,18 @@ std::vector<testing_support::json> inMenu(Game& g, const std::string& ev,
 TEST(StartMenu, EmptyStoreOffersNothingAndLoadOnlyBeeps) {
   Game g;
   ASSERT_TRUE(g.start());
-  g.run("at 1 press loadgame\nat 2 press veskroute\n", 4);
+  // The Vesk route is not offered: its button takes no tap, and the menu closes up over it.
+  EXPECT_FALSE(g.pressable("veskroute"));
+  EXPECT_EQ(g.rt().find("veskroute"), nullptr);
+  EXPECT_EQ(g.rt().find("quitgame")->rect.y, 760);  // where the Vesk route's button would be
+  EXPECT_TRUE(g.pressable("quitgame"));
+  g.run("at 1 press loadgame\n", 4);
   EXPECT_TRUE(g.events("opacity").empty());
   EXPECT_TRUE(g.events("activate").empty());
   EXPECT_EQ(g.events("play", "ads2").size(), 1u);
   EXPECT_TRUE(g.events("play", "ads").empty());
+  // Said on screen too, for 1.5 s.
+  testing_support::expectTimeline(g, 1, {{"show", "nosave", 0}, {"hide", "nosave", 1.5}});
   auto sets = g.events("set");
   ASSERT_EQ(sets.size(), 1u);  // only the lock released at scene start
   EXPECT_EQ(sets[0]["key"], "donttouch");
@@ -119,6 +126,7 @@ TEST(StartMenu, SaveSlotOrVeskKeyNamingAForeignSceneIsRefused) {
     Game g;
     g.store().setString("Scenes", bad);
     g.store().setString("VeskScenes", badVesk);
+    g.store().setInt("marropass", 1);  // the Vesk route's button is offered
     ASSERT_TRUE(g.start());
     g.run("at 1 press loadgame\nat 2 press veskroute\n", 4);
     EXPECT_EQ(g.events("play", "ads2").size(), 1u) << bad;
@@ -140,6 +148,7 @@ TEST(StartMenu, VeskRouteAndChapterButtonsLoadAtOnce) {
   EXPECT_TRUE(loadAttempted(g, "Vesk4"));
   Game h;
   h.store().setString("VeskScenes", "Vesk3");
+  h.store().setInt("marropass", 1);
   ASSERT_TRUE(h.start());
   h.run("at 1 press veskroute\n", 1.1);
   EXPECT_TRUE(loadAttempted(h, "Vesk3"));

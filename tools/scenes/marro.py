@@ -1,15 +1,17 @@
 """The three scenes of the Marro route."""
 from scenegen import W, H, obj, fading, label, call, sound, text, describe, CLICK
-from story import TEXTBOX, TEXT, TEXT_SIZE, page, overlay, textbox, controller, picture_path
+from story import (TEXTBOX, TEXT, TEXT_SIZE, CHOICES, PAD, WIRES, page, overlay, textbox,
+                   controller, gameover)
 
-SAVE = (790, 40, 250, 110)
+SAVE = (740, 40, 300, 110)
+ICON = 96  # the save and music buttons carry their icon on the left, their caption beside it
 
 
 def save_button(ctype, extra=()):
     return fading("savebutton", SAVE, picture="pictures/common/savebutton.svg",
                   button=call(ctype + ".SaveGame"), sound=CLICK,
-                  children=[obj("savebuttontext", (0, 0, SAVE[2], SAVE[3]),
-                                label=label(text("save.idle"), 44, "#fff8e8", "center", "middle"))]
+                  children=[obj("savebuttontext", (ICON, 0, SAVE[2] - ICON - 18, SAVE[3]),
+                                label=label(text("save.idle"), 40, "#fff8e8", "center", "middle"))]
                   + list(extra))
 
 
@@ -17,7 +19,7 @@ def music_button(ctype):
     """Stops the scene's music; it comes and goes with the save button, at the other corner."""
     return obj("musicbutton", (40 - SAVE[0], 0, SAVE[2], SAVE[3]), picture="pictures/common/musicbutton.svg",
                button=call(ctype + ".musicstop"), sound=CLICK,
-               children=[obj("musicbuttontext", (92, 0, SAVE[2] - 110, SAVE[3]),
+               children=[obj("musicbuttontext", (ICON, 0, SAVE[2] - ICON - 18, SAVE[3]),
                              label=label(text("music.off"), 40, "#fff8e8", "center", "middle"))])
 
 
@@ -52,15 +54,17 @@ def marro():
             out += [box("textimage%d" % i), lab(i)]
         if i == 22:
             out += [
-                button("left", (140, 640, 800, 150), text("choice.left", "Marro"), "MarroGameControler.Deadth1",
+                button("left", CHOICES[0], text("choice.left", "Marro"), "MarroGameControler.Deadth1",
                        "pictures/common/choice.svg"),
-                button("right", (140, 840, 800, 150), text("choice.right", "Marro"), "MarroGameControler.live",
+                button("right", CHOICES[1], text("choice.right", "Marro"), "MarroGameControler.live",
                        "pictures/common/choice.svg"),
                 overlay(s, "death1_1", effect="crash"),
                 overlay(s, "live1", effect="brakes"),
             ]
         if i == 23:
-            out.append(overlay(s, "death1_3", effect="sting"))
+            death = overlay(s, "death1_3", effect="sting")
+            death["children"] = [gameover("gameover_marro", text("death.Marro"))]
+            out.append(death)
     return out + [
         save_button("MarroGameControler"),
         sound("ads", "sounds/marro/road.ogg", loop=True),
@@ -72,23 +76,35 @@ def marro():
 
 # Marro1 ------------------------------------------------------------------------------------------
 
+def pad_button(name, direction, target):
+    """A button of a direction pad: forward above, back below, left and right at the sides."""
+    return button(name, PAD[direction], text("dir." + direction), target,
+                  "pictures/common/pad_%s.svg" % direction, size=44, inset=96)
+
+
+ITEM_W, ITEM_H, ITEM_GAP = 470, 140, 20
+BOARD_PAD = 30
+
+
 def round_panel(r):
-    """A round's panel with its item buttons and pictures, from the game's round table."""
+    """A round's panel: its item buttons on a board sized to them, low on the page with the
+    attack above; its pictures; the card its game-over caption comes with."""
     ctype, name, pictures = r["class"], r["panel"], r["pictures"]
     buttons = [(b["name"], b["item"], b["op"]) for b in r["buttons"]]
-    kids = [obj(name + "_board", (60, 260, 960, 1060), picture="pictures/marro1/board.svg")]
+    rows = (len(buttons) + 1) // 2
+    board_h = rows * ITEM_H + (rows - 1) * ITEM_GAP + 2 * BOARD_PAD
+    board_y = 1560 - board_h
+    kids = [obj(name + "_board", (40, board_y, W - 80, board_h),
+                picture="pictures/marro1/board%d.svg" % len(buttons))]
     for k, (bname, kind, op) in enumerate(buttons):
         col, row = k % 2, k // 2
-        w, h = 430, 220
-        x = 90 + col * (w + 40)
-        y = 320 + row * (h + 40)
+        x = (W - 2 * ITEM_W - ITEM_GAP) // 2 + col * (ITEM_W + ITEM_GAP)
         if len(buttons) % 2 == 1 and k == len(buttons) - 1:
-            x = (W - w) // 2
-        caption = text("item." + kind, "Marro1")
-        kids.append(button(bname, (x, y, w, h), caption, "%s.%s" % (ctype, op),
-                           "pictures/marro1/item_%s.svg" % kind,
-                           size=30 if kind == "reason" else 40 if len(caption) > 3 else 46,
-                           inset=150))
+            x = (W - ITEM_W) // 2
+        y = board_y + BOARD_PAD + row * (ITEM_H + ITEM_GAP)
+        kids.append(button(bname, (x, y, ITEM_W, ITEM_H), text("item." + kind, "Marro1"),
+                           "%s.%s" % (ctype, op), "pictures/marro1/item_%s.svg" % kind, size=40,
+                           inset=ITEM_H))
     # The picture at the press is the attack (or, from round four, the outcome itself); the
     # picture a second later seals it.
     effects = {}
@@ -98,6 +114,7 @@ def round_panel(r):
         effects = {pictures[0]: "chime", pictures[1]: "whoosh", pictures[2]: "sting"}
     for p in pictures:
         kids.append(overlay("Marro1", p, effect=effects.get(p)))
+    kids.append(gameover("gameover%d" % (r["page"] - 1), text("death." + ctype), fades=True))
     return fading(name, (0, 0, W, H), children=kids, components=[ctype])
 
 
@@ -108,17 +125,13 @@ def marro1():
         out.append(page(s, i))
         out += [round_panel(r) for r in describe()["rounds"] if r["page"] == i]
         if i == 9:
-            arrow = "pictures/marro1/arrow.svg"
-            out += [
-                button("qian", (390, 420, 300, 200), text("dir.forward"), "MarroControler1.gun", arrow),
-                button("hou", (390, 900, 300, 200), text("dir.back"), "MarroControler1.gun", arrow),
-                button("left", (60, 660, 300, 200), text("dir.left"), "MarroControler1.gun", arrow),
-                button("right", (720, 660, 300, 200), text("dir.right"), "MarroControler1.gun", arrow),
-            ]
+            out += [pad_button(n, d, "MarroControler1.gun")
+                    for n, d in (("qian", "forward"), ("hou", "back"), ("left", "left"),
+                                 ("right", "right"))]
     return out + textbox() + [
         fading("starttext", (0, 0, W, H), picture="pictures/marro1/title.svg",
                children=[obj("starttext_caption", (0, 820, W, 160),
-                             label=label(text("title", "Marro1"), 80, "#fff4d6", "center", "middle"))]),
+                             label=label(text("chapter.Marro1"), 80, "#fff4d6", "center", "middle"))]),
         black("black"),
         save_button("MarroControler1", [music_button("MarroControler1")]),
         sound("ads", "sounds/marro1/mall.ogg", loop=True),
@@ -132,23 +145,22 @@ def marro1():
 
 def marro2():
     s = "Marro2"
-    choice = "pictures/common/choice.svg"
-    maze = "pictures/marro2/mazebutton.svg"
     M2 = "MarroControler2."
+    die = overlay(s, "die", effect="gunshot")
+    die["children"] = [gameover("gameover_maze", text("death.maze"))]
 
-    def wire(name, caption, op, color_pic, text_name):
-        return button(name, (140, 0, 800, 150), caption, M2 + op, color_pic,
-                      caption_name=text_name)
+    def wire(name, k, op, text_name):
+        # The buttons carry no colour of their own: a cut red or green wire's button goes on as
+        # the blue wire's, and its caption says so.
+        return button(name, WIRES[k], text("wire." + name, "Marro2"), M2 + op,
+                      "pictures/marro2/wire.svg", caption_name=text_name)
 
     after = {
         0: [black("black2")],
-        7: [button("front", (140, 560, 380, 170), text("dir.forward"), M2 + "die", maze),
-            button("left", (560, 560, 380, 170), text("dir.left"), M2 + "left", maze)],
-        8: [button("front2", (140, 560, 380, 170), text("dir.forward"), M2 + "front", maze),
-            button("left2", (560, 560, 380, 170), text("dir.left"), M2 + "die", maze),
-            button("back", (140, 780, 380, 170), text("dir.back"), M2 + "die", maze),
-            button("right", (560, 780, 380, 170), text("dir.right"), M2 + "die", maze),
-            overlay(s, "die", effect="gunshot")],
+        7: [pad_button("front", "forward", M2 + "die"), pad_button("left", "left", M2 + "left")],
+        8: [pad_button("front2", "forward", M2 + "front"), pad_button("left2", "left", M2 + "die"),
+            pad_button("back", "back", M2 + "die"), pad_button("right", "right", M2 + "die"),
+            die],
         12: [black("black3")],
         16: [overlay(s, "veskdie", effect="sting")],
         19: [overlay(s, "months")],
@@ -173,19 +185,15 @@ def marro2():
         out.extend(after.get(i, []))
         if i == 29:
             # The wire buttons serve pages 24, 26 and 29, so they lie above all three.
-            out.append(obj("wires", (0, 620, W, 560), children=[
-                wire("red", text("wire.red", "Marro2"), "red1", "pictures/marro2/wire_red.svg", "redText"),
-                obj("greenrow", (0, 200, W, 150), children=[
-                    wire("green", text("wire.green", "Marro2"), "green1", "pictures/marro2/wire_green.svg", "greenText")]),
-                obj("bluerow", (0, 400, W, 150), children=[
-                    wire("blue", text("wire.blue", "Marro2"), "blue1", "pictures/marro2/wire_blue.svg", "blueText")]),
-            ]))
+            out.append(obj("wires", (0, 0, W, H), children=[
+                wire("red", 0, "red1", "redText"), wire("green", 1, "green1", "greenText"),
+                wire("blue", 2, "blue1", "blueText")]))
     # Page 7's own buttons lie under page 8; "back" and "right" serve both pages, so they lie
     # above page 8 (listed with it) and are also the ones page 7 offers.
     return out + textbox() + [
         fading("startimage", (0, 0, W, H), picture="pictures/marro2/title.svg",
                children=[obj("startimage_caption", (0, 820, W, 160),
-                             label=label(text("title", "Marro2"), 80, "#fff4d6", "center", "middle"))]),
+                             label=label(text("chapter.Marro2"), 80, "#fff4d6", "center", "middle"))]),
         black("startblack"),
         save_button("MarroControler2"),
         sound("ads", "sounds/marro2/show.ogg", loop=True),

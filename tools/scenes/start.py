@@ -1,9 +1,13 @@
-"""The start menu."""
+"""The start menu. Its buttons stand in a column, and the chapters in a grid, that close up: an
+entry the menu does not offer (the Vesk route before it is open, a chapter not reached) leaves
+no hole."""
 from scenegen import W, H, obj, fading, label, call, sound, text, describe, CLICK
 
 SCENE = "Start"
 
-BTN_W, BTN_H = 600, 130
+BTN_W, BTN_H, BTN_GAP = 600, 120, 20
+MENU_Y = 480
+CH_W, CH_H, CH_GAP = 470, 122, 16
 
 
 def menu_button(name, y, caption, op):
@@ -13,58 +17,73 @@ def menu_button(name, y, caption, op):
     return obj(name, (x, y, BTN_W, BTN_H), picture="pictures/start/button.svg",
                button=call("StartControler." + op), sound=CLICK if op == "StartGame" else None,
                children=[obj(name + "_caption", (0, 0, BTN_W, BTN_H),
-                             label=label(caption, 56, "#fff8e8", "center", "middle"))])
+                             label=label(caption, 54, "#fff8e8", "center", "middle"))])
 
 
 def chapter_button(i):
     scene = describe()["chapters"][i]["scene"]
     col, row = i % 2, i // 2
-    w, h = 400, 96
-    x = 120 + col * (w + 40)
-    y = 1240 + row * (h + 24)
-    return obj("chapter%d" % i, (x, y, w, h), active=False,
+    x = (W - 2 * CH_W - 20) // 2 + col * (CH_W + 20)
+    y = row * (CH_H + CH_GAP)
+    return obj("chapter%d" % i, (x, y, CH_W, CH_H), active=False,
                picture="pictures/start/chapter.svg",
                button=call("StartControler.loadingPolitscence", scene),
-               children=[obj("chapter%d_caption" % i, (0, 0, w, h),
+               children=[obj("chapter%d_caption" % i, (0, 0, CH_W, CH_H),
                              label=label(text("chapter." + scene), 44, "#2b2118", "center",
                                          "middle"))])
 
 
 def build():
+    chapters = len(describe()["chapters"])
+    slot = lambda k: MENU_Y + k * (BTN_H + BTN_GAP)
+    chapters_y = slot(4)
+    grid_y = chapters_y + 66
     return [
-        obj("background", (0, 0, W, H), picture="pictures/start/background.svg"),
-        obj("title", (0, 180, W, 200), label=label(text("menu.title"), 150, "#fff4d6", "center", "middle")),
-        obj("subtitle", (0, 390, W, 70),
-            label=label(text("menu.subtitle"), 44, "#e8d9b8", "center", "middle")),
-        menu_button("newgame", 560, text("menu.newgame"), "StartGame"),
-        menu_button("loadgame", 720, text("menu.load"), "LoadGame"),
-        # The Vesk route's button sits on the panel that appears once the Marro route is done.
-        obj("start2button", (0, 880, W, BTN_H), group={"opacity": 0, "pointer": True},
-            children=[menu_button("veskroute", 0, text("menu.vesk"), "vesk")]),
-        menu_button("quitgame", 1040, text("menu.quit"), "ExitGame"),
-        obj("chapters_title", (0, 1180, W, 50),
-            label=label(text("menu.chapters"), 40, "#e8d9b8", "center", "middle")),
-        *[chapter_button(i) for i in range(len(describe()["chapters"]))],
-        obj("start2", (60, 1810, 460, 70), group={"opacity": 0, "pointer": False},
-            picture="pictures/start/badge.svg",
-            children=[obj("start2_caption", (0, 0, 460, 70),
-                          label=label(text("menu.marrodone"), 36, "#2b2118", "center", "middle"))]),
-        obj("start3", (560, 1810, 460, 70), group={"opacity": 0, "pointer": False},
-            picture="pictures/start/badge.svg",
-            children=[obj("start3_caption", (0, 0, 460, 70),
-                          label=label(text("menu.veskdone"), 36, "#2b2118", "center", "middle"))]),
-        fading("black", (0, 0, W, H), picture="pictures/common/black.svg"),
-        fading("changing", (0, 0, W, H), picture="pictures/common/black.svg",
-               children=[obj("changing_caption", (0, 900, W, 120),
-                             label=label(text("menu.loading"), 60, "#fff4d6", "center", "middle"))]),
-        sound("ads", "sounds/start/load.ogg"),
-        sound("ads2", "sounds/start/nosave.ogg"),
+        # First in the tree: its start decides what the menu offers, before the menu closes up.
         obj("controller", (0, 0, 0, 0), components=[{
             "type": "StartControler",
             "fields": {
                 "black": "black", "changing": "changing", "start2": "start2",
                 "start3": "start3", "start2button": "start2button",
                 "ads": "ads", "ads2": "ads2",
-                "poltButton": ["chapter%d" % i for i in range(10)],
+                "poltButton": ["chapter%d" % i for i in range(chapters)],
             }}]),
+        obj("background", (0, 0, W, H), picture="pictures/start/background.svg"),
+        obj("title", (0, 110, W, 180), label=label(text("menu.title"), 150, "#fff4d6", "center", "middle")),
+        obj("subtitle", (0, 300, W, 60),
+            label=label(text("menu.subtitle"), 44, "#e8d9b8", "center", "middle")),
+        obj("start2", (60, 385, 460, 70), group={"opacity": 0, "pointer": False},
+            picture="pictures/start/badge.svg",
+            children=[obj("start2_caption", (0, 0, 460, 70),
+                          label=label(text("menu.marrodone"), 36, "#2b2118", "center", "middle"))]),
+        obj("start3", (560, 385, 460, 70), group={"opacity": 0, "pointer": False},
+            picture="pictures/start/badge.svg",
+            children=[obj("start3_caption", (0, 0, 460, 70),
+                          label=label(text("menu.veskdone"), 36, "#2b2118", "center", "middle"))]),
+        obj("menu", (0, 0, W, H), components=["Flow"], children=[
+            menu_button("newgame", slot(0), text("menu.newgame"), "StartGame"),
+            menu_button("loadgame", slot(1), text("menu.load"), "LoadGame"),
+            # The Vesk route's button sits on the panel that appears once the Marro route is done.
+            obj("start2button", (0, slot(2), W, BTN_H), group={"opacity": 0, "pointer": True},
+                children=[menu_button("veskroute", 0, text("menu.vesk"), "vesk")]),
+            menu_button("quitgame", slot(3), text("menu.quit"), "ExitGame"),
+            obj("chapters", (0, chapters_y, W, 800), children=[
+                obj("chapters_title", (0, 0, W, 50),
+                    label=label(text("menu.chapters"), 40, "#e8d9b8", "center", "middle")),
+                obj("chaptergrid", (0, grid_y - chapters_y, W, 700), components=["Flow"],
+                    children=[chapter_button(i) for i in range(chapters)]),
+            ]),
+        ]),
+        fading("black", (0, 0, W, H), picture="pictures/common/black.svg"),
+        fading("changing", (0, 0, W, H), picture="pictures/common/black.svg",
+               children=[obj("changing_caption", (0, 900, W, 120),
+                             label=label(text("menu.loading"), 60, "#fff4d6", "center", "middle"))]),
+        # Every entry to the menu fades in from black: the cover starts opaque and, with no
+        # "Show", its fade panel takes it away.
+        fading("cover", (0, 0, W, H), opacity=1.0, picture="pictures/common/black.svg"),
+        fading("nosave", (160, 900, 760, 120), picture="pictures/common/notice.svg",
+               children=[obj("nosave_caption", (0, 0, 760, 120),
+                             label=label(text("menu.nosave"), 48, "#fff4d6", "center", "middle"))]),
+        sound("ads", "sounds/start/load.ogg"),
+        sound("ads2", "sounds/start/nosave.ogg"),
     ]

@@ -1,6 +1,6 @@
 """The seven scenes of the Vesk route."""
 from scenegen import W, H, obj, fading, label, sound, text, script_line
-from story import pages_with, overlay, textbox, choice_button, controller
+from story import pages_with, overlay, textbox, choice_button, controller, CHOICES
 
 
 def page_names(n):
@@ -54,8 +54,8 @@ def vesk4():
 def vesk5():
     s = "Vesk5"
     choice = [
-        choice_button(s, "run", (140, 700, 800, 150), text("choice.run", "Vesk5"), "VeskControler5.run"),
-        choice_button(s, "wait", (140, 900, 800, 150), text("choice.wait", "Vesk5"), "VeskControler5.wait"),
+        choice_button(s, "run", CHOICES[0], text("choice.run", "Vesk5"), "VeskControler5.run"),
+        choice_button(s, "wait", CHOICES[1], text("choice.wait", "Vesk5"), "VeskControler5.wait"),
         overlay(s, "die1", effect="blast"),
         fading("black2", (0, 0, W, H), picture="pictures/common/black.svg"),
     ]

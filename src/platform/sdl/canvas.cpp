@@ -162,23 +162,25 @@ void Painter::draw(const plat::Object* root, const plat::Object* overlay) {
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
   SDL_RenderClear(r_);
-  if (root) visit(*root, 1.0f);
-  if (overlay) visit(*overlay, 1.0f);
+  if (root) visit(*root, 1.0f, 1.0f);
+  if (overlay) visit(*overlay, 1.0f, 1.0f);
   freeLaid(laid_);  // labels that changed since they were laid out
   trim();
 }
 
-void Painter::visit(const plat::Object& o, float opacity) {
+void Painter::visit(const plat::Object& o, float opacity, float shade) {
   if (!o.active) return;
   if (o.group) opacity *= std::clamp(o.group->opacity, 0.0f, 1.0f);
-  if (opacity <= 0) return;  // the whole subtree is invisible
-  if (o.picture) drawPicture(o, opacity);
-  if (o.label) drawLabel(o, opacity);
+  if (opacity <= 0) return;               // the whole subtree is invisible
+  constexpr float kPressedShade = 0.72f;  // a pressed button and what is on it, darker
+  if (o.button && o.button->pressed) shade *= kPressedShade;
+  if (o.picture) drawPicture(o, opacity, shade);
+  if (o.label) drawLabel(o, opacity, shade);
   for (const auto& c : o.children)
-    visit(*c, opacity);
+    visit(*c, opacity, shade);
 }
 
-void Painter::drawPicture(const plat::Object& o, float opacity) {
+void Painter::drawPicture(const plat::Object& o, float opacity, float shade) {
   const plat::Picture& p = *o.picture;
   Uint8 alpha = byte(p.tint.a * opacity);
   if (alpha == 0 || p.asset.empty() || o.rect.w <= 0 || o.rect.h <= 0) return;
@@ -189,7 +191,8 @@ void Painter::drawPicture(const plat::Object& o, float opacity) {
   // A plain copy is several times faster than blending on the software renderer.
   SDL_SetTextureBlendMode(tex,
                           pic->opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetTextureColorMod(tex, byte(p.tint.r), byte(p.tint.g), byte(p.tint.b));
+  SDL_SetTextureColorMod(tex, byte(p.tint.r * shade), byte(p.tint.g * shade),
+                         byte(p.tint.b * shade));
   SDL_SetTextureAlphaMod(tex, alpha);
   SDL_RenderCopyF(r_, tex, nullptr, &dst);
 }
@@ -506,7 +509,7 @@ void Painter::prepareText(const plat::Object* root) {
   }
 }
 
-void Painter::drawLabel(const plat::Object& o, float opacity) {
+void Painter::drawLabel(const plat::Object& o, float opacity, float shade) {
   const plat::Label& l = *o.label;
   Uint8 alpha = byte(l.color.a * opacity);
   if (alpha == 0 || l.shown().empty()) return;
@@ -522,7 +525,8 @@ void Painter::drawLabel(const plat::Object& o, float opacity) {
       float x = o.rect.x;
       if (l.align == plat::Align::Center) x += (o.rect.w - float(line.w)) / 2;
       if (l.align == plat::Align::Right) x += o.rect.w - float(line.w);
-      SDL_SetTextureColorMod(line.tex, byte(l.color.r), byte(l.color.g), byte(l.color.b));
+      SDL_SetTextureColorMod(line.tex, byte(l.color.r * shade), byte(l.color.g * shade),
+                             byte(l.color.b * shade));
       SDL_SetTextureAlphaMod(line.tex, alpha);
       // Whole pixels keep glyphs sharp on renderers that filter.
       SDL_Rect dst{int(std::lround(x)), int(std::lround(y)), line.w, line.h};

@@ -129,9 +129,9 @@ class Painter {
     std::uint64_t used = 0;
   };
 
-  void visit(const plat::Object& o, float opacity);
-  void drawPicture(const plat::Object& o, float opacity);
-  void drawLabel(const plat::Object& o, float opacity);
+  void visit(const plat::Object& o, float opacity, float shade);
+  void drawPicture(const plat::Object& o, float opacity, float shade);
+  void drawLabel(const plat::Object& o, float opacity, float shade);
   Pic* picture(const std::string& asset, int w, int h);
   static Loaded loadPicture(const std::string& file, int w, int h,
                             const PictureCache* cache = nullptr);

@@ -48,6 +48,7 @@ std::uint64_t fingerprint(const plat::Object* root, const plat::Object* overlay)
       mix(&o.picture->tint, sizeof o.picture->tint);
       mix(o.picture->asset.data(), o.picture->asset.size());
     }
+    if (o.button) mix(&o.button->pressed, sizeof o.button->pressed);
     if (o.label) {
       mix(&o.label->revision, sizeof o.label->revision);
       mix(&o.label->shownFrom, sizeof o.label->shownFrom);

@@ -153,6 +153,14 @@ bool MarroControler1::lineOnDisplay() const {
   return PageController::lineOnDisplay() && pending("ButtonShow") == 0 && pending("next") == 0;
 }
 
+std::vector<std::string_view> MarroControler1::choiceButtons() const {
+  std::vector<std::string_view> out;
+  for (const ItemButton& b : roundButtons(nowimage))
+    out.push_back(b.name);
+  if (nowimage == 9) out.assign(std::begin(kDirections), std::end(kDirections));
+  return out;
+}
+
 void MarroControler1::ButtonShow() {
   for (const ItemButton& b : roundButtons(nowimage)) {
     show(b.name);

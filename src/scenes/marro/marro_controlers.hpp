@@ -37,9 +37,12 @@ class MarroGameControler final : public SavingController {
   void live();
   void backstart();
   void tomarro2();
+  int pageOnDisplay() const override;
 
  private:
   bool lineOnDisplay() const override;
+  std::vector<std::string_view> choiceButtons() const override;
+  bool choiceComing() const override { return pending("ButtonShow") > 0; }
   // Makes the label and box of page `page` current.
   void textOf(int page);
   void reveal(std::initializer_list<double> changes, int textPage, double showAt);
@@ -121,6 +124,8 @@ class MarroControler1 final : public SavingController {
 
  private:
   bool lineOnDisplay() const override;
+  std::vector<std::string_view> choiceButtons() const override;
+  bool choiceComing() const override { return pending("ButtonShow") > 0; }
   plat::Object* nowround = nullptr;
 };
 
@@ -206,6 +211,8 @@ class MarroControler2 final : public SavingController {
 
  private:
   bool lineOnDisplay() const override;
+  std::vector<std::string_view> choiceButtons() const override { return buttonSet(); }
+  bool choiceComing() const override { return pending("ButtonShow") > 0; }
   void step();
   void textLater(double changeText, double textshow);
   std::vector<std::string_view> buttonSet() const;

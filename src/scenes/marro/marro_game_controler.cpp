@@ -105,6 +105,8 @@ void MarroGameControler::Changing() {
       break;
     case 1:
       hide(text);
+      // The first pages' box goes too: left up, it would show through every reveal after them.
+      hide("Black (1)");
       if (!isPlaying(ads)) play(ads);
       ChangeImage();
       reveal({}, 2, 1.5);
@@ -201,6 +203,17 @@ bool MarroGameControler::lineOnDisplay() const {
        {"ChangeImage", "starttextshow", "ButtonShow", "backstart", "tomarro2"})
     if (pending(op) > 0) return false;
   return true;
+}
+
+// Until the choice's page change, page 22 stays on display (after "live" the index already
+// points at page 23, which is never shown): a save there offers the choice again.
+int MarroGameControler::pageOnDisplay() const {
+  return nowimage == 23 && pending("ChangeImage") > 0 ? 22 : nowimage;
+}
+
+std::vector<std::string_view> MarroGameControler::choiceButtons() const {
+  if (nowimage != 22 || pending("ChangeImage") > 0) return {};  // not once a button was pressed
+  return {"right", "left"};
 }
 
 void MarroGameControler::backstart() {

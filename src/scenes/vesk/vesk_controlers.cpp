@@ -325,6 +325,12 @@ void VeskControler5::Changing() {
   }
 }
 
+// The choice of page 23, until a button's sequence begins.
+std::vector<std::string_view> VeskControler5::choiceButtons() const {
+  if (nowimage != 23 || pending("ChangeImage") > 0 || pending("tovesk6") > 0) return {};
+  return {"run", "wait"};
+}
+
 void VeskControler5::run() {
   show("die1");
   schedule("ChangeImage", 2.0);

@@ -140,6 +140,9 @@ class VeskControler5 final : public PageController {
   void end3show();
   void end4show();
   void end6show();
+
+ private:
+  std::vector<std::string_view> choiceButtons() const override;
 };
 
 inline constexpr Variant kVesk6{.honoursLock = false};

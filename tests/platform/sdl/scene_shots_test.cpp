@@ -98,6 +98,17 @@ bool runGame(const Dir& d, const std::string& args, const std::string& input) {
   return std::system(cmd.c_str()) == 0;
 }
 
+// An input script of `n` taps `every` seconds apart from `from`.
+std::string everyFrom(double from, double every, int n) {
+  std::string out;
+  char line[48];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(line, sizeof line, "at %.3f tap\n", from + i * every);
+    out += line;
+  }
+  return out;
+}
+
 std::string resume(const char* scene, int image, int text) {
   return std::string("--scene ") + scene + " --set-int saving=1 --set-str Scenes=" + scene +
          " --set-int image=" + std::to_string(image) + " --set-int text=" + std::to_string(text);
@@ -158,6 +169,27 @@ TEST(SceneShots, ThePlateAndTheEmptyBoxsHintAreDrawn) {
                 60);
 }
 
+TEST(SceneShots, EveryDeathEndsOnItsGameOverCardBeforeTheMenu) {
+  // Each resumed from the save slot, so the card also says how to try again.
+  constexpr int kTitle[3] = {0xff, 0xf4, 0xd6}, kHint[3] = {0xf2, 0xc7, 0x7e};
+  struct Case {
+    const char* what;
+    std::string args, input;
+    double at;  // just before the death loads the menu
+  } cases[] = {
+      {"Marro, the wrong answer", resume("Marro", 22, 0),
+       "at 1 tap\nat 2 tap\nat 4 press left\nat 7 tap\nat 8 tap\n", 9.3},
+      {"Marro1, a wrong item", resume("Marro1", 2, 4), "at 2.4 tap\nat 4.5 press umbrella\n", 12.5},
+      {"Marro2, a wrong turn", resume("Marro2", 7, 1), "at 2.4 tap\nat 4 press front\n", 5.4},
+  };
+  for (const Case& c : cases) {
+    expectLegible(c.what + std::string(": its title"), c.args, c.input, c.at, {140, 640, 800, 150},
+                  kTitle, 300, 80);
+    expectLegible(c.what + std::string(": try again"), c.args, c.input, c.at, {140, 840, 800, 100},
+                  kHint, 200, 60);
+  }
+}
+
 TEST(SceneShots, OverlaysAndChoicesAreDrawn) {
   // An overlay: Vesk's death notice in "Marro2" covers the page it comes over.
   {
@@ -170,7 +202,7 @@ TEST(SceneShots, OverlaysAndChoicesAreDrawn) {
     ASSERT_TRUE(a.s && b.s);
     EXPECT_GT(difference(a, b, {0, 0, 1080, 1300}), 20);
   }
-  // Choices: their buttons carry legible captions.
+  // Choices: their buttons carry legible captions, and the question stays on screen with them.
   struct Case {
     const char* what;
     std::string args;
@@ -182,14 +214,19 @@ TEST(SceneShots, OverlaysAndChoicesAreDrawn) {
        resume("Marro", 22, 0),
        "at 1 tap\nat 2 tap\n",
        5.5,
-       {140, 640, 800, 150}},
-      {"Marro1, round one", resume("Marro1", 2, 4), "at 2.4 tap\n", 6.0, {560, 320, 430, 220}},
-      {"Marro1, the dodge", resume("Marro1", 9, 4), "at 2.4 tap\n", 6.0, {390, 420, 300, 200}},
-      {"Marro2, the maze", resume("Marro2", 7, 1), "at 2.4 tap\n", 5.5, {560, 560, 380, 170}},
-      {"Marro2, the wires", resume("Marro2", 24, 1), "at 2.4 tap\n", 6.5, {140, 620, 800, 150}},
+       {140, 1230, 800, 140}},
+      {"Marro1, round one", resume("Marro1", 2, 4), "at 2.4 tap\n", 6.0, {690, 1070, 330, 140}},
+      {"Marro1, the dodge", resume("Marro1", 9, 4), "at 2.4 tap\n", 6.0, {506, 1030, 164, 130}},
+      {"Marro2, the maze", resume("Marro2", 7, 1), "at 2.4 tap\n", 5.5, {216, 1180, 164, 130}},
+      {"Marro2, the wires", resume("Marro2", 24, 1), "at 2.4 tap\n", 6.5, {160, 1060, 760, 130}},
+      // Read to the end of page 23, its 77th line, a tap every 2.4 s.
+      {"Vesk5, the bomb", "--scene Vesk5", everyFrom(1, 2.4, 77), 186.0, {140, 1230, 800, 140}},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     expectLegible(c.what, c.args, c.input, c.at, c.caption, kCaption, 150, 90);
+    expectLegible(c.what + std::string(": its question"), c.args, c.input, c.at, kStoryText, kText,
+                  400, 110);
+  }
 }
 
 }  // namespace

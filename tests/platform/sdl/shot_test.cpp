@@ -108,7 +108,8 @@ double ink(const Picture& p, const Caption& c) {
 }
 
 TEST_F(ShotTest, StartMenuCaptionsAreDrawnInTheirBoxes) {
-  ASSERT_EQ(run("--shot 0.3 " + file("menu.png")), 0) << err;
+  // The menu fades in from black: its cover is gone after about 1.8 s.
+  ASSERT_EQ(run("--shot 2.3 " + file("menu.png")), 0) << err;
   Picture p(file("menu.png"));
   ASSERT_TRUE(p.ok());
   ASSERT_EQ(p.w(), 1080);
@@ -122,9 +123,10 @@ TEST_F(ShotTest, StartMenuCaptionsAreDrawnInTheirBoxes) {
 }
 
 TEST_F(ShotTest, NewGameCoversTheMenuInBlack) {
-  // Pressed at 0.5 s, the cover eases in (85 % at 1.25 s) until the story scene loads at 1.3 s.
-  std::ofstream(file("input")) << "at 0.5 press newgame\n";
-  ASSERT_EQ(run("--input " + file("input") + " --shot 0.3 " + file("before.png") + " --shot 1.25 " +
+  // Pressed at 2.5 s, once the menu has faded in, the cover eases in (85 % at 3.25 s) until the
+  // story scene loads at 3.3 s.
+  std::ofstream(file("input")) << "at 2.5 press newgame\n";
+  ASSERT_EQ(run("--input " + file("input") + " --shot 2.3 " + file("before.png") + " --shot 3.25 " +
                 file("after.png")),
             0)
       << err;
@@ -134,6 +136,15 @@ TEST_F(ShotTest, NewGameCoversTheMenuInBlack) {
   EXPECT_GT(ink(before, caption("newgame_caption")), 0.02);  // the menu shows
   EXPECT_LT(before.share(0, 0, 1080, 1920, 0, 0, 0, 60), 0.9);
   EXPECT_GT(after.share(0, 0, 1080, 1920, 0, 0, 0, 60), 0.98);  // nothing left brighter
+}
+
+TEST_F(ShotTest, TheMenuFadesInFromBlack) {
+  // Its first frame is the cover, opaque; a moment later the menu shows through it.
+  ASSERT_EQ(run("--shot 0 " + file("first.png") + " --shot 0.6 " + file("fading.png")), 0) << err;
+  Picture first(file("first.png")), fading(file("fading.png"));
+  ASSERT_TRUE(first.ok() && fading.ok());
+  EXPECT_GT(first.share(0, 0, 1080, 1920, 0, 0, 0, 4), 0.99);
+  EXPECT_LT(fading.share(0, 0, 1080, 1920, 0, 0, 0, 20), 0.9);
 }
 
 TEST_F(ShotTest, NoFontIsAClearError) {

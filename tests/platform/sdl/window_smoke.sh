@@ -60,8 +60,8 @@ click_canvas() {
 }
 
 await '"ev":"load"' 1
-# "loadgame" is the rectangle 240,720 600x130 on the canvas.
-click_canvas 540 785
+# "loadgame" is the rectangle 240,620 600x120 on the canvas.
+click_canvas 540 680
 await '"ev":"press","obj":"loadgame"' 1
 
 # Wide window: the canvas sits in the middle with bars left and right.
@@ -73,7 +73,7 @@ for _ in $(seq 50); do
 done
 sleep 0.3
 xdotool mousemove --window "$wid" 40 300 click 1  # in the left bar: nothing
-click_canvas 540 785
+click_canvas 540 680
 await '"ev":"press","obj":"loadgame"' 2
 pointer='"ev":"\(press\|tap\)"'
 [[ $(grep -c "$pointer" "$trace") -eq 2 ]] || fail "the click in the bar reached the game"

@@ -231,6 +231,27 @@ TEST(MarroScene, TheDeathAnswer) {
             std::vector<std::string>{lineOf("Marro", 23, 0)});
 }
 
+TEST(MarroScene, ASaveJustAfterAnAnswerStoresThePageOnDisplay) {
+  // In the 1.75 s between an answer and its page change page 22 is still on display; a save
+  // there returns to it, so that loading offers the choice again (and never plays the death
+  // page for the answer that survives).
+  for (const char* answer : {"right", "left"}) {
+    Game g;
+    double press = openChoice(g) + 0.5;
+    g.run(at(press, std::string("press ") + answer) + at(press + 1.0, "press savebutton"),
+          press + 1.5);
+    EXPECT_EQ(g.store().getString("Scenes"), "Marro") << answer;
+    EXPECT_EQ(g.store().getInt("image"), 22) << answer;
+
+    Game again;
+    resume(again, "Marro", 22, g.store().getInt("text"));
+    again.run(at(1, "tap") + at(2, "tap") + at(4, "press right"), 4.5);
+    EXPECT_NEAR(again.first("show", "right"), 3.5, kFrame) << answer;
+    EXPECT_NEAR(again.first("show", "live1"), 4.0, kFrame) << answer;
+    EXPECT_TRUE(again.events("show", "page23").empty()) << answer;
+  }
+}
+
 TEST(MarroScene, TheSurvivingAnswerLeadsToTheNextScene) {
   Game g;
   double press = openChoice(g) + 0.5;
