@@ -18,6 +18,16 @@ class Audio {
   virtual bool isPlaying(const Sound& s, double clock) = 0;
   // The scene that owned the sources has ended.
   virtual void stopAll() = 0;
+  // The player's volumes, 0 to 1: music (the looping sources) and the other sounds.
+  virtual void setVolumes(float music, float effects) {
+    music_ = music;
+    effects_ = effects;
+  }
+  float musicVolume() const { return music_; }
+  float effectsVolume() const { return effects_; }
+
+ protected:
+  float music_ = 1, effects_ = 1;
 };
 
 // Length in seconds of a WAV or Ogg Vorbis file, read from its headers; nothing when the file is

@@ -178,6 +178,17 @@ void Runtime::invoke(Component& c, int op, const std::string& arg) {
   contained(c, o.name, [&] { o.fn(c, arg); });
 }
 
+void Runtime::press(Object& button) {
+  Component& target = *button.button->target;
+  const auto& op = target.type().ops[static_cast<std::size_t>(button.button->op)];
+  if (cfg_.trace && cfg_.trace->on()) ev("press").str("obj", button.name).str("op", op.name).end();
+  if (button.sound && button.sound->cue == Sound::Cue::Press) play(&button);
+  constexpr std::uint64_t kPressedFor = 9;  // frames: about 0.15 s, also while the clock stands
+  if (!button.button->pressed) pressed_.push_back({&button, frame_ + kPressedFor});
+  button.button->pressed = true;
+  invoke(target, button.button->op, button.button->arg.value_or(std::string()));
+}
+
 Object* Runtime::hitTest(float x, float y) const {
   if (!scene_) return nullptr;
   if (overlay_)
@@ -198,33 +209,35 @@ Object* Runtime::hitTestTree(Object& root, float x, float y) const {
   return visit(&root);
 }
 
-void Runtime::frame(double dt, const PointerInput& in) {
+void Runtime::frame(double dt, const PointerInput& given) {
   if (!scene_ || quit_) return;
   ++frame_;
-  clock_ += dt;
-  pointerDown_ = in.down;
-  focus_ = false;
-  std::erase_if(pressed_, [&](const std::pair<Object*, double>& p) {
-    if (p.second > clock_) return false;
+  hurry_ = given.hurry;
+  std::erase_if(pressed_, [&](const std::pair<Object*, std::uint64_t>& p) {
+    if (p.second > frame_) return false;
     p.first->button->pressed = false;
     return true;
   });
+  if (paused_) {
+    pausedFrame(dt, given);
+    return;
+  }
+  PointerInput in = given;
+  if (tapNext_ && !in.down) in = PointerInput{true, 540, 960, true, given.hurry};
+  tapNext_ = false;
+  clock_ += dt;
+  pointerDown_ = in.down;
+  focus_ = false;
   if (in.down) {
-    Object* hit = in.storyOnly ? nullptr : hitTest(in.x, in.y);
+    Object* hit = in.storyOnly   ? nullptr
+                  : in.sceneOnly ? hitTestTree(*scene_->root, in.x, in.y)
+                                 : hitTest(in.x, in.y);
     Object* button = hit;
     while (button && !button->button)
       button = button->parent;
     if (button && button->button->target) {
       focus_ = true;
-      Component& target = *button->button->target;
-      const auto& op = target.type().ops[static_cast<std::size_t>(button->button->op)];
-      if (cfg_.trace && cfg_.trace->on())
-        ev("press").str("obj", button->name).str("op", op.name).end();
-      if (button->sound && button->sound->cue == Sound::Cue::Press) play(button);
-      constexpr double kPressedFor = 0.15;
-      if (!button->button->pressed) pressed_.push_back({button, clock_ + kPressedFor});
-      button->button->pressed = true;
-      invoke(target, button->button->op, button->button->arg.value_or(std::string()));
+      press(*button);
     } else if (cfg_.trace && cfg_.trace->on()) {
       ev("tap").num("x", in.x).num("y", in.y).end();
     }
@@ -241,6 +254,21 @@ void Runtime::frame(double dt, const PointerInput& in) {
     std::string next = std::move(pendingScene_);
     loadNow(next);
   }
+}
+
+// Paused: the scene stands still; a press reaches the overlay's buttons only.
+void Runtime::pausedFrame(double dt, const PointerInput& in) {
+  pointerDown_ = false;
+  focus_ = false;
+  tapNext_ = false;
+  if (in.down && overlay_) {
+    Object* button = hitTestTree(*overlay_->root, in.x, in.y);
+    while (button && !button->button)
+      button = button->parent;
+    if (button && button->button->target) press(*button);
+  }
+  for (Component* c : overlayFramed_)
+    contained(*c, "frame", [&] { c->onFrame(dt); });
 }
 
 void Runtime::runDue() {

@@ -54,6 +54,11 @@ struct PointerInput {
   // A tap from the keyboard: it reads on in the story and never presses a button, so a key
   // meant to go on cannot make a choice or start a menu entry by chance.
   bool storyOnly = false;
+  // The key that fast-forwards while held is down.
+  bool hurry = false;
+  // A press that only the scene sees, as if there were no overlay (tests that play the Parts'
+  // game alone).
+  bool sceneOnly = false;
 };
 
 class Runtime {
@@ -98,6 +103,22 @@ class Runtime {
   void quit();
   bool pointerDown() const { return pointerDown_; }
   bool focusHeld() const { return focus_; }
+  bool hurryHeld() const { return hurry_; }
+  // The overlay's own hold on the scene: while paused, the scene's clock, components and delayed
+  // calls stand still and only the overlay takes input and steps.
+  void setPaused(bool p) { paused_ = p; }
+  bool paused() const { return paused_; }
+  // A story tap for the next frame, made by the overlay (fast-forward, auto-advance): it takes
+  // the path of a finger at the canvas centre that presses no button.
+  void tapNextFrame() { tapNext_ = true; }
+  // How many frames a front-end runs for each it shows (fast-forward): game time itself never
+  // changes pace.
+  void setSpeed(int frames) { speed_ = frames < 1 ? 1 : frames; }
+  // The player's volumes, 0 to 1, for music and for the other sounds.
+  void setVolumes(float music, float effects) {
+    if (cfg_.audio) cfg_.audio->setVolumes(music, effects);
+  }
+  int speed() const { return speed_; }
   Store& store() const { return *cfg_.store; }
   // Logs a failure or a refusal, in the log and the trace.
   void error(const std::string& message);
@@ -144,6 +165,8 @@ class Runtime {
   };
 
   bool loadNow(std::string_view scene);
+  void pausedFrame(double dt, const PointerInput& in);
+  void press(Object& button);
   void buildOverlay();
   void runDue();
   // Runs f as one operation of c: a failure inside is logged and goes no further.
@@ -170,13 +193,17 @@ class Runtime {
   std::vector<Component*> overlayFramed_;
   std::string sceneName_;
   std::vector<Component*> framed_;
-  std::vector<Call> queue_;                          // a heap ordered by Later
-  std::vector<std::pair<Object*, double>> pressed_;  // buttons drawn pressed, until when
+  std::vector<Call> queue_;                                 // a heap ordered by Later
+  std::vector<std::pair<Object*, std::uint64_t>> pressed_;  // buttons drawn pressed, until frame
   std::uint64_t seq_ = 0;
   double clock_ = 0;
   std::uint64_t frame_ = 0;
   bool pointerDown_ = false;
   bool focus_ = false;
+  bool hurry_ = false;
+  bool paused_ = false;
+  bool tapNext_ = false;
+  int speed_ = 1;
   bool quit_ = false;
   bool loadPending_ = false;
   std::string pendingScene_;

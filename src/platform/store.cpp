@@ -97,6 +97,8 @@ Store::~Store() {
 void Store::closeDb() {
   if (upsert_) sqlite3_finalize(upsert_);
   upsert_ = nullptr;
+  if (putRow_) sqlite3_finalize(putRow_);
+  putRow_ = nullptr;
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -198,6 +200,31 @@ std::unique_ptr<Store> Store::open(const std::string& path, const KindOf& kinds,
         err = sqliteMessage(db, rc);
       }
     }
+    std::map<std::string, Table, std::less<>> tables;
+    ok = ok && exec(db,
+                    "CREATE TABLE IF NOT EXISTS kept(tbl TEXT NOT NULL, key TEXT NOT NULL, "
+                    "value TEXT NOT NULL, PRIMARY KEY(tbl, key))",
+                    err);
+    if (ok) {
+      // Rows of another shape are left out, never a reason to set the file aside.
+      Stmt st;
+      if (sqlite3_prepare_v2(db, "SELECT tbl, key, value FROM kept", -1, &st.s, nullptr) ==
+          SQLITE_OK)
+        while (sqlite3_step(st.s) == SQLITE_ROW) {
+          auto text = [&](int col) {
+            const unsigned char* t = sqlite3_column_text(st.s, col);
+            return std::string(t ? reinterpret_cast<const char*>(t) : "");
+          };
+          tables[text(0)][text(1)] = text(2);
+        }
+    }
+    sqlite3_stmt* putRow = nullptr;
+    if (ok &&
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kept(tbl, key, value) VALUES(?1, ?2, ?3)",
+                           -1, &putRow, nullptr) != SQLITE_OK) {
+      ok = false;
+      err = sqlite3_errmsg(db);
+    }
     sqlite3_stmt* upsert = nullptr;
     if (ok) {
       rc = sqlite3_prepare_v2(db,
@@ -212,11 +239,14 @@ std::unique_ptr<Store> Store::open(const std::string& path, const KindOf& kinds,
     if (ok) {
       store->db_ = db;
       store->upsert_ = upsert;
+      store->putRow_ = putRow;
+      store->tables_ = std::move(tables);
       store->values_ = std::move(values);
       store->path_ = path;
       return store;
     }
     sqlite3_finalize(upsert);
+    sqlite3_finalize(putRow);
     sqlite3_close(db);
     if (attempt == 1) {
       messages.push_back("progress store " + path + " cannot be used (" + err +
@@ -294,6 +324,32 @@ bool Store::persist(std::string_view key, const Value& value) {
   int rc = sqlite3_step(upsert_);
   sqlite3_reset(upsert_);
   return rc == SQLITE_DONE;
+}
+
+void Store::put(std::string_view table, std::string_view key, std::string_view value) {
+  auto t = tables_.find(table);
+  if (t == tables_.end()) t = tables_.emplace(std::string(table), Table{}).first;
+  auto row = t->second.find(key);
+  if (row != t->second.end() && row->second == value) return;
+  t->second[std::string(key)] = std::string(value);
+  if (!putRow_) return;
+  sqlite3_reset(putRow_);
+  sqlite3_bind_text(putRow_, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(putRow_, 2, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(putRow_, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(putRow_) == SQLITE_DONE) {
+    web::filesChanged();
+  } else if (errors_) {
+    errors_("could not keep \"" + std::string(table) + "/" + std::string(key) + "\" in " + path_ +
+            "; it is kept for this run");
+  }
+  sqlite3_reset(putRow_);
+}
+
+const Store::Table& Store::table(std::string_view table) const {
+  static const Table kNone;
+  auto t = tables_.find(table);
+  return t == tables_.end() ? kNone : t->second;
 }
 
 std::int32_t Store::getInt(std::string_view key) const {

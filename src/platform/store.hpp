@@ -60,6 +60,13 @@ class Store {
     bool open_ = false;
   };
 
+  // What the game keeps beyond the progress keys (read marks, settings, the loop record): named
+  // tables of strings, in the same file but apart from the keys, never in the save slot and never
+  // seen by the observer.
+  using Table = std::map<std::string, std::string, std::less<>>;
+  void put(std::string_view table, std::string_view key, std::string_view value);
+  const Table& table(std::string_view table) const;
+
   void setObserver(Observer o) { observer_ = std::move(o); }
   // Called when a write could not reach the file; the value is kept in memory.
   void setErrorSink(std::function<void(const std::string&)> s) { errors_ = std::move(s); }
@@ -72,6 +79,8 @@ class Store {
   void closeDb();
 
   std::map<std::string, Value, std::less<>> values_;
+  std::map<std::string, Table, std::less<>> tables_;
+  sqlite3_stmt* putRow_ = nullptr;
   Observer observer_;
   std::function<void(const std::string&)> errors_;
   std::string path_;

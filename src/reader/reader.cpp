@@ -1,6 +1,9 @@
 #include "reader/reader.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/runtime.hpp"
 #include "platform/store.hpp"
@@ -57,19 +60,76 @@ std::size_t speakerTag(std::string_view line) {
   return colon + kColon.size();
 }
 
+namespace {
+
+using R = Reader;
+constexpr std::array kOps{
+    OM_OP(R, skip),       OM_OP(R, autoplay),     OM_OP(R, log),        OM_OP(R, logup),
+    OM_OP(R, logdown),    OM_OP(R, opensettings), OM_OP(R, openrecord), OM_OP(R, close),
+    OM_OP(R, musicdown),  OM_OP(R, musicup),      OM_OP(R, sounddown),  OM_OP(R, soundup),
+    OM_OP(R, mutetoggle), OM_OP(R, sizetoggle),   OM_OP(R, autospeed),  OM_OP(R, unreadtoggle)};
 const plat::Field kFields[] = {
-    OM_FIELD(Reader, nextmark, Object), OM_FIELD(Reader, nexthint, Label),
-    OM_FIELD(Reader, plate, Object),    OM_FIELD(Reader, platetext, Label),
-    OM_FIELD(Reader, question, Object), OM_FIELD(Reader, questiontext, Label),
-    OM_FIELD(Reader, endcard, Object),  OM_FIELD(Reader, endtitle, Label),
-    OM_FIELD(Reader, endcredits, Label)};
+    OM_FIELD(R, nextmark, Object), OM_FIELD(R, nexthint, Label),  OM_FIELD(R, plate, Object),
+    OM_FIELD(R, platetext, Label), OM_FIELD(R, question, Object), OM_FIELD(R, questiontext, Label),
+    OM_FIELD(R, endcard, Object),  OM_FIELD(R, endtitle, Label),  OM_FIELD(R, endcredits, Label),
+    OM_FIELD(R, storybar, Object), OM_FIELD(R, skipmark, Object), OM_FIELD(R, automark, Object),
+    OM_FIELD(R, menubar, Object),  OM_FIELD(R, backlog, Object),  OM_FIELD(R, backlogtext, Label),
+    OM_FIELD(R, settings, Object), OM_FIELD(R, record, Object),   OM_FIELD(R, recordsummary, Label),
+    OM_LIST(R, settingvalues),     OM_LIST(R, deathcards),        OM_LIST(R, endingmarks),
+    OM_FIELD(R, notice, Object),   OM_FIELD(R, noticetext, Label)};
+
+// The story label's sizes by the text-size setting, and the rows its box holds at each.
+constexpr float kSizes[] = {46, 52, 58};
+constexpr int kRows[] = {3, 4, 4};
+constexpr double kFast = 6;            // fast-forward: frames run for each one shown
+constexpr double kAutoBase = 1.2;      // auto-advance: seconds a line stays at the least…
+constexpr double kAutoPerChar = 0.08;  // …and per character of it
+constexpr double kAutoFactor[] = {1.5, 1.0, 0.6};
+constexpr std::size_t kBacklogLines = 14;  // entries the backlog shows at once
+
+// The deaths of the loop record, by the name of their game-over card, and the route endings by
+// the scene that ends them.
+constexpr std::string_view kDeaths[] = {"gameover_marro", "gameover1", "gameover2",
+                                        "gameover3",      "gameover4", "gameover5",
+                                        "gameover6",      "gameover7", "gameover_maze"};
+constexpr std::string_view kEndings[] = {"Marro2", "Vesk5", "Vesk6"};
+
+int toInt(const std::string* s, int fallback, int lo, int hi) {
+  if (!s || s->empty() || s->size() > 4) return fallback;
+  int v = 0;
+  for (char c : *s) {
+    if (c < '0' || c > '9') return fallback;
+    v = v * 10 + (c - '0');
+  }
+  return v < lo || v > hi ? fallback : v;
+}
+
+}  // namespace
+
 const plat::ComponentType Reader::kType{
-    "Reader", {}, kFields, {}, [] { return static_cast<plat::Component*>(new Reader); }};
+    "Reader", kOps, kFields, {}, [] { return static_cast<plat::Component*>(new Reader); }};
 
 void Reader::onCreate() {
   std::string error;
   texts_ = dialogue::loadCommonTexts(rt().assets(), error);
   if (!texts_) throw plat::Fault(error);
+}
+
+void Reader::onStart() {
+  // The settings as the store keeps them; a damaged value falls back to its default.
+  const auto& t = store().table("settings");
+  auto get = [&](const char* key) -> const std::string* {
+    auto it = t.find(key);
+    return it == t.end() ? nullptr : &it->second;
+  };
+  const Settings d;
+  settings_.music = toInt(get("music"), d.music, 0, 100);
+  settings_.sound = toInt(get("sound"), d.sound, 0, 100);
+  settings_.mute = toInt(get("mute"), 0, 0, 1) == 1;
+  settings_.size = toInt(get("size"), d.size, 0, 2);
+  settings_.autoSpeed = toInt(get("autospeed"), d.autoSpeed, 0, 2);
+  settings_.unread = toInt(get("unread"), 0, 0, 1) == 1;
+  applySettings();
 }
 
 const std::string* Reader::text(const std::string& key) const {
@@ -86,6 +146,20 @@ void Reader::onScene() {
         break;
       }
   plateFor_ = nullptr;
+  setSkip(false);
+  setAuto(false);
+  if (panel_) close();
+  line_.clear();
+  backlog_.clear();
+  scroll_ = 0;
+  deathsSeen_.clear();
+  endingNoted_ = false;
+  // The bar of a story scene, the loop record's button on the menu: shown without a message,
+  // as part of the scene.
+  storybar->active = story_ != nullptr;
+  menubar->active = rt().sceneName() == "Start";
+  applySettings();
+  bars();  // as the scene's first frame will be drawn
 }
 
 void Reader::toggle(plat::Object* o, bool& state, bool want) {
@@ -97,13 +171,287 @@ void Reader::toggle(plat::Object* o, bool& state, bool want) {
     hide(o);
 }
 
-void Reader::onFrame(double) {
+void Reader::onFrame(double dt) {
+  if (panel_) return;  // the game stands still behind a panel
+  bars();
+  watchLines();
   marker();
   hint();
   plates();
   choice();
   ending();
   gameOver();
+  drive(dt);
+}
+
+// The bars come and go with the scene beneath them: under a cover, a title card or a death's
+// picture they are hidden and take no tap.
+void Reader::bars() {
+  const plat::Object* below = story_ ? story_->textimage : nullptr;
+  if (!story_) {
+    auto menu = rt().named("menu");
+    if (!menu.empty()) below = menu.front();
+  }
+  for (plat::Object* bar : {storybar, menubar}) {
+    if (!bar->active || !bar->group) continue;
+    const float shown = 1 - hiddenBy(rt().root(), below, bar->rect);
+    bar->group->opacity = shown;
+    bar->group->pointer = shown > 0.5f;
+  }
+}
+
+// The line on display: noted once it is readable, with whether it had been read before, in the
+// backlog and among the read marks.
+void Reader::watchLines() {
+  const plat::Object* label = story_ ? story_->text : nullptr;
+  if (!label || !label->label || !dialogue::readable(label)) return;
+  const std::string& t = label->label->text;
+  if (t == line_) return;
+  line_ = t;
+  lineSince_ = rt().clock();
+  waited_ = 0;
+  lineWasRead_ = false;
+  if (t.empty()) return;
+  const auto lines = story_->GetList(story_->nowimage);
+  if (std::find(lines.begin(), lines.end(), t) == lines.end()) return;  // a round's caption
+  backlog_.push_back(t);
+  const std::string key = lineKey(story_->nowimage, t);
+  lineWasRead_ = store().table("read").count(key) > 0;
+  store().put("read", key, "1");
+}
+
+std::string Reader::lineKey(int page, const std::string& line) const {
+  const auto lines = story_->GetList(page);
+  auto it = std::find(lines.begin(), lines.end(), line);
+  return rt().sceneName() + "/" + std::to_string(page) + "/" + std::to_string(it - lines.begin());
+}
+
+// Fast-forward and auto-advance tap for the player at the moments a tap would be taken.
+void Reader::drive(double dt) {
+  const bool held = rt().hurryHeld();
+  if (held != hurried_) {
+    hurried_ = held;
+    setSkip(held);
+  }
+  if (!story_ || (!skip_ && !auto_)) return;
+  if (!story_->question().empty()) {  // a choice, an item round: the player's own
+    setSkip(false);
+    setAuto(false);
+    return;
+  }
+  if (!story_->acceptsTap()) return;
+  const plat::Object* label = story_->text;
+  const bool empty = label && label->label && label->label->text.empty();
+  if (skip_) {
+    // Only what was read before, unless the settings say otherwise; a box still waiting for
+    // its first line goes on when that line was read.
+    bool read = lineWasRead_;
+    if (empty) {
+      const auto lines = story_->GetList(story_->nowimage);
+      const int next = story_->nowtext;
+      read = next >= 0 && next < static_cast<int>(lines.size()) &&
+             store().table("read").count(
+                 lineKey(story_->nowimage, lines[static_cast<std::size_t>(next)])) > 0;
+    }
+    if (!read && !settings_.unread) {
+      setSkip(false);
+      return;
+    }
+    rt().tapNextFrame();
+    return;
+  }
+  waited_ += dt;
+  const std::string_view shown = label && label->label ? label->label->shown() : std::string_view();
+  const double wait =
+      (kAutoBase + kAutoPerChar * characters(shown)) * kAutoFactor[settings_.autoSpeed];
+  if (waited_ + 1e-9 >= wait) {
+    waited_ = 0;
+    rt().tapNextFrame();
+  }
+}
+
+void Reader::setSkip(bool on) {
+  skip_ = on && story_ != nullptr;
+  rt().setSpeed(skip_ ? static_cast<int>(kFast) : 1);
+  if (skipmark) skipmark->active = skip_;
+  if (skip_) setAuto(false);
+}
+
+void Reader::setAuto(bool on) {
+  auto_ = on && story_ != nullptr;
+  if (automark) automark->active = auto_;
+  if (auto_ && skip_) setSkip(false);
+  waited_ = 0;
+}
+
+void Reader::skip() {
+  setSkip(!skip_);
+}
+void Reader::autoplay() {
+  setAuto(!auto_);
+}
+
+// Panels ---------------------------------------------------------------------------------------
+
+void Reader::open(plat::Object* panel) {
+  if (panel_) close();
+  panel_ = panel;
+  setSkip(false);
+  setAuto(false);
+  rt().setPaused(true);
+  panel->active = true;
+}
+
+void Reader::close() {
+  if (!panel_) return;
+  panel_->active = false;
+  panel_ = nullptr;
+  rt().setPaused(false);
+}
+
+void Reader::log() {
+  if (!story_) return;
+  if (panel_ == backlog) {
+    close();
+    return;
+  }
+  scroll_ = 0;
+  open(backlog);
+  showBacklog();
+}
+
+void Reader::logup() {
+  if (scroll_ + kBacklogLines < backlog_.size()) ++scroll_;
+  showBacklog();
+}
+void Reader::logdown() {
+  if (scroll_ > 0) --scroll_;
+  showBacklog();
+}
+
+void Reader::showBacklog() {
+  // The newest last; scrolling up shows older lines.
+  std::string out;
+  const std::size_t end = backlog_.size() - std::min<std::size_t>(scroll_, backlog_.size());
+  const std::size_t begin = end > kBacklogLines ? end - kBacklogLines : 0;
+  for (std::size_t i = begin; i < end; ++i)
+    out += (out.empty() ? "" : "\n") + backlog_[i];
+  if (out.empty()) out = *text("reader.lognothing");
+  setText(backlogtext, out);
+}
+
+void Reader::opensettings() {
+  if (panel_ == settings) {
+    close();
+    return;
+  }
+  open(settings);
+  showSettings();
+}
+
+void Reader::openrecord() {
+  open(record);
+  showRecord();
+}
+
+void Reader::showSettings() {
+  const auto onoff = [&](bool v) { return *text(v ? "settings.on" : "settings.off"); };
+  const std::string values[] = {std::to_string(settings_.music),
+                                std::to_string(settings_.sound),
+                                onoff(settings_.mute),
+                                *text("settings.size" + std::to_string(settings_.size)),
+                                *text("settings.auto" + std::to_string(settings_.autoSpeed)),
+                                onoff(settings_.unread)};
+  for (std::size_t i = 0; i < settingvalues.size() && i < std::size(values); ++i)
+    if (settingvalues[i]->label->text != values[i]) setText(settingvalues[i], values[i]);
+}
+
+void Reader::musicdown() {
+  settings_.music = std::max(0, settings_.music - 10);
+  saveSettings();
+}
+void Reader::musicup() {
+  settings_.music = std::min(100, settings_.music + 10);
+  saveSettings();
+}
+void Reader::sounddown() {
+  settings_.sound = std::max(0, settings_.sound - 10);
+  saveSettings();
+}
+void Reader::soundup() {
+  settings_.sound = std::min(100, settings_.sound + 10);
+  saveSettings();
+}
+void Reader::mutetoggle() {
+  settings_.mute = !settings_.mute;
+  saveSettings();
+}
+void Reader::sizetoggle() {
+  settings_.size = (settings_.size + 1) % 3;
+  saveSettings();
+}
+void Reader::autospeed() {
+  settings_.autoSpeed = (settings_.autoSpeed + 1) % 3;
+  saveSettings();
+}
+void Reader::unreadtoggle() {
+  settings_.unread = !settings_.unread;
+  saveSettings();
+}
+
+void Reader::saveSettings() {
+  store().put("settings", "music", std::to_string(settings_.music));
+  store().put("settings", "sound", std::to_string(settings_.sound));
+  store().put("settings", "mute", settings_.mute ? "1" : "0");
+  store().put("settings", "size", std::to_string(settings_.size));
+  store().put("settings", "autospeed", std::to_string(settings_.autoSpeed));
+  store().put("settings", "unread", settings_.unread ? "1" : "0");
+  applySettings();
+  showSettings();
+}
+
+// Applied at once: the volumes, and the story text's size with its box, which grows upwards.
+void Reader::applySettings() {
+  const float m = settings_.mute ? 0 : float(settings_.music) / 100;
+  const float e = settings_.mute ? 0 : float(settings_.sound) / 100;
+  rt().setVolumes(m, e);
+  if (!story_) return;
+  const float px = kSizes[settings_.size];
+  auto resize = [&](plat::Object* label, plat::Object* box) {
+    if (!label || !label->label || !box || label == box) return;
+    if (label->label->size == px) return;
+    const float bottom = box->rect.y + box->rect.h;
+    const float pitch = px * label->label->lineSpacing;
+    const float textH = px * 1.2f + pitch * float(kRows[settings_.size] - 1);
+    const float pad = label->rect.y - box->rect.y;
+    box->rect.h = textH + 2 * pad + 30;
+    box->rect.y = bottom - box->rect.h;
+    label->rect.y = box->rect.y + pad;
+    label->rect.h = textH;
+    label->label->size = px;
+  };
+  resize(story_->text, story_->textimage);
+}
+
+// The loop record ------------------------------------------------------------------------------
+
+void Reader::showRecord() {
+  const auto& t = store().table("record");
+  for (std::size_t i = 0; i < deathcards.size() && i < std::size(kDeaths); ++i) {
+    const bool found = t.count("death." + std::string(kDeaths[i])) > 0;
+    // A card's picture and title, or its lock while the death is still to be found.
+    for (const auto& part : deathcards[i]->children)
+      part->active = (part->name.find("locked") != std::string::npos) != found;
+  }
+  for (std::size_t i = 0; i < endingmarks.size() && i < std::size(kEndings); ++i)
+    for (const auto& part : endingmarks[i]->children)
+      part->active = (part->name.find("locked") != std::string::npos) !=
+                     (t.count("ending." + std::string(kEndings[i])) > 0);
+  auto it = t.find("deaths");
+  const std::string count = it == t.end() ? "0" : it->second;
+  std::string summary = *text("record.deaths");
+  if (auto at = summary.find("{}"); at != std::string::npos) summary.replace(at, 2, count);
+  setText(recordsummary, summary);
 }
 
 void Reader::choice() {
@@ -143,13 +491,31 @@ void Reader::ending() {
     setText(endcredits, credits ? *credits : std::string());
   }
   toggle(endcard, endShown_, end);
+  if (end && !endingNoted_) {
+    endingNoted_ = true;
+    const std::string scene = rt().sceneName();
+    if (std::find(std::begin(kEndings), std::end(kEndings), scene) != std::end(kEndings))
+      store().put("record", "ending." + scene, "1");
+  }
 }
 
-// A game-over card says how to try again when there is a save to try from.
+// A game-over card says how to try again when there is a save to try from; once it is seen,
+// the death counts in the loop record.
 void Reader::gameOver() {
   const bool saved = store().has("Scenes");
   for (plat::Object* hint : rt().named("gameoverhint"))
     hint->active = saved;
+  for (std::string_view card : kDeaths) {
+    const auto found = rt().named(card);
+    if (found.empty() || found.front()->drawnOpacity() < 0.5f) continue;
+    if (std::find(deathsSeen_.begin(), deathsSeen_.end(), card) != deathsSeen_.end()) continue;
+    deathsSeen_.emplace_back(card);
+    const auto& t = store().table("record");
+    auto it = t.find("deaths");
+    const int deaths = it == t.end() ? 0 : std::atoi(it->second.c_str());
+    store().put("record", "deaths", std::to_string(deaths + 1));
+    store().put("record", "death." + std::string(card), "1");
+  }
 }
 
 void Reader::marker() {

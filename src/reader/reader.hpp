@@ -1,10 +1,13 @@
 // Around the story: what a reader has beyond the scenes themselves, drawn in the overlay above
-// every scene. It reads the scene's story controller through the page mechanism's own tap check
-// and never changes what the controller does.
+// every scene. It reads the scene's story controller through the page mechanism's own tap check,
+// taps through the same input path as a finger, pauses the game clock while a panel is open, and
+// never changes what the controller does: unused, it leaves every trace as it was.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "dialogue/page_controller.hpp"
 #include "platform/component.hpp"
@@ -15,6 +18,15 @@ namespace reader {
 // characters (a parenthesised aside such as "（内心）" not counted). Returns the byte length of
 // the tag with its colon, or 0 for narration and for a chapter's end marker ("…：完").
 std::size_t speakerTag(std::string_view line);
+
+// The player's settings, kept in the store's table "settings".
+struct Settings {
+  int music = 80, sound = 80;  // 0 to 100
+  bool mute = false;
+  int size = 0;         // text size: 0 (the standard), 1 or 2
+  int autoSpeed = 1;    // auto-advance: 0 slow, 1 normal, 2 fast
+  bool unread = false;  // fast-forward also passes lines not read before
+};
 
 class Reader final : public plat::Component {
  public:
@@ -35,30 +47,99 @@ class Reader final : public plat::Component {
   plat::Object* endcard = nullptr;
   plat::Object* endtitle = nullptr;
   plat::Object* endcredits = nullptr;
+  // The bar of a story scene (fast-forward, auto, backlog), and what every scene has (settings).
+  plat::Object* storybar = nullptr;
+  plat::Object* skipmark = nullptr;  // shows that fast-forward is on
+  plat::Object* automark = nullptr;  // shows that auto-advance is on
+  plat::Object* menubar = nullptr;   // the loop record's button, on the start menu
+  // The panels, each pausing the game while open.
+  plat::Object* backlog = nullptr;
+  plat::Object* backlogtext = nullptr;
+  plat::Object* settings = nullptr;
+  plat::Object* record = nullptr;
+  plat::Object* recordsummary = nullptr;
+  std::vector<plat::Object*> settingvalues;  // music, sound, mute, size, auto speed, unread
+  std::vector<plat::Object*> deathcards;     // one per death, with its picture and title
+  std::vector<plat::Object*> endingmarks;    // one per route ending
+  // A short line on screen: a problem the player should hear of.
+  plat::Object* notice = nullptr;
+  plat::Object* noticetext = nullptr;
 
   bool wantsFrames() const override { return true; }
   void onCreate() override;
+  void onStart() override;
   void onScene() override;
   void onFrame(double dt) override;
 
+  // The bar's and the panels' buttons.
+  void skip();
+  void autoplay();
+  void log();
+  void logup();
+  void logdown();
+  void opensettings();
+  void openrecord();
+  void close();
+  void musicdown();
+  void musicup();
+  void sounddown();
+  void soundup();
+  void mutetoggle();
+  void sizetoggle();
+  void autospeed();
+  void unreadtoggle();
+
   // The scene's story controller, or null (the menu).
   const dialogue::PageController* story() const { return story_; }
+  bool skipping() const { return skip_; }
+  bool autoing() const { return auto_; }
+  const Settings& current() const { return settings_; }
 
  private:
+  void bars();
   void marker();
   void hint();
   void plates();
   void choice();
   void ending();
   void gameOver();
+  void watchLines();
+  void drive(double dt);
+  void notices();
+  void applySettings();
+  void saveSettings();
+  void showSettings();
+  void showBacklog();
+  void showRecord();
+  void open(plat::Object* panel);
+  void setSkip(bool on);
+  void setAuto(bool on);
   void toggle(plat::Object* o, bool& state, bool want);
   const std::string* text(const std::string& key) const;
+  std::string lineKey(int page, const std::string& line) const;
 
   const dialogue::PageController* story_ = nullptr;
   bool markShown_ = false, hintShown_ = false, questionShown_ = false, endShown_ = false;
   std::unique_ptr<dialogue::Script> texts_;
   const plat::Object* plateFor_ = nullptr;  // the label whose tag the plate shows
   unsigned plateRevision_ = 0;
+
+  Settings settings_;
+  bool skip_ = false, auto_ = false, hurried_ = false;
+  plat::Object* panel_ = nullptr;  // the panel open, if any
+
+  // The line on display: what it is, whether it had been read before it came, since when.
+  std::string line_;
+  bool lineWasRead_ = false;
+  double lineSince_ = 0;
+  double waited_ = 0;  // auto-advance: reading time spent on the line
+  std::vector<std::string> backlog_;
+  std::size_t scroll_ = 0;  // backlog entries hidden below the newest
+
+  std::vector<std::string> deathsSeen_;  // the game-over cards seen in this visit of the scene
+  bool endingNoted_ = false;
+  std::size_t noticesSeen_ = 0;
+  double noticeUntil_ = -1;
 };
 
 }  // namespace reader

@@ -51,7 +51,9 @@ std::map<std::string, std::string> playAll() {
   }
   for (int seed = 1; seed <= kSeeds; ++seed) {
     Game g;
-    std::string fault = testing_support::playRandomly(g, static_cast<unsigned>(seed), kMinutes);
+    // The scenes alone: these traces record the game without the reader's overlay in use.
+    std::string fault =
+        testing_support::playRandomly(g, static_cast<unsigned>(seed), kMinutes, false);
     EXPECT_TRUE(fault.empty()) << fault;
     char name[32];
     std::snprintf(name, sizeof name, "random%02d", seed);

@@ -337,8 +337,9 @@ inline std::vector<plat::Object*> pressableButtons(Game& g) {
 
 // A seeded player on a game not yet started: taps at random moments and presses random buttons
 // for `minutes` of simulated time, checking each frame that nothing fails and nothing gets stuck.
-// Returns an empty string or what went wrong.
-inline std::string playRandomly(Game& g, unsigned seed, double minutes) {
+// With `reader`, its taps reach the reader's overlay too (its bar, its panels); without, it plays
+// the scenes alone. Returns an empty string or what went wrong.
+inline std::string playRandomly(Game& g, unsigned seed, double minutes, bool reader = true) {
   std::mt19937 rng(seed);
   auto tail = [&] {
     std::string out;
@@ -365,6 +366,14 @@ inline std::string playRandomly(Game& g, unsigned seed, double minutes) {
   const double end = minutes * 60;
   while (g.rt().clock() < end) {
     plat::PointerInput in;
+    // A panel of the reader's overlay holds the game still: after a while it is closed again.
+    if (g.rt().paused()) {
+      if (rng() % 40 == 0)
+        if (plat::Object* close = g.rt().findOverlay("close"))
+          in = {true, close->rect.x + close->rect.w / 2, close->rect.y + close->rect.h / 2};
+      g.rt().frame(1.0 / 60, in);
+      continue;
+    }
     if (g.rt().clock() >= nextAct) {
       nextAct = g.rt().clock() + gap(rng);
       auto buttons = pressableButtons(g);
@@ -376,8 +385,10 @@ inline std::string playRandomly(Game& g, unsigned seed, double minutes) {
       } else {
         in = {true, x(rng), y(rng)};
       }
+      in.sceneOnly = !reader;
     }
     g.rt().frame(1.0 / 60, in);
+    if (g.rt().paused()) continue;  // nothing of the scene moves behind a panel
     if (g.rt().quitting()) {
       if (!g.start()) return "the game did not start again";
     }

@@ -94,9 +94,11 @@ def main(argv):
         if only and not any(fnmatch.fnmatch(key, p) for p in only):
             continue
         sizes = {(u["w"], u["h"]) for u in info["uses"]}
-        if len(sizes) > 1:
-            problems.append("%s is used at several sizes %s; drawn at %dx%d" % (asset, sorted(sizes), info["w"],
-                                                                             info["h"]))
+        # A picture may be shown smaller elsewhere (the loop record's cards), in its own shape.
+        shapes = {round(w / h, 2) for w, h in sizes}
+        if len(shapes) > 1:
+            problems.append("%s is used at several shapes %s; drawn at %dx%d" % (asset, sorted(sizes), info["w"],
+                                                                              info["h"]))
         svg, fell = compose(asset, info)
         if fell:
             fallen.append(key)

@@ -158,3 +158,55 @@ def plate(d, c):
     w, h = c.w, c.h
     sw = max(3, h * 0.05)
     d.add(rect(sw / 2, sw / 2, w - sw, h - sw, "#3a2438", rx=h / 2.6, fo=0.96, stroke=GOLD, sw=sw))
+
+
+@pic("common/button_*")
+def barbutton(d, c):
+    """The small buttons of the reader's bar and panels: dark, a gold rim, the caption on top."""
+    d.add(button_face(d, c.w, c.h, rx=min(c.h / 2.6, 30)))
+
+
+@pic("common/barmark")
+def barmark(d, c):
+    """Under a bar button while its mode is on."""
+    d.add(rect(0, 0, c.w, c.h, GOLD, rx=c.h / 2))
+
+
+@pic("common/gear")
+def gear(d, c):
+    """The settings button: a gear on the bar's face."""
+    d.add(button_face(d, c.w, c.h, rx=min(c.h / 2.6, 30)))
+    cx, cy, r = c.w / 2, c.h / 2, min(c.w, c.h) * 0.3
+    d.add(poly(star(cx, cy, r, r * 0.74, 8), GOLD, stroke=GOLD, sw=2, join="round"))
+    d.add(circle(cx, cy, r * 0.42, PLUM))
+
+
+@pic("common/panel")
+def panel(d, c):
+    """The frame of a panel (backlog, settings, loop record)."""
+    d.add(text_panel(d, c.w, c.h, op=0.96))
+
+
+@pic("common/card")
+def card(d, c):
+    """A card of the loop record."""
+    d.add(text_panel(d, c.w, c.h, fill="#2a1f2e", op=1.0, corners=False))
+
+
+@pic("common/lock")
+def lock(d, c):
+    """Over a card not found yet: its picture hidden, a padlock."""
+    w, h = c.w, c.h
+    d.add(text_panel(d, w, h, fill="#1b1420", op=1.0, corners=False))
+    cx, cy, s = w / 2, h * 0.38, min(w, h) * 0.22
+    d.add(path("M %.1f %.1f v -%.1f a %.1f %.1f 0 0 1 %.1f 0 v %.1f" % (cx - s * 0.6, cy, s * 0.5, s * 0.6,
+                                                                      s * 0.6, s * 1.2, s * 0.5),
+               stroke="#8f8578", sw=s * 0.16, cap="round"))
+    d.add(rect(cx - s * 0.85, cy, s * 1.7, s * 1.3, "#8f8578", rx=s * 0.15))
+    d.add(circle(cx, cy + s * 0.6, s * 0.16, "#1b1420"))
+
+
+@pic("common/toast")
+def toast(d, c):
+    """A short line on screen that the player should hear of."""
+    d.add(text_panel(d, c.w, c.h, fill="#3a1d24", op=0.95, corners=False))

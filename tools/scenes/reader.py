@@ -1,7 +1,8 @@
 """The overlay drawn above every scene: the continue marker, the empty box's hint, the speaker's
-name plate, a choice's question and a chapter's end card. The reader component places them on
-the scene's own text box each frame."""
-from scenegen import W, obj, fading, label, text
+name plate, a choice's question and a chapter's end card; the story bar (fast-forward, auto,
+backlog), settings on every scene, the loop record on the menu, and the panels they open. The
+reader component places the first ones on the scene's own text box each frame."""
+from scenegen import W, H, obj, fading, label, call, text, CLICK
 from story import TEXTBOX, TEXT, TEXT_SIZE
 
 SCENE = "Reader"
@@ -9,11 +10,105 @@ SCENE = "Reader"
 MARK = (0, 0, 44, 36)
 PLATE_W, PLATE_H = 330, 70
 END = (100, 560, W - 200, 560)
+BAR_Y, BAR_W, BAR_H = 165, 110, 90
+R = "Reader."
+
+# The deaths of the loop record: the name of the death's game-over card, its title, its picture.
+DEATHS = [("gameover_marro", "death.Marro", "pictures/marro/death1_3.svg")] + [
+    ("gameover%d" % (i + 1), "death.round" + n, "pictures/marro1/%s.svg" % p)
+    for i, (n, p) in enumerate([("one", "dead2"), ("two", "dead5"), ("three", "dead8"),
+                                ("four", "dead11"), ("five", "dead13"), ("six", "dead15"),
+                                ("seven", "dead17")])] + [
+    ("gameover_maze", "death.maze", "pictures/marro2/die.svg")]
+ENDINGS = ["Marro2", "Vesk5", "Vesk6"]
+
+
+def small_button(name, rect, caption, op, size=36):
+    pic = "pictures/common/button_%dx%d.svg" % (rect[2], rect[3])
+    return obj(name, rect, picture=pic, button=call(R + op),
+               sound=CLICK, children=[obj(name + "_caption", (0, 0, rect[2], rect[3]),
+                                          label=label(caption, size, "#fff8e8", "center", "middle"))])
+
+
+def gear(rect):
+    """The settings button: a gear, the same on every scene."""
+    return obj("settings", rect, picture="pictures/common/gear.svg", button=call(R + "opensettings"),
+               sound=CLICK)
+
+
+def panel(name, title, children):
+    """A full-screen panel over a dimmed scene; it takes every press while open."""
+    return obj(name, (0, 0, W, H), active=False, picture="pictures/common/black.svg",
+               tint=[1, 1, 1, 0.82], children=[
+                   obj(name + "_frame", (50, 150, W - 100, H - 300), picture="pictures/common/panel.svg"),
+                   obj(name + "_title", (50, 190, W - 100, 90),
+                       label=label(title, 60, "#fff4d6", "center", "middle")),
+                   small_button("close", (W // 2 - 150, H - 265, 300, 100), text("reader.close"),
+                                "close", 44),
+               ] + children)
+
+
+def settings_panel():
+    rows = [("music", "musicdown", "musicup"), ("sound", "sounddown", "soundup"),
+            ("mute", None, "mutetoggle"), ("size", None, "sizetoggle"),
+            ("autospeed", None, "autospeed"), ("unread", None, "unreadtoggle")]
+    kids = []
+    for i, (key, down, up) in enumerate(rows):
+        y = 330 + i * 175
+        kids.append(obj("setting_" + key, (90, y, 420, 120),
+                        label=label(text("settings." + key), 46, "#fdf6e3", "left", "middle")))
+        kids.append(obj("settingvalue_" + key, (510, y, 180, 120),
+                        label=label("", 46, "#f2c77e", "center", "middle")))
+        if down:
+            kids.append(small_button("setting_" + down, (700, y + 5, 130, 110), "－", down, 56))
+            kids.append(small_button("setting_" + up, (850, y + 5, 130, 110), "＋", up, 56))
+        else:
+            kids.append(small_button("setting_" + up, (700, y + 5, 280, 110), text("settings.change"), up, 44))
+    return panel("settingspanel", text("settings.title"), kids)
+
+
+def backlog_panel():
+    return panel("backlogpanel", text("reader.log"), [
+        obj("backlogtext", (100, 300, W - 200, 1220), label=label("", 38, "#fdf6e3", "left", "bottom", 1.4)),
+        small_button("logup", (100, H - 265, 200, 100), text("reader.up"), "logup", 40),
+        small_button("logdown", (W - 300, H - 265, 200, 100), text("reader.down"), "logdown", 40),
+    ])
+
+
+def record_panel():
+    cw, ch, gap = 290, 340, 20
+    x0 = (W - 3 * cw - 2 * gap) // 2
+    kids = []
+    for i, (card, title, pic) in enumerate(DEATHS):
+        x, y = x0 + (i % 3) * (cw + gap), 310 + (i // 3) * (ch + gap)
+        kids.append(obj("deathcard%d" % i, (x, y, cw, ch), picture="pictures/common/card.svg", children=[
+            # The death's own picture, in its shape.
+            obj("deathcard%d_picture" % i, ((cw - 135) // 2, 16, 135, 240), picture=pic),
+            obj("deathcard%d_title" % i, (10, ch - 85, cw - 20, 70),
+                label=label(text(title), 34, "#fff4d6", "center", "middle")),
+            obj("deathcard%d_locked" % i, (0, 0, cw, ch), picture="pictures/common/lock.svg", children=[
+                obj("deathcard%d_lockedtext" % i, (0, ch - 85, cw, 70),
+                    label=label(text("record.locked"), 36, "#bfb3a0", "center", "middle"))]),
+        ]))
+    y = 310 + 3 * (ch + gap)
+    kids.append(obj("recordsummary", (90, y, W - 180, 60), label=label("", 42, "#f2c77e", "center", "middle")))
+    for i, scene in enumerate(ENDINGS):
+        ey = y + 66 + i * 58
+        kids.append(obj("endingmark%d" % i, (120, ey, W - 240, 56), children=[
+            obj("endingmark%d_name" % i, (0, 0, 560, 56),
+                label=label(text("end.%s.title" % scene), 38, "#fdf6e3", "left", "middle")),
+            obj("endingmark%d_reached" % i, (560, 0, W - 800, 56),
+                label=label(text("record.reached"), 38, "#f2c77e", "right", "middle")),
+            obj("endingmark%d_locked" % i, (560, 0, W - 800, 56),
+                label=label(text("record.notyet"), 38, "#8f8578", "right", "middle")),
+        ]))
+    return panel("recordpanel", text("record.title"), kids)
 
 
 def build():
     x, y = TEXTBOX[0], TEXTBOX[1]
     tx, ty = TEXT[0] - x, TEXT[1] - y
+    bar_x = [W - 40 - BAR_W * k - 10 * (k - 1) for k in (4, 3, 2)]
     return [
         # The question stands where the line stood, in a box like the text box.
         fading("question", TEXTBOX, picture="pictures/common/textbox.svg",
@@ -34,8 +129,36 @@ def build():
                picture="pictures/common/nextmark.svg"),
         fading("nexthint", (x, y, TEXTBOX[2], 60),
                label=label(text("reader.tap"), 40, "#bfb3a0", "center", "middle")),
+        obj("storybar", (0, BAR_Y, W, BAR_H), active=False, group={"opacity": 1, "pointer": True}, children=[
+            small_button("skip", (bar_x[0], 0, BAR_W, BAR_H), text("reader.skip"), "skip"),
+            obj("skipmark", (bar_x[0] + 15, BAR_H - 12, BAR_W - 30, 8), active=False,
+                picture="pictures/common/barmark.svg"),
+            small_button("auto", (bar_x[1], 0, BAR_W, BAR_H), text("reader.auto"), "autoplay"),
+            obj("automark", (bar_x[1] + 15, BAR_H - 12, BAR_W - 30, 8), active=False,
+                picture="pictures/common/barmark.svg"),
+            small_button("log", (bar_x[2], 0, BAR_W, BAR_H), text("reader.log"), "log"),
+            gear((W - 40 - BAR_W, 0, BAR_W, BAR_H)),
+        ]),
+        obj("menubar", (0, 40, W, 110), active=False, group={"opacity": 1, "pointer": True}, children=[
+            small_button("looprecord", (40, 0, 300, 110), text("record.title"), "openrecord", 44),
+            gear((W - 40 - BAR_W, 10, BAR_W, BAR_H)),
+        ]),
+        backlog_panel(),
+        settings_panel(),
+        record_panel(),
+        fading("notice", (90, 60, W - 180, 110), picture="pictures/common/toast.svg",
+               children=[obj("noticetext", (20, 0, W - 220, 110),
+                             label=label("", 40, "#fff4d6", "center", "middle"))]),
         obj("reader", (0, 0, 0, 0), components=[{"type": "Reader", "fields": {
             "nextmark": "nextmark", "nexthint": "nexthint", "plate": "plate",
             "platetext": "platetext", "question": "question", "questiontext": "questiontext",
-            "endcard": "endcard", "endtitle": "endtitle", "endcredits": "endcredits"}}]),
+            "endcard": "endcard", "endtitle": "endtitle", "endcredits": "endcredits",
+            "storybar": "storybar", "skipmark": "skipmark", "automark": "automark",
+            "menubar": "menubar", "backlog": "backlogpanel", "backlogtext": "backlogtext",
+            "settings": "settingspanel", "record": "recordpanel", "recordsummary": "recordsummary",
+            "settingvalues": ["settingvalue_" + k for k in
+                              ("music", "sound", "mute", "size", "autospeed", "unread")],
+            "deathcards": ["deathcard%d" % i for i in range(len(DEATHS))],
+            "endingmarks": ["endingmark%d" % i for i in range(len(ENDINGS))],
+            "notice": "notice", "noticetext": "noticetext"}}]),
     ]

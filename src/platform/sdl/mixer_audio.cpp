@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sdlfront {
 
@@ -54,7 +55,21 @@ void MixerAudio::play(plat::Sound& s, const std::string& file, double clock) {
     s.channel = nextChannel_++;
     if (s.channel >= channels_) channels_ = Mix_AllocateChannels(std::max(16, channels_ * 2));
   }
+  looping_[s.channel] = s.loop;
+  Mix_Volume(s.channel, volumeOf(s.loop));
   Mix_PlayChannel(s.channel, c, s.loop ? -1 : 0);
+}
+
+int MixerAudio::volumeOf(bool loop) const {
+  return static_cast<int>(
+      std::lround(std::clamp(loop ? music_ : effects_, 0.0f, 1.0f) * float(MIX_MAX_VOLUME)));
+}
+
+void MixerAudio::setVolumes(float music, float effects) {
+  plat::Audio::setVolumes(music, effects);
+  if (!open_) return;
+  for (const auto& [channel, loop] : looping_)
+    Mix_Volume(channel, volumeOf(loop));
 }
 
 void MixerAudio::stop(plat::Sound& s) {

@@ -27,8 +27,10 @@ class MixerAudio final : public plat::Audio {
   void stop(plat::Sound& s) override;
   bool isPlaying(const plat::Sound& s, double clock) override;
   void stopAll() override;
+  void setVolumes(float music, float effects) override;
 
  private:
+  int volumeOf(bool loop) const;
   Mix_Chunk* chunk(const std::string& file);
 
   LogFn log_;
@@ -37,6 +39,7 @@ class MixerAudio final : public plat::Audio {
   std::map<std::string, Mix_Chunk*> chunks_;  // null for files that failed, so they fail once
   int nextChannel_ = 0;
   int channels_ = 0;
+  std::map<int, bool> looping_;  // what each channel plays: music or a sound
 };
 
 }  // namespace sdlfront

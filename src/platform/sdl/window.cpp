@@ -156,9 +156,9 @@ class Window {
 
   bool open(std::string& err) {
     IMG_Init(IMG_INIT_PNG);
-    // Moves are of no use to the game; ignoring them keeps an idle window asleep.
+    // Mouse moves are of no use to the game; ignoring them keeps an idle window asleep. A finger's
+    // moves tell a swipe down on the text box (the backlog) from a tap.
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
-    SDL_EventState(SDL_FINGERMOTION, SDL_IGNORE);
 
     // Start as large as fits the screen comfortably, keeping the portrait shape.
     SDL_Rect usable{0, 0, kCanvasW / 2, kCanvasH / 2};
@@ -213,15 +213,57 @@ class Window {
     return fitCanvas(w, h);
   }
 
-  // A press at window coordinates (points); dropped in the bars.
-  void press(float wx, float wy) {
+  // Canvas coordinates of window coordinates (points); false in the bars.
+  bool toCanvas(float wx, float wy, float& cx, float& cy) {
     int ww = 1, wh = 1, pw = 1, ph = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    return letterbox().toCanvas(wx * float(pw) / float(std::max(ww, 1)),
+                                wy * float(ph) / float(std::max(wh, 1)), cx, cy);
+  }
+
+  // A press at window coordinates (points); dropped in the bars.
+  void press(float wx, float wy) {
     float cx = 0, cy = 0;
-    if (letterbox().toCanvas(wx * float(pw) / float(std::max(ww, 1)),
-                             wy * float(ph) / float(std::max(wh, 1)), cx, cy))
+    if (toCanvas(wx, wy, cx, cy)) presses_.push_back({true, cx, cy});
+  }
+
+  // A press on one of the overlay's buttons, as a key asks for it (fast-forward, settings…).
+  void pressOverlay(plat::Runtime& rt, const char* name) {
+    const plat::Object* o = rt.findOverlay(name);
+    if (o && o->button)
+      presses_.push_back({true, o->rect.x + o->rect.w / 2, o->rect.y + o->rect.h / 2});
+  }
+
+  // A finger that went down on the text box is held back for a moment: moving down it opens the
+  // backlog; lifted, it is the tap it was.
+  void fingerDown(const SDL_TouchFingerEvent& f) {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    float cx = 0, cy = 0;
+    if (!toCanvas(f.x * float(ww), f.y * float(wh), cx, cy)) return;
+    if (cy < kBoxTop) {
       presses_.push_back({true, cx, cy});
+      return;
+    }
+    held_ = {true, cx, cy};
+    heldFinger_ = f.fingerId;
+    heldSince_ = now();
+  }
+  void fingerMoved(const SDL_TouchFingerEvent& f, plat::Runtime& rt) {
+    if (!held_.down || f.fingerId != heldFinger_) return;
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    float cx = 0, cy = 0;
+    if (toCanvas(f.x * float(ww), f.y * float(wh), cx, cy) && cy - held_.y > kSwipe) {
+      held_.down = false;
+      pressOverlay(rt, "log");
+    }
+  }
+  void releaseHeld() {
+    if (!held_.down) return;
+    presses_.push_back(held_);
+    held_.down = false;
   }
 
   void handle(const SDL_Event& e, plat::Runtime& rt) {
@@ -233,12 +275,20 @@ class Window {
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
           press(float(e.button.x), float(e.button.y));
         break;
-      case SDL_FINGERDOWN: {
-        int ww = 1, wh = 1;
-        SDL_GetWindowSize(window_, &ww, &wh);
-        press(e.tfinger.x * float(ww), e.tfinger.y * float(wh));
+      case SDL_FINGERDOWN:
+        fingerDown(e.tfinger);
         break;
-      }
+      case SDL_FINGERMOTION:
+        fingerMoved(e.tfinger, rt);
+        break;
+      case SDL_FINGERUP:
+        if (e.tfinger.fingerId == heldFinger_) releaseHeld();
+        break;
+      case SDL_MOUSEWHEEL:
+        // Up: the backlog, or older lines in it; down: newer ones.
+        if (e.wheel.y > 0) pressOverlay(rt, rt.findOverlay("logup") ? "logup" : "log");
+        if (e.wheel.y < 0) pressOverlay(rt, "logdown");
+        break;
       case SDL_KEYDOWN:
         if (e.key.repeat) break;
         switch (e.key.keysym.sym) {
@@ -253,9 +303,20 @@ class Window {
             exposed_ = true;
             break;
           }
-          case SDLK_ESCAPE:
-            if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)
-              SDL_SetWindowFullscreen(window_, 0);
+          case SDLK_ESCAPE:  // the settings (and back out of them), as the back gesture on a phone
+            pressOverlay(rt, rt.paused() ? "close" : "settings");
+            break;
+          case SDLK_TAB:
+            pressOverlay(rt, "skip");
+            break;
+          case SDLK_a:
+            pressOverlay(rt, "auto");
+            break;
+          case SDLK_PAGEUP:
+            pressOverlay(rt, rt.findOverlay("logup") ? "logup" : "log");
+            break;
+          case SDLK_PAGEDOWN:
+            pressOverlay(rt, "logdown");
             break;
           default:
             break;
@@ -373,12 +434,17 @@ class Window {
     const double t = now();
     const double dt = std::min(kMaxStep, t - last_);
     last_ = t;
+    if (held_.down && now() - heldSince_ > kHoldAtMost) releaseHeld();
     plat::PointerInput in;
     if (!presses_.empty()) {
       in = presses_.front();
       presses_.pop_front();
     }
+    // Held Ctrl fast-forwards; fast-forward runs several frames of game time for each shown.
+    in.hurry = (SDL_GetModState() & KMOD_CTRL) != 0;
     rt.frame(dt, in);
+    for (int extra = 1; extra < rt.speed() && !rt.quitting(); ++extra)
+      rt.frame(dt, plat::PointerInput{false, 0, 0, false, in.hurry});
     ++frames_;
     // A window may be killed or crash: what happened so far is kept for the bug report.
     if (trace_) trace_->flush();
@@ -418,6 +484,12 @@ class Window {
   std::unique_ptr<plat::Runtime> rt_;
   plat::Trace* trace_ = nullptr;
   std::deque<plat::PointerInput> presses_;
+  plat::PointerInput held_;  // a finger on the text box, not yet a tap
+  SDL_FingerID heldFinger_ = -1;
+  double heldSince_ = 0;
+  static constexpr float kBoxTop = 1480;      // canvas y from which a finger may swipe the box
+  static constexpr float kSwipe = 90;         // canvas pixels down that make a swipe
+  static constexpr double kHoldAtMost = 0.3;  // then it is a tap, held or not
   std::vector<Shot> shots_;
   std::size_t nextShot_ = 0;
   bool shotFailed_ = false;
