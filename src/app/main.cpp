@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
 
   std::vector<plat::headless::Command> commands;
   if (!input.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(input, ec))
+      return fail("the input script " + input + " is a folder, not a file");
     std::ifstream in(input, std::ios::binary);
     if (!in) return fail("cannot read the input script " + input);
     std::stringstream buf;
@@ -77,9 +81,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<plat::Store> store = storePath == ":memory:"
                                            ? plat::Store::memory()
                                            : plat::Store::open(storePath, shell::keyKind, messages);
-  for (const auto& m : messages)
-    log(m);
-  store->setErrorSink(log);
+  // What the opening met is told by the runtime once it runs: on screen, in the trace and here.
   for (const auto& [k, n] : opt.ints)
     store->setInt(k, n);
   for (const auto& [k, s] : opt.strings)
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
   int rc = 0;
   plat::Runtime::Config config{
       assets, game::sceneNames(), &game::types(), store.get(), nullptr, &trace, log};
+  config.home = "Start";  // where a scene that cannot be loaded sends the player back
 #ifdef ONEMORE_HAVE_SDL
   if (!opt.headless) {
     sdlfront::WindowOptions wo;

@@ -163,7 +163,7 @@ class PageController : public plat::Component {
     store().setString("Scenes", Self::kScene);
     store().setInt("image", nowimage);
     store().setInt("text", nowtext);
-    setText(self().savebuttontext, "保存成功");
+    setText(self().savebuttontext, slot.commit() ? "保存成功" : "保存失败");
     schedule("SaveGamewait", 1.5);
   }
   void SaveGamewait() { setText(self().savebuttontext, "存档"); }
