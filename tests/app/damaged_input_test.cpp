@@ -252,19 +252,53 @@ TEST(DamagedInputs, DamagedStoreFilesAreMovedAsideAndTheGameStartsAndTells) {
 namespace {
 
 TEST(DamagedInputs, TheDataCheckFindsFilesThatDoNotLoad) {
+  // One copy of the assets with every damage at once (and no font), then a copy with a font cut
+  // short: each check run reads and decodes everything, which takes seconds.
   struct Case {
     const char* file;
+    std::function<std::string(const std::string&)> damage;  // the damaged bytes from the good
     const char* message;
   } cases[] = {
-      {"pictures/vesk1/page2.svg", "pictures/vesk1/page2.svg: not a picture the game can draw"},
-      {"sounds/vesk/ride.ogg", "sounds/vesk/ride.ogg: not a sound clip the game can play"},
+      {"pictures/vesk1/page2.svg", [](const std::string&) { return "this file was damaged"; },
+       "pictures/vesk1/page2.svg: not a picture the game can draw"},
+      {"sounds/vesk/ride.ogg", [](const std::string&) { return "this file was damaged"; },
+       "sounds/vesk/ride.ogg: not a sound clip the game can play"},
+      {"pictures/marro1/dead12.svg", [](const std::string& b) { return b.substr(0, b.size() / 2); },
+       "pictures/marro1/dead12.svg: an SVG cut short"},
+      {"pictures/vesk1/page3.svg",
+       [](const std::string&) {
+         return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1080\" "
+                "height=\"1920\"><g></g></svg>";
+       },
+       "pictures/vesk1/page3.svg: draws nothing at 1080 x 1920"},
+      {"sounds/common/blast.ogg",
+       [](const std::string& b) { return b.substr(0, b.size() * 6 / 10); },
+       "sounds/common/blast.ogg: cut short"},
   };
-  for (const Case& c : cases) {
+  {
     Assets a;
-    a.write(c.file, "this file was damaged");
+    for (const Case& c : cases)
+      a.write(c.file, c.damage(a.read(c.file)));
     std::string err;
-    EXPECT_EQ(runGame("--check-data --assets " + a.root.string(), err), 1) << c.file;
-    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(runGame("--check-data --assets " + a.root.string(), err), 1);
+    for (const Case& c : cases)
+      EXPECT_NE(err.find(c.message), std::string::npos) << c.message << "\n" << err;
+    EXPECT_NE(err.find("fonts: no font is shipped"), std::string::npos) << err;
+  }
+  {
+    // Only a font, cut short: the texts of the code are enough to find it cannot draw.
+    char tmpl[] = "/tmp/onemore-font-XXXXXX";
+    fs::path root = mkdtemp(tmpl);
+    fs::create_directories(root / "fonts");
+    std::ifstream in(fs::path(ONEMORE_TEST_ASSETS) / "fonts/onemore-sc.ttf", std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(root / "fonts/onemore-sc.ttf", std::ios::binary)
+        << font.substr(0, font.size() * 95 / 100);
+    std::string err;
+    EXPECT_EQ(runGame("--check-data --assets " + root.string(), err), 1);
+    EXPECT_NE(err.find("fonts/onemore-sc.ttf: has no glyph for"), std::string::npos) << err;
+    EXPECT_NE(err.find("the game shows"), std::string::npos) << err;
+    fs::remove_all(root);
   }
   std::string err;
   EXPECT_EQ(runGame("--check-data", err), 0) << err;
