@@ -457,6 +457,7 @@ struct StoreOpener {
   sqlite3* db = nullptr;
   std::map<std::string, Store::Value, std::less<>> values;  // read so far
   bool salvaged = false;  // the file is a new one, made from a damaged one
+  bool created = false;   // this opening made the file
 
   ~StoreOpener() { closeDb(); }
 
@@ -482,9 +483,9 @@ struct StoreOpener {
     s.values_ = std::move(values);
     s.fellBack_ = true;
     // A file this opening made and could not fill goes again, so that the next start finds
-    // nothing rather than an empty store.
+    // nothing rather than an empty store (never one another instance made: it holds the lock).
     std::error_code ec;
-    if (!existed && !salvaged && fs::is_regular_file(file, ec) && fs::file_size(file, ec) == 0)
+    if (created && s.lockFd_ >= 0 && fs::is_regular_file(file, ec) && fs::file_size(file, ec) == 0)
       removeWithCompanions(file);
   }
   void fallBackOn(int rc, const std::string& doing, const std::string& err) {
@@ -581,6 +582,7 @@ struct StoreOpener {
         sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (db) sqlite3_extended_result_codes(db, 1);
     if (rc != SQLITE_OK) return fallBackOn(rc, "opening", sqliteMessage(db, rc));
+    created = !existed && !salvaged;
     sqlite3_busy_timeout(db, kOpenWaitMs);
     if (!existed && ::stat(file.c_str(), &where) != 0) where = {};
 
