@@ -100,6 +100,10 @@ int main(int argc, char** argv) {
   plat::Runtime::Config config{
       assets, game::sceneNames(), &game::types(), store.get(), nullptr, &trace, log};
   config.home = "Start";  // where a scene that cannot be loaded sends the player back
+#ifdef __EMSCRIPTEN__
+  // The page shows the notice below the canvas (tools/web/pre.js reads these lines).
+  config.onNotice = [](const plat::Runtime::Notice& n) { log("notice: " + n.text); };
+#endif
 #ifdef ONEMORE_HAVE_SDL
   if (!opt.headless) {
     sdlfront::WindowOptions wo;

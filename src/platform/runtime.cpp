@@ -101,6 +101,7 @@ void Runtime::notice(std::string_view text, const std::string& message, const st
   constexpr std::size_t kKept = 32;
   if (notices_.size() >= kKept) notices_.erase(notices_.begin());
   notices_.push_back({std::string(text), clock_});
+  if (cfg_.onNotice) cfg_.onNotice(notices_.back());
 }
 
 bool Runtime::start(std::string_view scene) {

@@ -57,6 +57,13 @@ struct PointerInput {
 
 class Runtime {
  public:
+  // A line for the player about something that went wrong around the game (the progress store,
+  // a scene that cannot be loaded); the front-ends show the newest.
+  struct Notice {
+    std::string text;  // what the player reads
+    double at = 0;     // clock time it was posted
+  };
+
   struct Config {
     std::string assets;                   // root folder of the game's assets
     std::vector<std::string> sceneNames;  // the only names that may be loaded
@@ -68,13 +75,8 @@ class Runtime {
     // The scene a failed load returns to, so that a broken scene file never strands the player
     // (empty: the current scene stays).
     std::string home = {};
-  };
-
-  // A line for the player about something that went wrong around the game (the progress store,
-  // a scene that cannot be loaded); the front-ends show the newest.
-  struct Notice {
-    std::string text;  // what the player reads
-    double at = 0;     // clock time it was posted
+    // Told of each notice as it is posted (a page shell that shows it outside the canvas).
+    std::function<void(const Notice&)> onNotice = {};
   };
 
   explicit Runtime(Config c);
