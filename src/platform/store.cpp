@@ -66,7 +66,10 @@ struct Stmt {
 int run(sqlite3* db, const std::string& sql, std::string& err) {
   char* msg = nullptr;
   int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
-  if (rc != SQLITE_OK) err = std::string(sqlite3_errstr(rc)) + (msg ? std::string(": ") + msg : "");
+  if (rc != SQLITE_OK) {
+    err = sqlite3_errstr(rc);
+    if (msg && err != msg) err += std::string(": ") + msg;
+  }
   sqlite3_free(msg);
   return rc;
 }
