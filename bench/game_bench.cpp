@@ -84,7 +84,7 @@ struct StoreFile {
   ~StoreFile() { clear(); }
   void clear() {
     std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm"})
+    for (const char* suffix : {"", "-wal", "-shm", "-lock"})
       fs::remove(file.string() + suffix, ec);
   }
 };

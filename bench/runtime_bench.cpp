@@ -97,6 +97,7 @@ void BM_StoreWrite(benchmark::State& state) {
   fs::remove(file);
   fs::remove(file.string() + "-wal");
   fs::remove(file.string() + "-shm");
+  fs::remove(file.string() + "-lock");
 }
 BENCHMARK(BM_StoreWrite)->Unit(benchmark::kMicrosecond);
 

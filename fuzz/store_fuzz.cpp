@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkValues(*store);
   bool onFile = !store->path().empty();
   int writeErrors = 0;
-  store->setErrorSink([&](const std::string&) { ++writeErrors; });
+  store->setProblemSink([&](const plat::Store::Problem& p) { writeErrors += !p.info; });
   store->setInt("donttouch", 1);
   {
     plat::Store::Batch slot(*store);

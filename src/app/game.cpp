@@ -1,11 +1,16 @@
 #include "app/game.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "dialogue/script.hpp"
+#include "platform/notice_texts.hpp"
 #include "reader/reader.hpp"
 #include "rounds/rounds.hpp"
 #include "scenes/marro/marro_controlers.hpp"
@@ -101,11 +106,43 @@ std::string findAssets(const std::string& argv0) {
   return ONEMORE_SOURCE_ASSETS;
 }
 
+namespace {
+
+
+// The characters of UTF-8 text that draw something (not spaces or line breaks), once each.
+void addCharacters(std::string_view s, std::u32string& out, std::set<char32_t>& seen) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? c : static_cast<char32_t>(c & (0xFF >> (n + 1)));
+    for (std::size_t k = 1; k < n && i + k < s.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += n;
+    if (cp <= 0x20 || cp == 0x3000 || cp == 0x7F) continue;
+    if (seen.insert(cp).second) out += cp;
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> checkData(const std::string& assets, std::string& summary,
                                    const AssetCheck& decode) {
   std::vector<std::string> problems;
   std::size_t objects = 0, components = 0;
-  std::set<std::string> files;
+  std::map<std::string, plat::AssetUse> files;
+  std::u32string characters;
+  std::set<char32_t> seen;
+  // The texts every scene shares (the code's own, the reader's), besides each scene's.
+  {
+    std::string error;
+    if (auto common = dialogue::loadCommonTexts(assets, error))
+      for (const auto& [key, text] : common->texts)
+        addCharacters(text, characters, seen);
+    else
+      problems.push_back(error);
+  }
+  for (std::string_view t : plat::notice::kAll)
+    addCharacters(t, characters, seen);
   std::vector<std::string> checked = sceneNames();
   checked.push_back(kOverlay);
   for (const std::string& name : checked) {
@@ -117,36 +154,60 @@ std::vector<std::string> checkData(const std::string& assets, std::string& summa
     components += scene->components.size();
     std::function<void(const plat::Object&)> walk = [&](const plat::Object& o) {
       ++objects;
-      if (o.picture) files.insert(o.picture->asset);
-      if (o.sound) files.insert(o.sound->clip);
+      if (o.picture) {
+        auto& sizes = files[o.picture->asset].sizes;
+        std::pair<int, int> size{static_cast<int>(std::lround(o.rect.w)),
+                                 static_cast<int>(std::lround(o.rect.h))};
+        if (size.first > 0 && size.second > 0 &&
+            std::find(sizes.begin(), sizes.end(), size) == sizes.end())
+          sizes.push_back(size);
+      }
+      if (o.sound) files[o.sound->clip];
+      if (o.label) addCharacters(o.label->text, characters, seen);
       for (const auto& c : o.children)
         walk(*c);
     };
     walk(*scene->root);
+    // The story lines (a scene without a script has none; a broken one is reported above).
+    std::string error;
+    if (auto script = dialogue::loadScript(assets, name, error)) {
+      for (const auto& page : script->pages)
+        for (const auto& line : page)
+          addCharacters(line, characters, seen);
+      for (const auto& [key, text] : script->texts)
+        addCharacters(text, characters, seen);
+    }
   }
-  // The shipped fonts are assets too.
+  // The shipped fonts: the game's text where the system has no Chinese font (a phone).
   std::error_code ec;
+  std::size_t fonts = 0;
   for (const auto& f : fs::directory_iterator(assets + "/fonts", ec)) {
     std::string ext = f.path().extension().string();
-    if (ext == ".ttf" || ext == ".otf" || ext == ".ttc")
-      files.insert("fonts/" + f.path().filename().string());
+    if (ext == ".ttf" || ext == ".otf" || ext == ".ttc") {
+      files["fonts/" + f.path().filename().string()].characters = characters;
+      ++fonts;
+    }
   }
+  if (fonts == 0)
+    problems.push_back(assets +
+                       "/fonts: no font is shipped (.ttf, .otf or .ttc); without one "
+                       "a system without a Chinese font shows no text");
   // Pictures made as stand-ins carry this mark until the real drawing replaces them.
-  for (const std::string& f : files) {
+  for (const auto& [f, use] : files) {
     if (f.size() < 4 || f.compare(f.size() - 4, 4, ".svg") != 0) continue;
     std::ifstream in(assets + "/" + f);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.find("id=\"placeholder\"") != std::string::npos) {
+    if (text.find("id=\"placeholder\"") != std::string::npos)
       problems.push_back(assets + "/" + f + ": still a placeholder picture");
-    }
   }
   if (decode)
-    for (const std::string& f : files)
-      if (std::string why = decode(assets + "/" + f); !why.empty())
+    for (const auto& [f, use] : files)
+      if (std::string why = decode(assets + "/" + f, use); !why.empty())
         problems.push_back(assets + "/" + f + ": " + why);
   summary = std::to_string(sceneNames().size()) + " scenes, " + std::to_string(objects) +
             " objects, " + std::to_string(components) + " components, " +
-            std::to_string(files.size()) + " picture, sound and font files";
+            std::to_string(files.size()) + " picture, sound and font files, " +
+            std::to_string(characters.size()) + " characters";
   return problems;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/asset_use.hpp"
 #include "platform/runtime.hpp"
 
 namespace game {
@@ -15,11 +16,14 @@ std::vector<std::string> sceneNames();
 inline constexpr const char* kOverlay = "Reader";
 // The assets folder: $ONEMORE_ASSETS, beside the executable, or the source tree's.
 std::string findAssets(const std::string& argv0);
-// Tries to load one picture, sound or font file; empty when it loads, else why not.
-using AssetCheck = std::function<std::string(const std::string& file)>;
+// Tries one picture, sound or font file the way the game uses it; empty when it is usable, else
+// why not.
+using AssetCheck = std::function<std::string(const std::string& file, const plat::AssetUse& use)>;
 
 // A full check of the shipped data: every scene loads; every referenced file exists, is not a
-// placeholder and, with `decode`, loads. Returns the problems; `summary` gets a line of totals.
+// placeholder and, with `decode`, is usable as the game uses it (every picture drawn at its
+// sizes, every sound decoded, every shipped font drawing every character the game can show);
+// a font is shipped. Returns the problems; `summary` gets a line of totals.
 // What the scene generators build on, as JSON: the scene names, the chapters, the item rounds
 // with their buttons, and every component type's operations and fields.
 std::string describe();

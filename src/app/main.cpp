@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
 
   std::vector<plat::headless::Command> commands;
   if (!input.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(input, ec))
+      return fail("the input script " + input + " is a folder, not a file");
     std::ifstream in(input, std::ios::binary);
     if (!in) return fail("cannot read the input script " + input);
     std::stringstream buf;
@@ -81,9 +85,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<plat::Store> store = storePath == ":memory:"
                                            ? plat::Store::memory()
                                            : plat::Store::open(storePath, shell::keyKind, messages);
-  for (const auto& m : messages)
-    log(m);
-  store->setErrorSink(log);
+  // What the opening met is told by the runtime once it runs: on screen, in the trace and here.
   for (const auto& [k, n] : opt.ints)
     store->setInt(k, n);
   for (const auto& [k, s] : opt.strings)
@@ -102,6 +104,11 @@ int main(int argc, char** argv) {
   plat::Runtime::Config config{
       assets, game::sceneNames(), game::kOverlay, &game::types(), store.get(), nullptr, &trace,
       log};
+  config.home = "Start";  // where a scene that cannot be loaded sends the player back
+#ifdef __EMSCRIPTEN__
+  // The page shows the notice below the canvas (tools/web/pre.js reads these lines).
+  config.onNotice = [](const plat::Runtime::Notice& n) { log("notice: " + n.text); };
+#endif
 #ifdef ONEMORE_HAVE_SDL
   if (!opt.headless) {
     sdlfront::WindowOptions wo;

@@ -218,7 +218,8 @@ void SavingController::SaveGame() {
   store().setString("Scenes", scene());
   store().setInt("image", pageOnDisplay());
   store().setInt("text", nowtext);
-  setText(savebuttontext, caption("save.done"));
+  // Said only once the three keys are in the file: a save that could not be written says so.
+  setText(savebuttontext, caption(slot.commit() ? "save.done" : "save.failed"));
   schedule("SaveGamewait", 1.5);
 }
 

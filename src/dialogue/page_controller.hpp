@@ -144,7 +144,7 @@ class SavingController : public PageController {
 };
 
 // The texts of the save button.
-inline constexpr std::string_view kSaveTexts[] = {"save.idle", "save.done"};
+inline constexpr std::string_view kSaveTexts[] = {"save.idle", "save.done", "save.failed"};
 
 // The shared operations, declared once: a controller's table is these joined with its own.
 inline constexpr std::array kPageOps{

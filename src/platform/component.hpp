@@ -80,6 +80,9 @@ class Component {
   virtual void onScene() {}
   virtual void onFrame(double /*dt*/) {}
   virtual bool wantsFrames() const { return false; }
+  // A scene this scene asked for could not be loaded; the scene stays. Undo what the load was
+  // waiting for (a cover, a hand-off flag), so that the player can go on.
+  virtual void onLoadFailed(std::string_view /*scene*/) {}
   // True while the component changes what is on screen from frame to frame (a fade under way).
   virtual bool animating() const { return false; }
 

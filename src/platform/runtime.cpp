@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/notice_texts.hpp"
+
 namespace plat {
 
 std::string Object::path() const {
@@ -73,10 +75,14 @@ Runtime::Runtime(Config c) : cfg_(std::move(c)) {
       }
       e.end();
     });
+  if (cfg_.store) cfg_.store->setProblemSink([this](const Store::Problem& p) { told(p); });
 }
 
 Runtime::~Runtime() {
-  if (cfg_.store) cfg_.store->setObserver(nullptr);
+  if (cfg_.store) {
+    cfg_.store->setObserver(nullptr);
+    cfg_.store->setProblemSink(nullptr);
+  }
 }
 
 Trace::Event Runtime::ev(std::string_view kind) {
@@ -92,9 +98,50 @@ void Runtime::warn(const std::string& message) {
   if (cfg_.log) cfg_.log("warning: [" + sceneName_ + "] " + message);
 }
 
+void Runtime::notice(std::string_view text, const std::string& message, const std::string& detail) {
+  if (cfg_.log)
+    cfg_.log("error: [" + sceneName_ + "] " + message +
+             (detail.empty() ? "" : " (" + detail + ")"));
+  if (cfg_.trace && cfg_.trace->on()) ev("error").str("message", message).end();
+  if (text.empty()) return;
+  constexpr std::size_t kKept = 32;
+  if (notices_.size() >= kKept) notices_.erase(notices_.begin());
+  notices_.push_back({std::string(text), clock_});
+  if (cfg_.onNotice) cfg_.onNotice(notices_.back());
+}
+
 bool Runtime::start(std::string_view scene) {
   if (!cfg_.overlay.empty() && !overlay_) buildOverlay();
-  return loadNow(scene);
+  std::string why, detail;
+  const bool ok = loadNow(scene, why, detail);
+  if (!ok) notice(notice::kSceneFailed, why, detail);
+  // What the store met before the runtime existed is told now, in the first scene.
+  if (cfg_.store)
+    for (const Store::Problem& p : cfg_.store->takeOpeningProblems())
+      told(p);
+  return ok;
+}
+
+void Runtime::told(const Store::Problem& p) {
+  if (!p.info) {
+    notice(p.text, p.message, p.detail);
+  } else if (cfg_.log) {
+    cfg_.log("note: [" + sceneName_ + "] " + p.line());
+  }
+}
+
+void Runtime::loadFailed(const std::string& scene, const std::string& why,
+                         const std::string& detail) {
+  const bool home = !cfg_.home.empty() && sceneName_ != cfg_.home && scene != cfg_.home;
+  notice(home ? notice::kSceneFailedHome : notice::kSceneFailed, why, detail);
+  if (home) {
+    std::string why2, detail2;
+    if (loadNow(cfg_.home, why2, detail2)) return;
+    notice(notice::kSceneFailed, why2, detail2);
+  }
+  if (scene_)
+    for (auto& c : scene_->components)
+      contained(*c, "loadFailed", [&] { c->onLoadFailed(scene); });
 }
 
 void Runtime::buildOverlay() {
@@ -122,20 +169,20 @@ void Runtime::buildOverlay() {
     contained(*c, "start", [&] { c->onStart(); });
 }
 
-bool Runtime::loadNow(std::string_view name) {
+bool Runtime::loadNow(std::string_view name, std::string& why, std::string& detail) {
   const auto& names = cfg_.sceneNames;
   if (std::find(names.begin(), names.end(), name) == names.end()) {
-    error("refused to load scene \"" + std::string(name) +
-          "\": it is not one of the game's scenes");
+    why = "refused to load scene " + quote(name) + ": it is not one of the game's scenes";
     return false;
   }
+  // Scenes read the store as they start: what another program wrote is seen.
+  if (cfg_.store) cfg_.store->refresh();
   std::vector<std::string> errors;
   auto next = buildScene(std::string(name), cfg_.assets, *cfg_.types, errors);
   if (!next) {
-    std::string msg = "cannot load scene \"" + std::string(name) + "\":";
+    why = "cannot load scene \"" + std::string(name) + "\"";
     for (const auto& e : errors)
-      msg += "\n  " + e;
-    error(msg);
+      detail += "\n  " + e;
     return false;
   }
   // The old scene ends: its sounds, its pending calls and its objects.
@@ -211,6 +258,7 @@ Object* Runtime::hitTestTree(Object& root, float x, float y) const {
 
 void Runtime::frame(double dt, const PointerInput& given) {
   if (!scene_ || quit_) return;
+  if (cfg_.store) cfg_.store->retry();
   ++frame_;
   hurry_ = given.hurry;
   std::erase_if(pressed_, [&](const std::pair<Object*, std::uint64_t>& p) {
@@ -252,7 +300,8 @@ void Runtime::frame(double dt, const PointerInput& given) {
   if (loadPending_) {
     loadPending_ = false;
     std::string next = std::move(pendingScene_);
-    loadNow(next);
+    std::string why, detail;
+    if (!loadNow(next, why, detail)) loadFailed(next, why, detail);
   }
 }
 

@@ -63,6 +63,13 @@ struct PointerInput {
 
 class Runtime {
  public:
+  // A line for the player about something that went wrong around the game (the progress store,
+  // a scene that cannot be loaded); the front-ends show the newest.
+  struct Notice {
+    std::string text;  // what the player reads
+    double at = 0;     // clock time it was posted
+  };
+
   struct Config {
     std::string assets;                   // root folder of the game's assets
     std::vector<std::string> sceneNames;  // the only names that may be loaded
@@ -74,6 +81,11 @@ class Runtime {
     Audio* audio = nullptr;
     Trace* trace = nullptr;
     std::function<void(const std::string&)> log;  // one line per message
+    // The scene a failed load returns to, so that a broken scene file never strands the player
+    // (empty: the current scene stays).
+    std::string home = {};
+    // Told of each notice as it is posted (a page shell that shows it outside the canvas).
+    std::function<void(const Notice&)> onNotice = {};
   };
 
   explicit Runtime(Config c);
@@ -123,6 +135,11 @@ class Runtime {
   // Logs a failure or a refusal, in the log and the trace.
   void error(const std::string& message);
   void warn(const std::string& message);
+  // Tells the player `text` (kept in notices()), and logs the failure: `message` (no paths) in
+  // the log and as a trace error, `detail` (paths allowed) in the log only. An empty `text`
+  // only logs.
+  void notice(std::string_view text, const std::string& message, const std::string& detail = {});
+  const std::vector<Notice>& notices() const { return notices_; }
 
   double clock() const { return clock_; }
   std::uint64_t frameNumber() const { return frame_; }
@@ -164,7 +181,10 @@ class Runtime {
     }
   };
 
-  bool loadNow(std::string_view scene);
+  // False, with what went wrong (`why` without paths, `detail` with them), when it cannot.
+  bool loadNow(std::string_view scene, std::string& why, std::string& detail);
+  void loadFailed(const std::string& scene, const std::string& why, const std::string& detail);
+  void told(const Store::Problem& p);  // a problem of the store, for the player or the log
   void pausedFrame(double dt, const PointerInput& in);
   void press(Object& button);
   void buildOverlay();
@@ -207,6 +227,7 @@ class Runtime {
   bool quit_ = false;
   bool loadPending_ = false;
   std::string pendingScene_;
+  std::vector<Notice> notices_;
   const Component* current_ = nullptr;  // the component whose operation runs now
   std::string_view currentOp_;
   static constexpr double kEpsilon = 1e-7;  // due times are sums of frame times

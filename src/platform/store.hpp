@@ -1,5 +1,5 @@
 // The progress store: integers and strings by key, kept in memory and, for a file store, written
-// through to SQLite one transaction per write.
+// through to SQLite, one transaction per write or per batch.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -23,18 +24,34 @@ class Store {
   enum class Kind { Int, String };
   // The kind a key must have, or nothing for a key the game does not know.
   using KindOf = std::function<std::optional<Kind>(std::string_view)>;
+  // Told of every write once it has reached the store: at once for a store in memory, after the
+  // commit for a file (a batch's writes after the batch's commit); never for a write that failed.
   using Observer = std::function<void(std::string_view key, const Value&)>;
+
+  // Something the player and the log should hear of: the store could not open its file as it
+  // is, moved a damaged one aside, skipped rows, or a write did not reach the file.
+  struct Problem {
+    std::string text;     // one short line for the player; empty when there is nothing new to say
+    std::string message;  // what happened, without paths (the trace)
+    std::string detail;   // the path and SQLite's own words (the log only)
+    bool info = false;    // good news (writes reach the file again): logged, nothing else
+    std::string line() const;  // the message with its detail, for a log
+  };
+  using ProblemSink = std::function<void(const Problem&)>;
 
   Store();
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // A store that lives only as long as the process.
+  // A store that lives only as long as the process, by choice (tests, --store :memory:).
   static std::unique_ptr<Store> memory();
-  // Opens or creates the file. A file that cannot be opened, is damaged or holds a key of the
-  // wrong kind is moved aside (never overwritten) and an empty store is started in its place; what
-  // happened is appended to `messages`. Falls back to memory when the file cannot be used at all.
+  // Opens or creates the file. Only a regular file that SQLite finds damaged is moved aside, and
+  // only while nobody else has it open; its readable rows are copied into the new store. A row of
+  // the wrong kind is set apart and the rest kept. Anything else (busy, locked, read-only, full,
+  // an I/O error, not a regular file, another instance of the game on it) leaves the file as it
+  // is and the store runs in memory with what it could read. Each problem is appended to
+  // `messages` as a log line and kept for takeOpeningProblems().
   static std::unique_ptr<Store> open(const std::string& path, const KindOf& kinds,
                                      std::vector<std::string>& messages);
   // The default file in the player's data folder.
@@ -46,46 +63,99 @@ class Store {
   std::string getString(std::string_view key) const;  // empty when absent or not a string
   bool has(std::string_view key) const;
 
-  // Groups the writes made while it lives into one transaction, so that they reach the file
-  // together or not at all (the save slot's three keys).
+  // Groups the writes made while it lives into one transaction, committed with a full sync, so
+  // that they reach the file together or not at all (the save slot's three keys). Not nested.
   class Batch {
    public:
     explicit Batch(Store& s);
-    ~Batch();
+    ~Batch();  // commits, if commit() has not been called
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
+    // True when every write of the batch reached the file (or the store is in memory by
+    // choice); false when they are only kept in memory, to be written again later.
+    bool commit();
 
    private:
     Store& store_;
-    bool open_ = false;
+    bool done_ = false;
+    bool nested_ = false;
+    bool result_ = false;
   };
+
+  // Writes again what could not reach the file. Cheap when nothing waits; the runtime calls it
+  // once a frame. Attempts are spaced out (a second at 60 frames a second, then longer), and a
+  // busy file is waited for at most one short moment a frame.
+  void retry();
+  // Reads the file again when another connection has changed it, so that no cache hides a write
+  // made elsewhere. Done before every write; the runtime also calls it when a scene loads.
+  void refresh();
 
   // What the game keeps beyond the progress keys (read marks, settings, the loop record): named
   // tables of strings, in the same file but apart from the keys, never in the save slot and never
-  // seen by the observer.
+  // seen by the observer. A write that cannot reach the file is kept for the run.
   using Table = std::map<std::string, std::string, std::less<>>;
   void put(std::string_view table, std::string_view key, std::string_view value);
   const Table& table(std::string_view table) const;
 
   void setObserver(Observer o) { observer_ = std::move(o); }
-  // Called when a write could not reach the file; the value is kept in memory.
-  void setErrorSink(std::function<void(const std::string&)> s) { errors_ = std::move(s); }
+  // Where problems go as they happen; until a sink is set they are kept with the opening ones.
+  void setProblemSink(ProblemSink s) { sink_ = std::move(s); }
+  // The problems met while opening (and before a sink was set), handed over once.
+  std::vector<Problem> takeOpeningProblems() { return std::exchange(opening_, {}); }
+
   const std::map<std::string, Value, std::less<>>& values() const { return values_; }
+  // The file the store writes to; empty for a store in memory.
   const std::string& path() const { return path_; }
+  // A file store that could not use its file and keeps progress in memory only.
+  bool fellBack() const { return fellBack_; }
+  // Keys whose last write has not reached the file yet.
+  std::size_t unwritten() const { return unwritten_.size(); }
 
  private:
+  friend struct StoreOpener;
   void write(std::string_view key, Value value);
-  bool persist(std::string_view key, const Value& value);
+  void markUnwritten(std::string_view key);
+  // Writes every unwritten key in one transaction; `fromGame` when a write of the game asked.
+  bool flush(bool fromGame);
+  bool upsert(std::string_view key, const Value& value, int& rc);
+  void written(const std::vector<std::string>& keys);
+  void failed(int rc, const std::string& why, const std::vector<std::string>& keys, bool attempted,
+              bool fromGame);
+  int checkVersion();  // PRAGMA data_version, and a new read of the rows when it changed
+  void reread();
+  void report(Problem p);
+  void notify(std::string_view key, const Value& v) const {
+    if (observer_) observer_(key, v);
+  }
   void closeDb();
 
   std::map<std::string, Value, std::less<>> values_;
   std::map<std::string, Table, std::less<>> tables_;
   sqlite3_stmt* putRow_ = nullptr;
+  KindOf kinds_;
   Observer observer_;
-  std::function<void(const std::string&)> errors_;
+  ProblemSink sink_;
+  std::vector<Problem> opening_;
   std::string path_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* version_ = nullptr;
+  std::int64_t dataVersion_ = 0;
+  int lockFd_ = -1;  // held while the store is open: one instance of the game per file
+  bool fellBack_ = false;
+
+  std::vector<std::string> unwritten_;  // in the order first written
+  bool failing_ = false;                // the last attempt failed (the player has been told)
+  bool waited_ = false;                 // a busy file was waited for since the last retry()
+  int retryIn_ = 0;                     // calls of retry() until the next attempt
+  int backoff_ = 0;
+
+  bool inBatch_ = false;
+  bool batchTried_ = false;
+  bool batchBroken_ = false;
+  int batchRc_ = 0;
+  std::string batchWhy_;
+  std::vector<std::pair<std::string, Value>> batchWrites_;
 };
 
 }  // namespace plat

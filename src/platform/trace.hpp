@@ -35,7 +35,12 @@ class Trace {
   std::FILE* out_ = nullptr;
 };
 
+// Appends `s` as a JSON string; bytes that are not valid UTF-8 become U+FFFD, so that every
+// line stays valid JSON whatever a stored string or a file holds.
 void appendJsonString(std::string& out, std::string_view s);
 std::string formatNumber(double v);
+// `s` in quotes for a message, cut to at most `limit` bytes (on a character boundary) with its
+// full length after it: a message never echoes a huge input whole.
+std::string quote(std::string_view s, std::size_t limit = 200);
 
 }  // namespace plat

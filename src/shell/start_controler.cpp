@@ -41,6 +41,14 @@ void StartControler::onStart() {
       rt().activate(plat::at(poltButton, static_cast<int>(i), "poltButton"));
 }
 
+// The scene new game, load or the Vesk route asked for did not load: the covers go, the hand-off
+// flag too (else the next Marro scene would resume), and the menu takes presses again.
+void StartControler::onLoadFailed(std::string_view /*scene*/) {
+  if (store().getInt("saving") == 1) store().setInt("saving", 0);
+  if (black) hide(black);
+  if (changing) hide(changing);
+}
+
 void StartControler::StartGame() {
   show(black);
   schedule("changescence", 0.8);
@@ -52,7 +60,8 @@ void StartControler::LoadGame() {
   std::string saved = store().has("Scenes") ? store().getString("Scenes") : std::string();
   if (!store().has("Scenes") || !oneOf(saved, kSaveScenes)) {
     if (store().has("Scenes"))
-      rt().error("the save slot names \"" + saved + "\", which is not a saved scene; ignored");
+      rt().error("the save slot names " + plat::quote(saved) +
+                 ", which is not a saved scene; ignored");
     play(ads2);
     // Said on screen as well: on a muted phone the sound alone tells nothing.
     show("nosave");
@@ -77,7 +86,8 @@ void StartControler::vesk() {
   if (!store().has("VeskScenes")) return;
   std::string next = store().getString("VeskScenes");
   if (!oneOf(next, kVeskRouteScenes)) {
-    rt().error("\"VeskScenes\" names \"" + next + "\", which is not a Vesk chapter; ignored");
+    rt().error("\"VeskScenes\" names " + plat::quote(next) +
+               ", which is not a Vesk chapter; ignored");
     return;
   }
   load(next);
@@ -93,7 +103,7 @@ void StartControler::changescence() {
 
 void StartControler::loadingscence() {
   std::string saved = store().getString("Scenes");
-  if (!oneOf(saved, kSaveScenes)) throw plat::Fault("the save slot names \"" + saved + "\"");
+  if (!oneOf(saved, kSaveScenes)) throw plat::Fault("the save slot names " + plat::quote(saved));
   load(saved);
 }
 

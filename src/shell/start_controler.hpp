@@ -23,6 +23,7 @@ class StartControler final : public plat::Component {
   std::vector<plat::Object*> poltButton;
 
   void onStart() override;
+  void onLoadFailed(std::string_view scene) override;
 
   void StartGame();
   void LoadGame();

@@ -6,12 +6,14 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/notice_texts.hpp"
 #include "support/harness.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using testing_support::at;
 using testing_support::runGame;
 
 using testing_support::Game;
@@ -179,12 +181,74 @@ TEST(DamagedInputs, SceneFilesScriptsAndAssets) {
   }
 }
 
-TEST(DamagedInputs, StoreFilesAreMovedAsideAndTheGameStarts) {
+// A scene the menu leads to that does not load: the cover goes, the hand-off flag too, the
+// player is told, and the menu takes presses again.
+TEST(DamagedInputs, ASceneThatCannotBeLoadedFromTheMenuLeavesTheMenuUsable) {
+  struct Case {
+    const char* what;
+    const char* broken;
+    const char* press;
+    const char* cover;
+    bool saved;
+  } cases[] = {
+      {"load of a game saved in a broken scene", "scenes/Marro1.json", "loadgame", "changing",
+       true},
+      {"new game into a broken scene", "scenes/Marro.json", "newgame", "black", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Assets a;
+    a.write(c.broken, "{\"objects\": [");
+    Game g(a.root.string());
+    if (c.saved) {
+      g.store().setString("Scenes", "Marro1");
+      g.store().setInt("image", 1);
+      g.store().setInt("text", 2);
+    }
+    ASSERT_TRUE(g.start());
+    g.run(at(1, std::string("press ") + c.press), 5);
+    EXPECT_TRUE(g.inScene("Start"));
+    EXPECT_EQ(g.store().getInt("saving"), 0);
+    ASSERT_EQ(g.rt().notices().size(), 1u);
+    EXPECT_EQ(g.rt().notices()[0].text, plat::notice::kSceneFailed);
+    EXPECT_FALSE(g.events("hide", c.cover).empty());
+    EXPECT_TRUE(anyContains(g.log, "not valid JSON"));
+    // The cover has faded and lets presses through: the menu works.
+    EXPECT_TRUE(g.pressable("newgame"));
+    EXPECT_TRUE(g.pressable("loadgame"));
+    if (c.saved) {
+      g.run(at(6, "press newgame"), 7.5);
+      EXPECT_TRUE(g.inScene("Marro"));
+      EXPECT_TRUE(g.events("load", "Marro").size() == 1);
+    }
+  }
+}
+
+// A story scene whose next scene does not load sends the player back to the menu.
+TEST(DamagedInputs, AStorySceneWhoseNextSceneCannotLoadReturnsToTheMenu) {
+  Assets a;
+  a.write("scenes/Marro1.json", "not json");
+  Game g(a.root.string());
+  ASSERT_TRUE(g.start("Marro"));
+  const auto& answers = testing_support::kRightAnswers.at("Marro");
+  bool back = g.play(
+      0.9, [&] { return !g.events("error").empty() && g.inScene("Start"); }, 300, answers);
+  ASSERT_TRUE(back) << g.rt().sceneName();
+  ASSERT_FALSE(g.rt().notices().empty());
+  EXPECT_EQ(g.rt().notices().back().text, plat::notice::kSceneFailedHome);
+  EXPECT_TRUE(g.events("load", "Marro1").empty());
+  g.until(g.rt().clock() + 1);
+  EXPECT_TRUE(g.pressable("newgame"));
+}
+
+TEST(DamagedInputs, DamagedStoreFilesAreMovedAsideAndTheGameStartsAndTells) {
   struct Case {
     const char* what;
     std::function<void(const std::string&)> damage;
+    std::string logged;  // after the file's path
   } cases[] = {
-      {"garbage", [](const std::string& f) { std::ofstream(f) << std::string(5000, 'x'); }},
+      {"garbage", [](const std::string& f) { std::ofstream(f) << std::string(5000, 'x'); },
+       " is damaged; moved it to "},
       {"truncated",
        [](const std::string& f) {
          std::string err;
@@ -192,12 +256,14 @@ TEST(DamagedInputs, StoreFilesAreMovedAsideAndTheGameStarts) {
          fs::remove(f + "-wal");
          fs::remove(f + "-shm");
          fs::resize_file(f, 512);
-       }},
+       },
+       " is damaged; moved it to "},
       {"wrong kind",
        [](const std::string& f) {
          std::vector<std::string> m;
          plat::Store::open(f, nullptr, m)->setInt("VeskScenes", 3);
-       }},
+       },
+       ""},
   };
   for (const Case& c : cases) {
     char tmpl[] = "/tmp/onemore-store-XXXXXX";
@@ -208,12 +274,24 @@ TEST(DamagedInputs, StoreFilesAreMovedAsideAndTheGameStarts) {
     EXPECT_EQ(runGame("--headless --store " + file + " --trace " + (dir / "t.jsonl").string(), err),
               0)
         << c.what << ": " << err;
-    EXPECT_NE(err.find("progress store " + file + " is damaged"), std::string::npos) << err;
-    EXPECT_NE(err.find("moved it to " + file + ".damaged-"), std::string::npos) << err;
+    if (c.logged.empty()) {
+      EXPECT_NE(err.find("set apart in the table progress_skipped"), std::string::npos) << err;
+      EXPECT_NE(err.find("\"VeskScenes\" (an integer where a string belongs)"), std::string::npos)
+          << err;
+    } else {
+      EXPECT_NE(err.find(file + c.logged + file + ".damaged-"), std::string::npos) << err;
+    }
     std::ifstream trace(dir / "t.jsonl");
-    std::string first;
+    std::string first, line;
     std::getline(trace, first);
     EXPECT_NE(first.find("\"ev\":\"load\",\"name\":\"Start\""), std::string::npos) << c.what;
+    bool told = false;
+    while (std::getline(trace, line))
+      if (line.find("\"ev\":\"error\"") != std::string::npos) {
+        told = true;
+        EXPECT_EQ(line.find(dir.string()), std::string::npos) << "a path in the trace: " << line;
+      }
+    EXPECT_TRUE(told) << c.what;
     fs::remove_all(dir);
   }
 }
@@ -224,19 +302,53 @@ TEST(DamagedInputs, StoreFilesAreMovedAsideAndTheGameStarts) {
 namespace {
 
 TEST(DamagedInputs, TheDataCheckFindsFilesThatDoNotLoad) {
+  // One copy of the assets with every damage at once (and no font), then a copy with a font cut
+  // short: each check run reads and decodes everything, which takes seconds.
   struct Case {
     const char* file;
+    std::function<std::string(const std::string&)> damage;  // the damaged bytes from the good
     const char* message;
   } cases[] = {
-      {"pictures/vesk1/page2.svg", "pictures/vesk1/page2.svg: not a picture the game can draw"},
-      {"sounds/vesk/ride.ogg", "sounds/vesk/ride.ogg: not a sound clip the game can play"},
+      {"pictures/vesk1/page2.svg", [](const std::string&) { return "this file was damaged"; },
+       "pictures/vesk1/page2.svg: not a picture the game can draw"},
+      {"sounds/vesk/ride.ogg", [](const std::string&) { return "this file was damaged"; },
+       "sounds/vesk/ride.ogg: not a sound clip the game can play"},
+      {"pictures/marro1/dead12.svg", [](const std::string& b) { return b.substr(0, b.size() / 2); },
+       "pictures/marro1/dead12.svg: an SVG cut short"},
+      {"pictures/vesk1/page3.svg",
+       [](const std::string&) {
+         return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1080\" "
+                "height=\"1920\"><g></g></svg>";
+       },
+       "pictures/vesk1/page3.svg: draws nothing at 1080 x 1920"},
+      {"sounds/common/blast.ogg",
+       [](const std::string& b) { return b.substr(0, b.size() * 6 / 10); },
+       "sounds/common/blast.ogg: cut short"},
   };
-  for (const Case& c : cases) {
+  {
     Assets a;
-    a.write(c.file, "this file was damaged");
+    for (const Case& c : cases)
+      a.write(c.file, c.damage(a.read(c.file)));
     std::string err;
-    EXPECT_EQ(runGame("--check-data --assets " + a.root.string(), err), 1) << c.file;
-    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(runGame("--check-data --assets " + a.root.string(), err), 1);
+    for (const Case& c : cases)
+      EXPECT_NE(err.find(c.message), std::string::npos) << c.message << "\n" << err;
+    EXPECT_NE(err.find("fonts: no font is shipped"), std::string::npos) << err;
+  }
+  {
+    // Only a font, cut short: the texts of the code are enough to find it cannot draw.
+    char tmpl[] = "/tmp/onemore-font-XXXXXX";
+    fs::path root = mkdtemp(tmpl);
+    fs::create_directories(root / "fonts");
+    std::ifstream in(fs::path(ONEMORE_TEST_ASSETS) / "fonts/onemore-sc.ttf", std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(root / "fonts/onemore-sc.ttf", std::ios::binary)
+        << font.substr(0, font.size() * 95 / 100);
+    std::string err;
+    EXPECT_EQ(runGame("--check-data --assets " + root.string(), err), 1);
+    EXPECT_NE(err.find("fonts/onemore-sc.ttf: has no glyph for"), std::string::npos) << err;
+    EXPECT_NE(err.find("the game shows"), std::string::npos) << err;
+    fs::remove_all(root);
   }
   std::string err;
   EXPECT_EQ(runGame("--check-data", err), 0) << err;

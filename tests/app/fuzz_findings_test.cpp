@@ -97,8 +97,9 @@ TEST(FuzzFindings, ASceneNestedTooDeepIsRefused) {
 }
 
 // A store file whose key index disagrees with its rows passed the quick check; the next write of
-// a key then went to another key's row, and the saved game was lost. It is damage: moved aside.
-TEST(FuzzFindings, AStoreWithADamagedKeyIndexIsMovedAside) {
+// a key then went to another key's row, and the saved game was lost. It is damage: moved aside,
+// with its rows (read without the index) copied into the new store.
+TEST(FuzzFindings, AStoreWithADamagedKeyIndexIsMovedAsideWithItsRows) {
   TempDir dir;
   const std::string file = (dir.path / "progress.db").string();
   std::vector<std::string> messages;
@@ -167,7 +168,18 @@ TEST(FuzzFindings, AStoreWithADamagedKeyIndexIsMovedAside) {
   auto s = plat::Store::open(file, shell::keyKind, messages);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("is damaged"), std::string::npos) << messages[0];
-  EXPECT_FALSE(s->has("image"));
+  EXPECT_EQ(s->getInt("image"), 12);
+  EXPECT_EQ(s->getString("Scenes"), "Marro2");
+  EXPECT_EQ(s->getInt("text"), 3);
+  EXPECT_EQ(s->getInt("marropass"), 1);
+  // The new store's index is whole: a write goes to its own key.
+  s->setInt("image", 13);
+  s.reset();
+  messages.clear();
+  s = plat::Store::open(file, shell::keyKind, messages);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(s->getInt("image"), 13);
+  EXPECT_EQ(s->getInt("text"), 3);
   int aside = 0;
   for (const auto& e : fs::directory_iterator(dir.path))
     aside += e.path().filename().string().rfind("progress.db.damaged-", 0) == 0;

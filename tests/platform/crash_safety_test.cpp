@@ -48,6 +48,12 @@ std::uint64_t seed() {
   return std::random_device{}();
 }
 
+// How many kills a test makes: ONEMORE_CRASH_RUNS=N for a long run.
+int runs(int fallback) {
+  const char* v = std::getenv("ONEMORE_CRASH_RUNS");
+  return v && *v ? std::max(1, std::atoi(v)) : fallback;
+}
+
 std::string seedNote(std::uint64_t s) {
   return "seed " + std::to_string(s) + " (ONEMORE_CRASH_SEED=" + std::to_string(s) + " repeats it)";
 }
@@ -90,7 +96,7 @@ TEST(CrashSafety, AStoreKilledWhileWritingKeepsEveryReturnedWrite) {
   std::mt19937_64 rng(s);
   TempDir dir;
   const std::string file = (dir.path / "progress.db").string();
-  const int kRuns = 40;
+  const int kRuns = runs(40);
   std::int32_t reported = -1;  // the last count any child reported
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
@@ -142,6 +148,91 @@ TEST(CrashSafety, AStoreKilledWhileWritingKeepsEveryReturnedWrite) {
     if (HasFailure()) return;
   }
   EXPECT_GT(reported, 100) << "the writers hardly wrote anything";
+  std::printf("%d writers killed while writing: every returned write kept, up to count %d\n", kRuns,
+              reported);
+}
+
+// The child of the next test: like countUp, but in batch `stop` it tells the parent once its
+// writes are made and waits a moment before the commit, so that the kill falls around it.
+[[noreturn]] void stopInBatch(const std::string& file, std::int32_t stop, int told,
+                              unsigned waitUs) {
+  alarm(20);
+  std::vector<std::string> messages;
+  auto store = plat::Store::open(file, shell::keyKind, messages);
+  if (!messages.empty() || store->path().empty()) _exit(3);
+  for (std::int32_t n = store->getInt("text");; ++n) {
+    {
+      plat::Store::Batch slot(*store);
+      store->setInt("image", n);
+      store->setInt("Marro1", n);
+      if (n == stop) {
+        if (write(told, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) _exit(4);
+        std::this_thread::sleep_for(std::chrono::microseconds(waitUs));
+      }
+      if (!slot.commit()) _exit(5);
+    }
+    store->setInt("text", n + 1);
+    if (n == stop) pause();
+  }
+}
+
+// Killed between a batch's writes and its commit, or during the commit: the file has the batch
+// whole or not at all, and opens without damage.
+TEST(CrashSafety, AStoreKilledBetweenABatchsWritesAndItsCommitKeepsItWholeOrNotAtAll) {
+  const std::uint64_t s = seed();
+  SCOPED_TRACE(seedNote(s));
+  std::mt19937_64 rng(s);
+  TempDir dir;
+  const std::string file = (dir.path / "progress.db").string();
+  const int kRuns = runs(40);
+  int before = 0, after = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    std::int32_t start = 0;
+    {
+      std::vector<std::string> m;
+      start = plat::Store::open(file, shell::keyKind, m)->getInt("text");
+    }
+    const auto stop = static_cast<std::int32_t>(start + static_cast<std::int32_t>(rng() % 5));
+    const auto waitUs = static_cast<unsigned>(rng() % 400);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      stopInBatch(file, stop, fds[1], waitUs);
+    }
+    close(fds[1]);
+    std::int32_t v = -1;
+    ASSERT_EQ(read(fds[0], &v, sizeof v), static_cast<ssize_t>(sizeof v)) << "no batch stopped";
+    ASSERT_EQ(v, stop);
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 500));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
+
+    std::vector<std::string> messages;
+    auto store = plat::Store::open(file, shell::keyKind, messages);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(store->path(), file);
+    EXPECT_TRUE(strayFiles(dir.path, "progress.db").empty());
+    const std::int32_t image = store->getInt("image"), text = store->getInt("text");
+    EXPECT_EQ(store->getInt("Marro1"), image) << "half a batch reached the file";
+    EXPECT_TRUE(image == stop || image == stop - 1) << "image " << image << ", stop " << stop;
+    EXPECT_TRUE(text == image || text == image + 1) << "text " << text << ", image " << image;
+    (image == stop ? after : before) += 1;
+    if (HasFailure()) return;
+  }
+  // The kills fell on both sides of the commit (a check that the test tests something).
+  if (kRuns >= 40) {
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, 0);
+  }
+  std::printf("kills between a batch's writes and its commit: %d before it, %d after\n", before,
+              after);
 }
 
 // The game itself, resumed in Marro2 on page 0, reading on tap by tap and saving after every
@@ -253,7 +344,7 @@ TEST_F(CrashSafetyOfTheGame, KilledWhileSavingLeavesAGoodSaveSlot) {
   expectGoodSlot("after a whole run");
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
 
-  const int kRuns = 30;
+  const int kRuns = runs(30);
   int killed = 0;
   for (int run = 0; run < kRuns; ++run) {
     const auto at =
@@ -274,6 +365,7 @@ TEST_F(CrashSafetyOfTheGame, KilledWhileSavingLeavesAGoodSaveSlot) {
     if (HasFailure()) return;
   }
   EXPECT_GE(killed, kRuns / 4) << "too few runs were killed before they ended";
+  std::printf("%d runs of the game, %d killed while saving: the slot always good\n", kRuns, killed);
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ TEST(Store, WritesReachTheFileAtOnce) {
   EXPECT_EQ(reader->getString("VeskScenes"), "Vesk3");
 }
 
-TEST(Store, DamagedFilesAreMovedAsideAndAnEmptyStoreStarts) {
+// Real damage only; rows of the wrong kind, another table layout and the other faults are in
+// tests/platform/store_faults_test.cpp.
+TEST(Store, DamagedFilesAreMovedAsideAndANewStoreStarts) {
   struct Case {
     const char* what;
     std::function<void(const std::string&)> make;
@@ -85,19 +87,6 @@ TEST(Store, DamagedFilesAreMovedAsideAndAnEmptyStoreStarts) {
          fs::remove(f + "-wal");
          fs::remove(f + "-shm");
          fs::resize_file(f, 1000);
-       }},
-      {"wrong kind",
-       [](const std::string& f) {
-         std::vector<std::string> m;
-         { plat::Store::open(f, nullptr, m)->setString("donttouch", "1"); }
-       }},
-      {"wrong schema",
-       [](const std::string& f) {
-         sqlite3* db = nullptr;
-         sqlite3_open(f.c_str(), &db);
-         sqlite3_exec(db, "CREATE TABLE progress(a, b, c); INSERT INTO progress VALUES(1,2,3)",
-                      nullptr, nullptr, nullptr);
-         sqlite3_close(db);
        }},
   };
   for (const Case& c : cases) {
@@ -123,6 +112,7 @@ TEST(Store, DamagedFilesAreMovedAsideAndAnEmptyStoreStarts) {
     EXPECT_EQ(fs::file_size(moved), before) << c.what;
     // And the new store works.
     s->setInt("Marro0", 1);
+    s.reset();
     std::vector<std::string> again;
     EXPECT_EQ(plat::Store::open(file, shell::keyKind, again)->getInt("Marro0"), 1);
     EXPECT_TRUE(again.empty());
@@ -133,25 +123,77 @@ TEST(Store, DamagedFilesAreMovedAsideAndAnEmptyStoreStarts) {
 
 namespace {
 
+// What a connection of another program reads from the file.
+std::string inFile(const std::string& file, const char* key) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  std::string v = "(absent)";
+  sqlite3_prepare_v2(db, "SELECT value FROM progress WHERE key = ?1", -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+  if (sqlite3_step(st) == SQLITE_ROW) v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return v;
+}
+
 TEST(Store, BatchReachesTheFileTogether) {
   TempDir d;
   std::string file = (d.path / "progress.db").string();
   std::vector<std::string> msgs;
   auto writer = plat::Store::open(file, shell::keyKind, msgs);
+  std::vector<std::string> seen;
+  writer->setObserver([&](std::string_view k, const plat::Store::Value&) { seen.emplace_back(k); });
   {
     plat::Store::Batch slot(*writer);
     writer->setString("Scenes", "Marro2");
     writer->setInt("image", 30);
-    EXPECT_EQ(writer->getInt("image"), 30);  // visible at once to the game
-    auto other = plat::Store::open(file, shell::keyKind, msgs);
-    EXPECT_FALSE(other->has("Scenes"));  // not yet in the file
+    EXPECT_EQ(writer->getInt("image"), 30);         // visible at once to the game
+    EXPECT_EQ(inFile(file, "Scenes"), "(absent)");  // not yet in the file
+    EXPECT_TRUE(seen.empty()) << "a write was reported before its commit";
     writer->setInt("text", 1);
+    EXPECT_TRUE(slot.commit());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Scenes", "image", "text"}));
   }
+  EXPECT_EQ(inFile(file, "Scenes"), "Marro2");
+  EXPECT_EQ(inFile(file, "image"), "30");
+  EXPECT_EQ(inFile(file, "text"), "1");
+  writer.reset();
   auto reader = plat::Store::open(file, shell::keyKind, msgs);
   EXPECT_EQ(reader->getString("Scenes"), "Marro2");
-  EXPECT_EQ(reader->getInt("image"), 30);
-  EXPECT_EQ(reader->getInt("text"), 1);
-  EXPECT_TRUE(msgs.empty());
+  EXPECT_TRUE(msgs.empty()) << msgs.front();
+}
+
+// A second instance of the game on the same file reads it, writes nothing to it, and says so.
+TEST(Store, ASecondInstanceReadsTheFileAndKeepsItsWritesInMemory) {
+  TempDir d;
+  std::string file = (d.path / "progress.db").string();
+  std::vector<std::string> msgs;
+  auto first = plat::Store::open(file, shell::keyKind, msgs);
+  first->setString("VeskScenes", "Vesk3");
+  ASSERT_TRUE(msgs.empty());
+  auto second = plat::Store::open(file, shell::keyKind, msgs);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_NE(msgs[0].find("another instance of the game has it open"), std::string::npos) << msgs[0];
+  EXPECT_TRUE(second->fellBack());
+  EXPECT_EQ(second->getString("VeskScenes"), "Vesk3");
+  second->setString("VeskScenes", "Vesk5");
+  {
+    plat::Store::Batch slot(*second);
+    second->setString("Scenes", "Marro1");
+    EXPECT_FALSE(slot.commit()) << "a save kept in memory only is not a save";
+  }
+  EXPECT_EQ(inFile(file, "VeskScenes"), "Vesk3");
+  EXPECT_EQ(inFile(file, "Scenes"), "(absent)");
+  first->setInt("marropass", 1);
+  EXPECT_EQ(inFile(file, "marropass"), "1");
+  // Once the first has gone, the file is free again.
+  first.reset();
+  second.reset();
+  msgs.clear();
+  auto third = plat::Store::open(file, shell::keyKind, msgs);
+  EXPECT_TRUE(msgs.empty()) << msgs.front();
+  EXPECT_FALSE(third->fellBack());
 }
 
 }  // namespace

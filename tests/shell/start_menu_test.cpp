@@ -138,6 +138,29 @@ TEST(StartMenu, SaveSlotOrVeskKeyNamingAForeignSceneIsRefused) {
   }
 }
 
+// A slot or route key holding a huge string, or bytes that are not UTF-8, is refused with a
+// message that quotes a short piece of it, in a trace that stays valid JSON.
+TEST(StartMenu, AHugeOrGarbledSlotIsRefusedInAShortMessage) {
+  const std::string huge = std::string(8 << 20, 'M') + "arro";
+  const std::string garbled = "Marro\xff\xc0\xafz\xed\xa0\x80";
+  for (const std::string& bad : {huge, garbled}) {
+    Game g;
+    g.store().setString("Scenes", bad);
+    g.store().setString("VeskScenes", bad);
+    g.store().setInt("marropass", 1);  // the Vesk route's button is offered
+    ASSERT_TRUE(g.start());
+    g.run("at 1 press loadgame\nat 2 press veskroute\n", 3);
+    EXPECT_EQ(g.events("play", "ads2").size(), 1u);
+    auto errors = g.errors();  // parses every line: valid JSON
+    ASSERT_EQ(errors.size(), 2u);
+    for (const std::string& e : errors)
+      EXPECT_LT(e.size(), 300u) << e.substr(0, 300);
+    EXPECT_LT(g.traceText().size(), 4000u);
+    for (const std::string& l : g.log)
+      EXPECT_LT(l.size(), 400u);
+  }
+}
+
 TEST(StartMenu, VeskRouteAndChapterButtonsLoadAtOnce) {
   Game g;
   g.store().setInt("marropass", 1);

@@ -44,12 +44,19 @@ class Game {
   }
 
   plat::Store& store() { return *store_; }
+  // Plays on another store (a file store of a test) from the next start on.
+  void useStore(std::unique_ptr<plat::Store> s) {
+    driver_.reset();
+    rt_.reset();
+    store_ = std::move(s);
+  }
   // Starts the game in `scene`; the store can be seeded before.
   bool start(const std::string& scene = "Start") {
     plat::Runtime::Config c{assets_,        game::sceneNames(),
                             game::kOverlay, &game::types(),
                             store_.get(),   &audio_,
                             &trace_,        [this](const std::string& l) { log.push_back(l); }};
+    c.home = "Start";
     rt_ = std::make_unique<plat::Runtime>(c);
     driver_ = std::make_unique<plat::headless::Driver>(*rt_, fps_);
     return rt_->start(scene);

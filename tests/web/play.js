@@ -199,7 +199,8 @@ async function main() {
     await game.firstFrame();
     await loadSaved(game, 'after a browser restart, with a mouse click');
 
-    // 7. A damaged file in IndexedDB: moved aside with a message, and the game starts empty.
+    // 7. A damaged file in IndexedDB: moved aside with a message, and the game starts with what
+    // could be read of it (nothing, here).
     // It is damaged from another page of the site, so the game cannot write it back first.
     await game.page.send('Page.navigate', {url: new URL('icon.svg', url).href});
     await sleep(500);
@@ -221,10 +222,10 @@ async function main() {
     await sleep(100);
     await game.firstFrame();
     const messages = await game.page.eval('Module.onemore.storeMessages');
-    check(messages.some((m) => /is damaged .*moved it to \/save\/progress\.db\.damaged-/.test(m)),
+    check(messages.some((m) => /is damaged; moved it to \/save\/progress\.db\.damaged-/.test(m)),
           `a damaged store is moved aside and said so (${messages[0] || 'no message'})`);
     const notice = await game.page.eval(`document.getElementById('notice').textContent`);
-    check(/存档已损坏/.test(notice), `the player is told: ${notice}`);
+    check(/存档文件已损坏/.test(notice), `the player is told: ${notice}`);
     await game.synced();
     const kept = await game.page.eval(`new Promise((resolve) => {
       const open = indexedDB.open('/save');

@@ -36,6 +36,7 @@
   };
   var printErr = Module['printErr'] || console.warn.bind(console);
   onemore.storeMessages = [];
+  onemore.notices = [];
   Module['printErr'] = function(line) {
     var m = /first frame presented at (\d+) ms/.exec(line);
     if (m) {
@@ -43,10 +44,14 @@
       if (onemore.onFirstFrame) onemore.onFirstFrame();
       return;
     }
-    // A damaged store moved aside, or one that cannot be used: the player is told, too.
-    if (/^onemore: (progress store|could not)/.test(line)) {
+    // What the game tells the player (a store it cannot use or write, a scene it cannot load),
+    // shown by the page as well; and the store's own log lines, for the browser test.
+    var told = /^onemore: notice: (.*)$/.exec(line);
+    if (told) {
+      onemore.notices.push(told[1]);
+      if (onemore.onNotice) onemore.onNotice(told[1]);
+    } else if (/^onemore: error: \[[^\]]*\] (the progress store|could not write)/.test(line)) {
       onemore.storeMessages.push(line);
-      if (onemore.onStoreMessage) onemore.onStoreMessage(line);
     } else if (!onemore.firstFrameAt && onemore.onStartLog) {
       onemore.onStartLog(line);  // why a game that never shows up did not
     }

@@ -35,7 +35,7 @@ bool parseInput(std::string_view text, std::vector<Command>& out, std::string& e
       w.push_back(s);
     if (w.empty()) continue;
     auto bad = [&](const std::string& why) {
-      error = "input line " + std::to_string(lineNo) + ": " + why + " (\"" + raw + "\")";
+      error = "input line " + std::to_string(lineNo) + ": " + why + " (" + quote(raw) + ")";
       return false;
     };
     Command c;
@@ -83,7 +83,7 @@ bool parseInput(std::string_view text, std::vector<Command>& out, std::string& e
       if (rest != 0) return bad("quit takes no arguments");
       c.kind = Command::Kind::Quit;
     } else {
-      return bad("unknown command \"" + cmd + "\"");
+      return bad("unknown command " + quote(cmd, 40));
     }
     last = c.at;
     out.push_back(std::move(c));
@@ -116,8 +116,8 @@ bool Driver::run(const std::vector<Command>& commands, double until, std::string
           Object* o = rt_.find(c.name);
           if (!o) o = rt_.findOverlay(c.name);
           if (!o) {
-            error = "input line " + std::to_string(c.line) + ": press \"" + c.name + "\" at " +
-                    formatNumber(now) + " s: no active object has that name";
+            error = "input line " + std::to_string(c.line) + ": press " + quote(c.name, 80) +
+                    " at " + formatNumber(now) + " s: no active object has that name";
             return false;
           }
           in = PointerInput{true, o->rect.x + o->rect.w / 2, o->rect.y + o->rect.h / 2};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/asset_use.hpp"
 #include "platform/headless/driver.hpp"
 #include "platform/runtime.hpp"
 
@@ -36,8 +37,10 @@ struct WindowOptions {
   std::vector<Shot> shots;
 };
 
-// Loads a picture, sound or font file as the game would; empty when it is usable, else why not.
-std::string checkAsset(const std::string& file);
+// Tries a picture, sound or font file as the game uses it (a picture drawn at each of its sizes
+// and not empty, a sound decoded whole, a font drawing every character); empty when it is
+// usable, else why not.
+std::string checkAsset(const std::string& file, const plat::AssetUse& use);
 
 // Runs the game in a window until it quits or the window is closed. `config` carries the store,
 // trace, scene names and component types; the front-end adds its own audio. Returns the exit code.

@@ -53,6 +53,17 @@ TEST(InputScript, RefusesMalformedLinesWithTheirNumber) {
   }
 }
 
+// A message names a bad line by a short piece of it: a huge line is never echoed whole.
+TEST(InputScript, AHugeBadLineIsQuotedShort) {
+  std::vector<plat::headless::Command> cmds;
+  std::string err;
+  const std::string line = "at 1 " + std::string(1 << 20, 'x') + "\n";
+  EXPECT_FALSE(plat::headless::parseInput(line, cmds, err));
+  EXPECT_NE(err.find("input line 1: unknown command"), std::string::npos) << err.substr(0, 300);
+  EXPECT_LT(err.size(), 700u);
+  EXPECT_NE(err.find("(1048581 bytes)"), std::string::npos) << err.substr(err.size() - 100);
+}
+
 TEST(CommandLine, BadOptionsAndScriptsAreClearErrors) {
   char tmpl[] = "/tmp/onemore-input-XXXXXX";
   int fd = mkstemp(tmpl);
@@ -73,6 +84,7 @@ TEST(CommandLine, BadOptionsAndScriptsAreClearErrors) {
       {"at 1 press nosuchbutton\n", "--headless --store :memory: --input " + script,
        "press \"nosuchbutton\""},
       {"", "--headless --store :memory: --scene Nowhere", "not one of the game's scenes"},
+      {"", "--headless --store :memory: --input /tmp", "the input script /tmp is a folder"},
   };
   for (const Case& c : cases) {
     std::ofstream(script) << c.content;

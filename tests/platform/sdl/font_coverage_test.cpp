@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "platform/notice_texts.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,7 +27,7 @@ std::vector<char32_t> codepoints(const std::string& s) {
   for (std::size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     int n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-    char32_t cp = n == 1 ? c : c & (0xff >> (n + 1));
+    char32_t cp = n == 1 ? c : static_cast<char32_t>(c & (0xff >> (n + 1)));
     for (int k = 1; k < n && i + static_cast<std::size_t>(k) < s.size(); ++k)
       cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3f);
     out.push_back(cp);
@@ -39,7 +41,10 @@ TEST(ShippedFont, CoversEveryTextOnScreen) {
   fs::path assets = ONEMORE_TEST_ASSETS;
   TTF_Font* font = TTF_OpenFont((assets / "fonts/onemore-sc.ttf").c_str(), 32);
   ASSERT_NE(font, nullptr) << TTF_GetError();
-  std::set<std::string> texts = {"保存成功", "存档", "蓝线", "最后一根线"};  // written by the code
+  // Written by the code: labels, and the notices of the store and of scene loading.
+  std::set<std::string> texts = {"保存成功", "保存失败", "存档", "蓝线", "最后一根线"};
+  for (std::string_view n : plat::notice::kAll)
+    texts.emplace(n);
   for (const char* dir : {"scripts", "scenes"})
     for (const auto& f : fs::directory_iterator(assets / dir)) {
       std::ifstream in(f.path());

@@ -1,0 +1,153 @@
+// Two instances of the game started at the same moment on one store, each saving: no save that
+// an instance reported as made is lost, the store is never damaged or moved aside, and an
+// instance whose save is not kept says so. ONEMORE_RACE_PAIRS=N for a long run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/onemore-race-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+std::string readFile(const fs::path& f) {
+  std::ifstream in(f);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string sql(const std::string& file, const std::string& query) {
+  sqlite3* db = nullptr;
+  std::string v = "(none)";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+      v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return v;
+}
+
+// One instance: resumed in "Marro2" on page 0, line `line`, it saves there and quits.
+pid_t launch(const TempDir& dir, const std::string& store, int line, int i, const int gate[2]) {
+  const std::string script = (dir.path / ("in" + std::to_string(i))).string();
+  std::ofstream(script) << "at 2.4 press savebutton\nat 2.6 quit\n";
+  std::vector<std::string> args = {
+      ONEMORE_EXE, "--headless",
+      "--store",   store,
+      "--scene",   "Marro2",
+      "--set-int", "saving=1",
+      "--set-str", "Scenes=Marro2",
+      "--set-int", "image=0",
+      "--set-int", "text=" + std::to_string(line),
+      "--input",   script,
+      "--trace",   (dir.path / ("trace" + std::to_string(i))).string()};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(gate[1]);
+    char go;
+    if (read(gate[0], &go, 1) < 0) _exit(126);  // both start when the gate opens
+    int log = open((dir.path / ("log" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT, 0644);
+    dup2(log, 2);
+    std::vector<char*> argv;
+    for (auto& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execve(argv[0], argv.data(), environ);
+    _exit(127);
+  }
+  return pid;
+}
+
+TEST(StoreRace, TwoInstancesSavingAtOnceLoseNoReportedSave) {
+  const char* env = std::getenv("ONEMORE_RACE_PAIRS");
+  const int pairs = env && *env ? std::atoi(env) : 6;
+  int lost = 0, bothSaved = 0, oneSaved = 0;
+  for (int pair = 0; pair < pairs; ++pair) {
+    // Half the pairs on a new path, half on a store in a rollback journal holding a save.
+    const bool existing = pair % 2 == 1;
+    SCOPED_TRACE("pair " + std::to_string(pair) + (existing ? ", an existing store" : ", new"));
+    TempDir dir;
+    const std::string store = (dir.path / "progress.db").string();
+    if (existing) {
+      sqlite3* db = nullptr;
+      sqlite3_open(store.c_str(), &db);
+      sqlite3_exec(db,
+                   "PRAGMA journal_mode=DELETE;"
+                   "CREATE TABLE progress(key TEXT PRIMARY KEY NOT NULL, value NOT NULL);"
+                   "INSERT INTO progress VALUES('Scenes', 'Marro1'), ('image', 5), ('text', 5),"
+                   "('marropass', 1)",
+                   nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+    }
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    const int lines[2] = {3, 7};
+    pid_t pids[2];
+    for (int i = 0; i < 2; ++i)
+      pids[i] = launch(dir, store, lines[i], i, gate);
+    close(gate[0]);
+    close(gate[1]);  // the gate opens: both read end of file at once
+    bool saved[2] = {false, false};
+    for (int i = 0; i < 2; ++i) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pids[i], &status, 0), pids[i]);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << readFile(dir.path / ("log" + std::to_string(i)));
+      const std::string trace = readFile(dir.path / ("trace" + std::to_string(i)));
+      saved[i] = trace.find("\"text\":\"保存成功\"") != std::string::npos;
+      if (!saved[i]) {
+        EXPECT_NE(trace.find("\"text\":\"保存失败\""), std::string::npos) << trace;
+        EXPECT_NE(trace.find("\"ev\":\"error\""), std::string::npos) << "not told";
+      }
+    }
+    // The store: whole, in its place, with the save of an instance that said it saved.
+    EXPECT_EQ(sql(store, "PRAGMA integrity_check"), "ok");
+    for (const auto& e : fs::directory_iterator(dir.path))
+      EXPECT_EQ(e.path().filename().string().find(".damaged"), std::string::npos)
+          << e.path().filename();
+    const std::string scene = sql(store, "SELECT value FROM progress WHERE key = 'Scenes'");
+    const std::string text = sql(store, "SELECT value FROM progress WHERE key = 'text'");
+    bool kept = false;
+    for (int i = 0; i < 2; ++i)
+      kept = kept || (saved[i] && scene == "Marro2" && text == std::to_string(lines[i]));
+    if (!saved[0] && !saved[1]) {
+      ADD_FAILURE() << "neither instance could save";
+    } else if (!kept) {
+      ++lost;
+      ADD_FAILURE() << "the store holds " << scene << " line " << text;
+    }
+    if (existing) {
+      EXPECT_EQ(sql(store, "SELECT value FROM progress WHERE key = 'marropass'"), "1");
+    }
+    (saved[0] && saved[1] ? bothSaved : oneSaved) += 1;
+  }
+  std::printf(
+      "%d racing pairs: %d with one save kept and the other told, %d saved one after the "
+      "other, %d saves lost\n",
+      pairs, oneSaved, bothSaved, lost);
+}
+
+}  // namespace
