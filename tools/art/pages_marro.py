@@ -640,61 +640,47 @@ def marro1_p11(d, c):
     d.add(calm_bottom(d, "#8a7a60", 1300, 1440))
 
 
-@pic("marro1/board")
+@pic("marro1/board2", "marro1/board3", "marro1/board5")
 def marro1_board(d, c):
-    """The round panel: the open backpack, its canvas lining stitched, ready to lay out the items."""
+    """The round's panel behind the item buttons: the backpack opened flat, its leather rim and
+    stitched canvas showing in the gaps between the buttons; as tall as the round has rows."""
     w, h = c.w, c.h
-    d.add(rect(6, 40, w - 12, h - 46, "#6d5230", rx=60, stroke=INK, sw=10))
-    d.add(rect(30, 64, w - 60, h - 94, "#5a4228", rx=44))
-    d.add(rect(46, 80, w - 92, h - 126, rx=36, stroke="#c9a86a", sw=5, so=0.8).replace('stroke-width="5"',
-                                                                                       'stroke-width="5" stroke-dasharray="18 14"'))
-    d.add(path("M%d 40 Q%d -20 %d 40" % (w * 0.3, w * 0.5, w * 0.7), "#8a6a3a", stroke=INK, sw=8))
-    d.add(rect(w * 0.5 - 50, 10, 100, 70, "#e2b04a", rx=14, stroke=INK, sw=6) + rect(w * 0.5 - 20, 30, 40, 30, "#5a4228", rx=6))
-    for x in (80, w - 80):
-        d.add(rect(x - 24, h - 150, 48, 110, "#8a6a3a", rx=16, stroke=INK, sw=5))
-    d.add(rect(60, h - 250, w - 120, 180, "#4a3620", rx=30, fo=0.7))
+    d.add(rect(5, 5, w - 10, h - 10, "#6d5230", rx=34, stroke=INK, sw=10))
+    d.add(rect(14, 14, w - 28, h - 28, d.lin(0, 0, 0, h, [(0, "#5e4529"), (1, "#4a3620")]), rx=26))
+    stitch = rect(10, 10, w - 20, h - 20, rx=30, stroke="#d8b878", sw=4, so=0.75)
+    d.add(stitch.replace('stroke-width="4"', 'stroke-width="4" stroke-dasharray="16 12"'))
+    # the flap's buckle straps at the corners, and the seam between the two columns
+    for x in (30, w - 30):
+        d.add(rect(x - 9, 0, 18, 30, "#8a6a3a", rx=5, stroke=INK, sw=3) + rect(x - 9, h - 30, 18, 30, "#8a6a3a", rx=5,
+                                                                               stroke=INK, sw=3))
+    d.add(line(w / 2, 24, w / 2, h - 24, "#3a2a18", 6, so=0.6))
+    if c.key[-1] in "35":
+        # the lowest row holds one button in the middle: a pocket on each side of it
+        for x0 in (36, w - 36 - 210):
+            d.add(rect(x0, h - 176, 210, 148, "#7a5c34", rx=22, stroke=INK, sw=5))
+            d.add(path("M%d %d Q%d %d %d %d" % (x0, h - 136, x0 + 105, h - 100, x0 + 210, h - 136), "#8a6a3a",
+                       stroke=INK, sw=4))
+            d.add(circle(x0 + 105, h - 112, 9, "#e2b04a", stroke=INK, sw=3))
 
 
 ITEM_ICON = {"umbrella": "umbrella", "shield": "shield", "mirror": "mirror", "mask": "mask", "glasses": "glasses",
              "medicine": "balm", "nothing": "nothing", "reason": "book", "dance": "dance"}
+# The icons' own extents differ (200-unit boxes drawn edge to edge or not): each is scaled to one
+# visible size here, so that no item looks smaller than another.
+ITEM_SCALE = {"umbrella": 0.95, "shield": 1.02, "mirror": 0.97, "mask": 0.97, "glasses": 1.12, "balm": 1.1,
+              "book": 1.1, "nothing": 0.95, "dance": 1.0}
 
 
 @pic("marro1/item_*")
 def marro1_item(d, c):
-    """An item button: the item's icon to the side of (or above) the caption, on a dark face."""
+    """An item button, one template for all: the item's icon in a disc in the left 140 px, the
+    caption laid by the scene in the right 330 px."""
     import ui
-    name = c.key.split("item_", 1)[1]
-    ic = ITEM_ICON.get(name, "star")
+    ic = ITEM_ICON.get(c.key.split("item_", 1)[1], "star")
     w, h = c.w, c.h
     d.add(ui.button_face(d, w, h, fill="#3a2438"))
-    cap = c.caption or ""
-    size = 46
-    text_w = len(cap) * size
-    room = (w - text_w) / 2
-    if room >= h * 0.5:
-        r = min(room * 0.36, h * 0.3)
-        cx, cy = room * 0.45, h / 2
-    else:
-        r = h * 0.17
-        cx, cy = w / 2, r + 12
-    d.add(circle(cx, cy, r, "#fbf6ee", stroke="#f2c77e", sw=4))
-    d.add(icon(ic, cx, cy, r * 1.5))
-
-
-@pic("marro1/arrow")
-def marro1_arrow(d, c):
-    """A dodge button: a four-way arrow pad at the side of the caption."""
-    import ui
-    w, h = c.w, c.h
-    d.add(ui.button_face(d, w, h, fill="#2c2a44", edge="#f2c77e"))
-    cx, cy, r = 62, h / 2, 40
-    for a in (0, 90, 180, 270):
-        d.add(g(poly([(0, -r), (-16, -r + 22), (16, -r + 22)], "#f2c77e"), cx, cy, rot=a))
-    d.add(circle(cx, cy, 10, "#f2c77e"))
-    d.add(g(poly([(0, -r), (-16, -r + 22), (16, -r + 22)], "#f2c77e"), w - 62, cy, rot=0).replace("#f2c77e", "#f2c77e"))
-    for a in (90, 180, 270):
-        d.add(g(poly([(0, -r), (-16, -r + 22), (16, -r + 22)], "#f2c77e"), w - 62, cy, rot=a))
-    d.add(circle(w - 62, cy, 10, "#f2c77e"))
+    d.add(ui.icon_disc(72, h / 2, 50))
+    d.add(icon(ic, 72, h / 2, 70 * ITEM_SCALE[ic]))
 
 
 # --- the rounds' pictures -----------------------------------------------------------------
@@ -1109,18 +1095,6 @@ def marro2_p8(d, c):
     maze_pov(d, c.rng, trap_side="left", lit="#40d0e0")
 
 
-@pic("marro2/mazebutton")
-def marro2_mazebutton(d, c):
-    """A maze-direction button: a dark stone slab with a glowing compass mark."""
-    import ui
-    w, h = c.w, c.h
-    d.add(ui.button_face(d, w, h, fill="#2a1a3a", edge="#e0409a"))
-    for x in (64, w - 64):
-        d.add(circle(x, h / 2, 38, stroke="#e0409a", sw=5) + poly([(x, h / 2 - 30), (x - 12, h / 2), (x + 12, h / 2)],
-                                                                   "#e0409a") +
-              poly([(x, h / 2 + 30), (x - 12, h / 2), (x + 12, h / 2)], "#40d0e0"))
-
-
 @pic("marro2/die")
 def marro2_die(d, c):
     """A wrong turn: the walls' blades and guns; the red flash and Marro's fallen silhouette."""
@@ -1421,17 +1395,16 @@ def marro2_cut(d, c):
     d.add(rect(0, 1250, 1080, 670, "#0c0204", fo=0.8))
 
 
-@pic("marro2/wire_*")
+@pic("marro2/wire")
 def marro2_wire(d, c):
-    """A wire button: a dark face with a length of its wire across the left end."""
+    """A wire button, the same for every wire: a dark face with the cutters at its left end and no
+    wire colour, since after a cut a button stands for another wire (its caption says which)."""
     import ui
-    col = {"red": "#e0342a", "green": "#3fbf5f", "blue": "#3a7ae0"}[c.key.split("_")[-1]]
     w, h = c.w, c.h
-    d.add(ui.button_face(d, w, h, fill="#2a1a1e", edge="#fde7b0", accent=col))
-    d.add(path("M30 %d Q110 %d 190 %d" % (h * 0.7, h * 0.2, h * 0.6), stroke=INK, sw=26, cap="round"))
-    d.add(path("M30 %d Q110 %d 190 %d" % (h * 0.7, h * 0.2, h * 0.6), stroke=col, sw=16, cap="round"))
-    d.add(path("M%d %d Q%d %d %d %d" % (w - 190, h * 0.6, w - 110, h * 0.2, w - 30, h * 0.7), stroke=INK, sw=26, cap="round"))
-    d.add(path("M%d %d Q%d %d %d %d" % (w - 190, h * 0.6, w - 110, h * 0.2, w - 30, h * 0.7), stroke=col, sw=16, cap="round"))
+    d.add(ui.button_face(d, w, h, fill="#2c2226", edge="#fde7b0"))
+    for x, k in ((70, 1), (w - 70, -1)):
+        d.add(ui.icon_disc(x, h / 2, 48, fill="#5a4850", edge="#fde7b0"))
+        d.add(cutters(x + k * 10, h / 2 - 11, 0.28, rot=k * 42, col="#e2b04a"))
 
 
 def blast(d, c, seed, cx=540, cy=640, cols=("#fff3b0", "#ffc43a", "#ff7a2a", "#e0342a"), bg="#2a0a0e"):
