@@ -91,3 +91,15 @@ def wreck(x, y, s=1.0, seed=0, kind="ahead", flip=False, fire=True):
     if fire:
         out.append(burst(10, -150, 110, seed=seed + 1, n=9))
     return g(out, x, y, sx=-s if flip else s, sy=s)
+
+
+def closeup(who, x, s=3.8, chest_y=1580, **kw):
+    """A close-up of a cast member: head and shoulders large, the chest at chest_y (the top of the
+    text box) so the box covers the body below the chest, never the waist or the hands."""
+    return fig(who, x, chest_y + 330 * s, 640 * s, **kw)
+
+
+def closeup_head(x, s=3.8, chest_y=1580, turn=0.0):
+    """Where a close-up's head is: (centre x, centre y, eye line y, scale) for drawing on the face."""
+    y0 = chest_y + 330 * s
+    return x + turn * 20 * s, y0 + HEAD_Y * s, y0 + (HEAD_Y + 6) * s, s

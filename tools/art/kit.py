@@ -848,16 +848,33 @@ def _book():
 
 
 def _nothing():
-    return (rect(-78, -78, 156, 156, stroke=WHITE, sw=7, rx=18, so=0.8) +
-            path("M-40 40 Q-50 -10 -30 -20 L-30 -50 Q-20 -62 -10 -50 L-10 -30 L-8 -60 Q2 -72 12 -60 L12 -30 "
-                 "L16 -52 Q26 -62 34 -50 L32 -20 Q50 -30 54 -14 Q40 20 24 40Z", SKIN, stroke=INK, sw=5,
-                 join="round"))
+    """An open hand, palm out, holding nothing."""
+    palm = ("M-46 86 Q-64 40 -62 0 L-92 -40 Q-100 -58 -82 -62 Q-70 -62 -56 -40 L-44 -24 L-48 -92 Q-48 -108 -33 -108 "
+            "Q-20 -108 -19 -92 L-16 -40 L-12 -110 Q-10 -126 4 -126 Q18 -126 18 -110 L18 -40 L24 -100 Q26 -114 40 -113 "
+            "Q53 -112 52 -96 L48 -30 L60 -74 Q64 -86 76 -84 Q88 -80 86 -66 L74 10 Q66 60 40 86Z")
+    return (rect(-52, 78, 98, 26, "#d7443a", rx=6, stroke=INK, sw=6) + path(palm, SKIN, stroke=INK, sw=7, join="round") +
+            path("M-30 30 Q0 48 30 30", stroke=SKIN_SH, sw=6, cap="round") +
+            path("M-10 -20 Q0 -10 10 -20", stroke=SKIN_SH, sw=5, cap="round"))
 
 
 def _dance():
-    fr = person("marro", dict(ra=(130, 170), la=(-70, -20), rl=(40, -10), ll=(-8, -4)), "laugh", pack=False)
-    return g(fr, 0, 96, s=0.29) + path("M60 -70 q12 -8 20 4 M70 -40 q12 -8 20 4", stroke="#ffd45e", sw=6,
-                                       cap="round") + circle(-70, -60, 8, "#e0409a") + circle(-84, -20, 6, "#40d0e0")
+    """A dancer in full swing, drawn with the icons' line weight; two notes beside him."""
+    out = [_stroke_limb([(-12, 24), (-34, 60), (-20, 92)], "#3e5a7a", 22, ink=True),
+           _stroke_limb([(12, 24), (46, 48), (74, 34)], "#3e5a7a", 22, ink=True),
+           ellipse(-16, 94, 18, 9, "#2f2a2a", stroke=INK, sw=5), ellipse(80, 32, 10, 16, "#2f2a2a", stroke=INK, sw=5),
+           _stroke_limb([(22, -28), (50, -56), (54, -96)], "#d7443a", 18, ink=True),
+           _stroke_limb([(-22, -28), (-52, -16), (-80, -34)], "#d7443a", 18, ink=True),
+           path("M-28 -36 Q-28 -46 -18 -46 L18 -46 Q28 -46 28 -36 L22 30 L-22 30Z", "#d7443a", stroke=INK, sw=6,
+                join="round"),
+           poly([(-10, -46), (10, -46), (0, -24)], "#f2e4c8"),
+           circle(54, -98, 11, SKIN, stroke=INK, sw=5), circle(-82, -34, 11, SKIN, stroke=INK, sw=5),
+           circle(-2, -76, 30, SKIN, stroke=INK, sw=6),
+           poly(star(-2, -86, 36, 24, 7, rot=-10, jitter=[1, .9, 1.08, .94]), "#7a3a1c", stroke=INK, sw=5, join="round"),
+           ellipse(-2, -70, 26, 20, SKIN), circle(-12, -72, 4, INK), circle(8, -72, 4, INK),
+           path("M-10 -60 Q-2 -52 6 -60", stroke=INK, sw=4, cap="round")]
+    for x, y in ((70, -70), (-74, 24)):
+        out.append(ellipse(x, y + 20, 11, 8, "#e2b04a", stroke=INK, sw=4) + line(x + 10, y + 18, x + 10, y - 14, INK, 5))
+    return "".join(out)
 
 
 def _knife():
@@ -1461,9 +1478,12 @@ def mall(d, rng, floor_y=1100, crowd=True):
     return "".join(out)
 
 
-def bomb_box(x, y, s=1.0, wires=("red", "green", "blue"), cut=(), time="0059", glow=True):
-    """The bomb: a box with a countdown and wires. (x, y) is its centre."""
+def bomb_box(x, y, s=1.0, wires=("red", "green", "blue"), cut=(), time="0059", glow=True, soot=False):
+    """The bomb: a box with a countdown and wires. (x, y) is its centre. soot=True blackens the box
+    and every wire alike, so the picture does not tell which wires are left."""
     colmap = {"red": "#e0342a", "green": "#3fbf5f", "blue": "#3a7ae0"}
+    if soot:
+        colmap = dict.fromkeys(colmap, "#5a5054")
     out = [rect(-300, -200, 600, 400, "#5a4a3a", rx=24, stroke=INK, sw=8),
            rect(-280, -180, 560, 360, "#6a5a48", rx=16)]
     for k in range(3):
@@ -1483,6 +1503,14 @@ def bomb_box(x, y, s=1.0, wires=("red", "green", "blue"), cut=(), time="0059", g
         else:
             out.append(path("M%d 0 Q%d 140 %d 300" % (xx, xx - 80, xx + 40), stroke=INK, sw=26, cap="round"))
             out.append(path("M%d 0 Q%d 140 %d 300" % (xx, xx - 80, xx + 40), stroke=c, sw=16, cap="round"))
+    if soot:
+        for (sx_, sy_, r) in ((-230, -150, 70), (250, 120, 90), (-40, 170, 110), (200, -170, 60)):
+            out.append(ellipse(sx_, sy_, r, r * 0.6, "#1a1214", fo=0.45))
+        for i, w in enumerate(wires):
+            if w not in cut:
+                xx = -180 + i * 180
+                out.append(path("M%d 20 Q%d 140 %d 290" % (xx - 6, xx - 86, xx + 34), stroke="#8a7c7c", sw=4,
+                                cap="round", so=0.7))
     if glow:
         out.append(circle(0, -85, 260, "#ff3a2a", fo=0.06))
     return g(out, x, y, s=s)

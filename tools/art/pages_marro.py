@@ -337,20 +337,26 @@ def marro_p21(d, c):
 
 @pic("marro/page22")
 def marro_p22(d, c):
-    """Quick — which way to steer? From above, the pile-up spreads across the road ahead; a gap to
-    each side. The middle stays clear for the two answer buttons."""
+    """Quick — which way to steer? From above: the pile-up blocks the middle of the road ahead, a gap
+    on each side; the red car rushes at it with a curved arrow to each gap. All of it above the two
+    answer buttons."""
     rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#a8c07a"))
-    d.add(rect(240, 0, 600, 1920, "#5a5a66"))
-    for y in range(0, 1920, 180):
-        d.add(rect(432, y, 14, 100, "#f3efe6") + rect(634, y, 14, 100, "#f3efe6"))
-    d.add(g(car_top("ahead", brake=True), 480, 300, s=0.8, rot=70) + g(car_top("other"), 620, 360, s=0.8, rot=-40))
-    d.add(burst(550, 330, 150, seed=22, n=9) + smoke(550, 250, 160, seed=23, col="#6a6a78"))
-    d.add(g(car_top("marro"), 540, 1220, s=0.8))
+    d.add(rect(150, 0, 780, 1920, "#5a5a66"))
+    d.add(rect(150, 0, 12, 1920, "#f3efe6") + rect(918, 0, 12, 1920, "#f3efe6"))
+    for y in range(-60, 1920, 180):
+        d.add(rect(404, y, 14, 100, "#f3efe6") + rect(662, y, 14, 100, "#f3efe6"))
+    d.add(g(car_top("ahead", brake=True), 470, 330, s=0.62, rot=72) + g(car_top("other"), 620, 380, s=0.62, rot=-38))
+    d.add(burst(545, 350, 130, seed=22, n=9) + smoke(545, 270, 140, seed=23, col="#6a6a78"))
+    d.add(g(car_top("marro"), 540, 840, s=0.62))
     for sx_ in (-1, 1):
-        d.add(path("M%d 1100 Q%d 700 %d 420" % (540 + sx_ * 60, 540 + sx_ * 260, 540 + sx_ * 240), stroke="#ffd45e",
-                   sw=14, so=0.6))
-    d.add(calm_bottom(d, "#3a3a40", 1300, 1440))
+        x1 = 540 + sx_ * 290
+        d.add(path("M%d 690 Q%d 560 %d 300" % (540 + sx_ * 40, 540 + sx_ * 300, x1), stroke=INK, sw=26, cap="round"))
+        d.add(path("M%d 690 Q%d 560 %d 300" % (540 + sx_ * 40, 540 + sx_ * 300, x1), stroke="#ffd45e", sw=14,
+                   cap="round"))
+        d.add(poly([(x1 - 34, 318), (x1, 240), (x1 + 34, 318)], "#ffd45e", stroke=INK, sw=6, join="round"))
+    d.add(speedlines(540, 1000, 60, 260, n=10, col="#f3efe6", op=0.4, seed=22, w=6))
+    d.add(calm_bottom(d, "#3a3a40", 1020, 1200))
 
 
 @pic("marro/death1_1")
@@ -404,9 +410,10 @@ def marro_p24(d, c):
     d.add(poly([(420, 900), (660, 900), (1200, 1920), (-120, 1920)], "#5a5a66"))
     d.add(g(car_side("marro"), 850, 1140, s=0.6, sx=-0.6, sy=0.6))
     d.add(fig("vesk", 200, 1330, 620, pose="shrug", expr="laugh", turn=0.6))
-    d.add(fig("marro", 520, 1360, 760, pose=dict(ra=(60, -120), la=(-14, -6), rl=(6, 2), ll=(-6, -2)), expr="smug",
-              turn=0.3))
-    d.add(circle(560, 800, 60, "#fff4d6", fo=0.5) + rings(d, 560, 800, 70, seed=24, n=4))
+    # his open hand held out beside him, palm up, the ring of light above it and clear of his face
+    d.add(fig("marro", 500, 1360, 760, pose=dict(ra=(70, 150), la=(-14, -6), rl=(6, 2), ll=(-6, -2)), expr="smug",
+              turn=0.4))
+    d.add(circle(735, 728, 62, "#fff4d6", fo=0.5) + rings(d, 735, 728, 66, seed=24, n=4))
     d.add(calm_bottom(d, "#4a4a4a", 1330, 1460))
 
 
@@ -486,38 +493,44 @@ def marro1_p1(d, c):
     d.add(calm_bottom(d, "#8a7a60", 1300, 1440))
 
 
-def attack_page(d, rng, weapon_hold=None, knife=False, pistol=False, expr="angry", extra=None, pose="fight"):
-    """The robber boss squares up to the hero for the next attack (round pages)."""
-    mall_scene(d, rng, crowd=False)
-    d.add(hero(260, 1260, 700, pose="block", expr="determined", turn=0.5))
-    d.add(robber(790, 1260, 760, pose=pose, expr=expr, knife=knife, pistol=pistol, hold=weapon_hold, turn=-0.5))
-    if extra:
-        d.add(extra)
-    d.add(calm_bottom(d, "#8a7a60", 1300, 1440))
+def round_floor(d, rng, floor_y, board_y, col="#8a7a60"):
+    """The floor of a round's page: the mall above, the floor settling into one calm colour above
+    the board (its top at board_y), so the fight reads above the panel and nothing under it matters."""
+    d.add(calm_bottom(d, col, board_y - 80, board_y + 20))
+
+
+def shoppers_back(d, rng, y, n=5, s=0.9):
+    """Shoppers cowering at the front of the picture, seen from behind (heads and shoulders)."""
+    for k in range(n):
+        x = 90 + k * (900 / max(1, n - 1)) + rng.uniform(-30, 30)
+        d.add(crowd_head(x, y + rng.uniform(-10, 10), s, rng.choice(["#e08a3a", "#5a9a7a", "#8a7aa0", "#c86a6a"]),
+                         hair=rng.choice(["#3b2a22", "#2a2226", "#5a2f25"])))
 
 
 @pic("marro1/page2")
 def marro1_p2(d, c):
-    """The robber stammers, threatens, and comes at him with a knife: what will you use? Close on
-    the robber lunging at us, knife first; the hero braced behind."""
+    """The robber stammers, threatens, and comes at him with a knife: what will you use? The robber
+    lunges across the hall, knife first; the hero braces, both above the item board."""
     rng = c.rng
-    mall_scene(d, rng, crowd=False)
-    d.add(hero(220, 1120, 520, pose="block", expr="determined", turn=0.5))
-    d.add(speedlines(700, 760, 250, 700, n=20, col=INK, op=0.3, seed=2, w=5))
-    d.add(robber(680, 1700, 1250, pose="point_l", expr="angry", turn=-0.3, hold_l=g(KNIFE, 0, 0, s=1.6, rot=-90)))
-    d.add(calm_bottom(d, "#8a7a60", 1300, 1440))
+    mall_scene(d, rng, floor_y=900, crowd=False)
+    d.add(speedlines(380, 600, 200, 640, n=20, col=INK, op=0.25, seed=2, w=5))
+    d.add(hero(240, 960, 560, pose="block", expr="determined", turn=0.5))
+    d.add(robber(700, 990, 800, pose="point_l", expr="angry", turn=-0.4, hold_l=g(KNIFE, 0, 0, s=1.5, rot=-90)))
+    round_floor(d, rng, 900, 1040)
 
 
 @pic("marro1/page3")
 def marro1_p3(d, c):
-    """The robber admits the hero has some skill but won't give in. From behind the robber's
-    shoulder: the flask of acid raised, the hero waiting across the hall."""
+    """The robber admits the hero has some skill but won't give in: up goes a flask of acid over his
+    head, drops flying; across the hall the hero waits, hands on hips."""
     rng = c.rng
-    mall_scene(d, rng, crowd=False)
-    d.add(hero(700, 1160, 560, pose="hips", expr="smug", turn=-0.3))
-    d.add(fig("robber", 300, 2000, 1500, back=True, pose=dict(ra=(150, 170), la=(-14, -8), rl=(4, 2), ll=(-4, -2)),
-              hold=g(kit.ICONS["acid"](), 0, -70, s=1.0)))
-    d.add(calm_bottom(d, "#8a7a60", 1300, 1440))
+    mall_scene(d, rng, floor_y=900, crowd=False)
+    d.add(hero(260, 960, 540, pose="hips", expr="smug", turn=0.4))
+    d.add(robber(720, 990, 760, pose=dict(ra=(160, 176), la=(-40, -20), rl=(8, 4), ll=(-8, -4)), expr="angry",
+                 turn=-0.3, hold=g(kit.ICONS["acid"](), 0, -70, s=0.9, rot=-30)))
+    for k in range(6):
+        d.add(circle(640 - k * 60, 220 + k * 26 + rng.uniform(-20, 20), 12 - k, "#b8e04a", stroke=INK, sw=3))
+    round_floor(d, rng, 900, 1040)
 
 
 @pic("marro1/page4")
@@ -525,28 +538,29 @@ def marro1_p4(d, c):
     """The robber mocks the umbrella — it's been sunny all week! — and comes again with a bucket of
     leeches. He points and laughs at the umbrella on the floor, the sun blazing in the skylight."""
     rng = c.rng
-    mall_scene(d, rng, crowd=False)
+    mall_scene(d, rng, floor_y=900, crowd=False)
     d.add(circle(820, 200, 140, "#fff1c8", fo=0.5) + circle(820, 200, 80, "#fff1c8"))
-    d.add(icon("umbrella", 300, 1180, 260, rot=150))
-    d.add(robber(620, 1280, 780, pose="point_l", expr="laugh", turn=-0.2,
+    d.add(icon("umbrella", 420, 930, 190, rot=150))
+    d.add(robber(620, 990, 760, pose="point_l", expr="laugh", turn=-0.2,
                  hold=path("M-60 -100 L60 -100 L44 30 L-44 30Z", "#8a8f9a", stroke=INK, sw=5) +
                  g(kit.ICONS["leech"](), 0, -110, s=0.5) + g(kit.ICONS["leech"](), 30, -140, s=0.4, rot=40)))
-    d.add(hero(960, 1160, 460, pose="shrug", expr="worried", turn=-0.5))
-    d.add(calm_bottom(d, "#8a7a60", 1300, 1440))
+    d.add(hero(190, 960, 540, pose="shrug", expr="worried", turn=0.5))
+    round_floor(d, rng, 900, 1040)
 
 
 @pic("marro1/page5")
 def marro1_p5(d, c):
-    """The robber is speechless — then won't lose here: he levels a laser gun. Low angle up at the
-    gun's glowing muzzle."""
+    """The robber is speechless — then won't lose here: he levels a laser gun, its muzzle glowing,
+    at the hero across the darkened hall."""
     rng = c.rng
-    d.add(mall(d, rng, floor_y=1300))
+    d.add(mall(d, rng, floor_y=900))
     d.add(rect(0, 0, 1080, 1920, "#141a30", fo=0.4))
-    d.add(robber(700, 1700, 1400, pose="point_l", expr="angry", turn=-0.5,
-                 hold_l=g(kit.ICONS["laser"](), 0, -20, s=1.4, sx=-1.4, sy=1.4)))
-    d.add(circle(400, 700, 90, "#ff3a6a", fo=0.35) + circle(400, 700, 40, "#ffd0e0"))
-    d.add(hero(170, 1330, 420, pose="block", expr="shock", turn=0.5))
-    d.add(calm_bottom(d, "#3a3448", 1300, 1440))
+    d.add(robber(720, 1000, 820, pose="point_l", expr="angry", turn=-0.5,
+                 hold_l=g(kit.ICONS["laser"](), 0, -20, s=1.1, sx=-1.1, sy=1.1)))
+    d.add(circle(392, 648, 80, "#ff3a6a", fo=0.35) + circle(392, 648, 34, "#ffd0e0"))
+    d.add(line(360, 650, 250, 640, "#ff3a6a", 8, so=0.6))
+    d.add(hero(170, 960, 520, pose="block", expr="shock", turn=0.5))
+    round_floor(d, rng, 900, 1040, col="#3a3448")
 
 
 @pic("marro1/page6")
@@ -554,59 +568,63 @@ def marro1_p6(d, c):
     """The robber can't believe it: he twists open a canister of poison gas, green fumes rolling
     across the floor towards the hero."""
     rng = c.rng
-    mall_scene(d, rng, crowd=False)
-    d.add(robber(260, 1280, 700, pose="hold_up", expr="smug", turn=0.5,
+    mall_scene(d, rng, floor_y=900, crowd=False)
+    d.add(robber(250, 990, 700, pose="hold_up", expr="smug", turn=0.5,
                  hold=rect(-40, -120, 80, 140, "#6a7a3a", rx=18, stroke=INK, sw=5) + g(kit.ICONS["skull"](), 0, -50, s=0.3)))
-    d.add(smoke(560, 900, 320, seed=6, col="#9ac04a", n=10) + smoke(800, 1150, 260, seed=7, col="#b8d86a", n=8))
-    d.add(hero(880, 1270, 600, pose="cover", expr="pain", turn=-0.5))
-    d.add(calm_bottom(d, "#8a7a60", 1300, 1440))
+    d.add(smoke(560, 700, 260, seed=6, col="#9ac04a", n=10) + smoke(780, 860, 220, seed=7, col="#b8d86a", n=8))
+    d.add(hero(860, 970, 560, pose="cover", expr="pain", turn=-0.5))
+    d.add(smoke(720, 960, 200, seed=8, col="#9ac04a", n=7))
+    round_floor(d, rng, 900, 1040)
 
 
 @pic("marro1/page7")
 def marro1_p7(d, c):
     """Something strange is needed: the robber calls up a mob of brain-dead fans, light sticks and
-    hearts in the air."""
+    hearts in the air, swarming at the hero (the three-item board sits lower)."""
     rng = c.rng
-    mall_scene(d, rng, crowd=False)
-    d.add(hero(220, 1260, 640, pose="block", expr="shock", turn=0.5))
+    mall_scene(d, rng, floor_y=1000, crowd=False)
+    d.add(hero(200, 1120, 600, pose="block", expr="shock", turn=0.5))
+    d.add(robber(880, 720, 380, pose="point_l", expr="smug", turn=-0.3))
     for k in range(6):
-        x = 520 + (k % 3) * 180
-        y = 1180 + (k // 3) * 90
-        d.add(fig(rng.choice(["man", "woman", "passer_a", "passer_b"]), x, y, 380, pose="cheer", expr="laugh",
+        x = 480 + (k % 3) * 200 + (k // 3) * 60
+        y = 1040 + (k // 3) * 110
+        d.add(fig(rng.choice(["man", "woman", "passer_a", "passer_b"]), x, y, 400, pose="cheer", expr="laugh",
                   hold=rect(-8, -90, 16, 90, rng.choice(["#e0409a", "#40d0e0", "#ffd45e"]), rx=6)))
     for k in range(8):
-        d.add(icon("heart", rng.uniform(500, 1050), rng.uniform(250, 700), 70))
-    d.add(robber(820, 800, 360, pose="point_l", expr="smug"))
-    d.add(calm_bottom(d, "#8a7a60", 1300, 1440))
+        d.add(icon("heart", rng.uniform(460, 1040), rng.uniform(230, 560), 70))
+    round_floor(d, rng, 1000, 1200)
 
 
 @pic("marro1/page8")
 def marro1_p8(d, c):
-    """The robber is speechless — and shows off his romance: he and his sweetheart glow in a
-    dazzle of hearts and sparkle."""
+    """The robber is speechless — and shows off his romance: he and his sweetheart glow in a dazzle
+    of hearts and sparkle; the hero shields his eyes (the two-item board sits lowest)."""
     rng = c.rng
-    mall_scene(d, rng, crowd=False)
-    d.add(circle(760, 760, 420, "#ffe0f0", fo=0.6) + speedlines(760, 760, 300, 800, n=30, col="#ff9ad0", op=0.6, seed=8))
-    d.add(robber(680, 1250, 680, pose="hold", expr="smug", turn=0.4))
-    d.add(fig("woman", 880, 1250, 620, pose="hold", expr="smile", turn=-0.4, overrides=dict(top="#e0409a")))
+    mall_scene(d, rng, floor_y=1060, crowd=False)
+    d.add(circle(760, 800, 420, "#ffe0f0", fo=0.6) + speedlines(760, 800, 300, 800, n=30, col="#ff9ad0", op=0.6, seed=8))
+    d.add(robber(660, 1260, 720, pose="hold", expr="smug", turn=0.4))
+    d.add(fig("woman", 870, 1260, 660, pose="hold", expr="smile", turn=-0.4, overrides=dict(top="#e0409a")))
     for k in range(8):
-        d.add(icon("heart", rng.uniform(500, 1050), rng.uniform(250, 600), rng.uniform(60, 110)))
+        d.add(icon("heart", rng.uniform(500, 1050), rng.uniform(250, 560), rng.uniform(60, 110)))
         d.add(poly(star(rng.uniform(480, 1060), rng.uniform(200, 900), 30, 8, 4), "#fff4d6"))
-    d.add(hero(200, 1260, 600, pose="cover", expr="pain", turn=0.5))
-    d.add(calm_bottom(d, "#8a7a60", 1300, 1440))
+    d.add(hero(210, 1250, 620, pose="cover", expr="pain", turn=0.5))
+    round_floor(d, rng, 1060, 1360)
 
 
 @pic("marro1/page9")
 def marro1_p9(d, c):
     """After his failures the robber draws a pistol; the crowd cries out; Marro turns grave. Which
-    way to dodge? (The four direction buttons cover the middle.)"""
+    way to dodge? Hero and gunman face off above the direction pad."""
     rng = c.rng
-    mall_scene(d, rng)
-    d.add(robber(880, 1250, 760, pose="point_l", expr="laugh", pistol=False, turn=-0.5,
-                 hold_l=g(PISTOL, 0, 0, sx=1, sy=1)))
-    d.add(hero(200, 1260, 720, pose="stand", expr="determined", turn=0.6))
-    d.add(line(760, 770, 300, 760, "#ff3a2a", 3, so=0.6) + circle(300, 760, 24, stroke="#ff3a2a", sw=4))
-    d.add(calm_bottom(d, "#8a7a60", 1300, 1440))
+    mall_scene(d, rng, floor_y=880, crowd=False)
+    for k in range(4):
+        x = 420 + k * 110
+        d.add(fig(rng.choice(["man", "woman", "passer_a", "passer_b"]), x, 880, 260, pose="cover", expr="shock",
+                  turn=rng.uniform(-0.5, 0.5)))
+    d.add(robber(860, 970, 720, pose="point_l", expr="laugh", turn=-0.5, hold_l=g(PISTOL, 0, 0, sx=1, sy=1)))
+    d.add(hero(220, 960, 560, pose="stand", expr="determined", turn=0.6))
+    d.add(line(700, 590, 262, 580, "#ff3a2a", 3, so=0.7) + circle(262, 580, 22, stroke="#ff3a2a", sw=4))
+    round_floor(d, rng, 880, 1030)
 
 
 @pic("marro1/page10")
@@ -640,61 +658,47 @@ def marro1_p11(d, c):
     d.add(calm_bottom(d, "#8a7a60", 1300, 1440))
 
 
-@pic("marro1/board")
+@pic("marro1/board2", "marro1/board3", "marro1/board5")
 def marro1_board(d, c):
-    """The round panel: the open backpack, its canvas lining stitched, ready to lay out the items."""
+    """The round's panel behind the item buttons: the backpack opened flat, its leather rim and
+    stitched canvas showing in the gaps between the buttons; as tall as the round has rows."""
     w, h = c.w, c.h
-    d.add(rect(6, 40, w - 12, h - 46, "#6d5230", rx=60, stroke=INK, sw=10))
-    d.add(rect(30, 64, w - 60, h - 94, "#5a4228", rx=44))
-    d.add(rect(46, 80, w - 92, h - 126, rx=36, stroke="#c9a86a", sw=5, so=0.8).replace('stroke-width="5"',
-                                                                                       'stroke-width="5" stroke-dasharray="18 14"'))
-    d.add(path("M%d 40 Q%d -20 %d 40" % (w * 0.3, w * 0.5, w * 0.7), "#8a6a3a", stroke=INK, sw=8))
-    d.add(rect(w * 0.5 - 50, 10, 100, 70, "#e2b04a", rx=14, stroke=INK, sw=6) + rect(w * 0.5 - 20, 30, 40, 30, "#5a4228", rx=6))
-    for x in (80, w - 80):
-        d.add(rect(x - 24, h - 150, 48, 110, "#8a6a3a", rx=16, stroke=INK, sw=5))
-    d.add(rect(60, h - 250, w - 120, 180, "#4a3620", rx=30, fo=0.7))
+    d.add(rect(5, 5, w - 10, h - 10, "#6d5230", rx=34, stroke=INK, sw=10))
+    d.add(rect(14, 14, w - 28, h - 28, d.lin(0, 0, 0, h, [(0, "#5e4529"), (1, "#4a3620")]), rx=26))
+    stitch = rect(10, 10, w - 20, h - 20, rx=30, stroke="#d8b878", sw=4, so=0.75)
+    d.add(stitch.replace('stroke-width="4"', 'stroke-width="4" stroke-dasharray="16 12"'))
+    # the flap's buckle straps at the corners, and the seam between the two columns
+    for x in (30, w - 30):
+        d.add(rect(x - 9, 0, 18, 30, "#8a6a3a", rx=5, stroke=INK, sw=3) + rect(x - 9, h - 30, 18, 30, "#8a6a3a", rx=5,
+                                                                               stroke=INK, sw=3))
+    d.add(line(w / 2, 24, w / 2, h - 24, "#3a2a18", 6, so=0.6))
+    if c.key[-1] in "35":
+        # the lowest row holds one button in the middle: a pocket on each side of it
+        for x0 in (36, w - 36 - 210):
+            d.add(rect(x0, h - 176, 210, 148, "#7a5c34", rx=22, stroke=INK, sw=5))
+            d.add(path("M%d %d Q%d %d %d %d" % (x0, h - 136, x0 + 105, h - 100, x0 + 210, h - 136), "#8a6a3a",
+                       stroke=INK, sw=4))
+            d.add(circle(x0 + 105, h - 112, 9, "#e2b04a", stroke=INK, sw=3))
 
 
 ITEM_ICON = {"umbrella": "umbrella", "shield": "shield", "mirror": "mirror", "mask": "mask", "glasses": "glasses",
              "medicine": "balm", "nothing": "nothing", "reason": "book", "dance": "dance"}
+# The icons' own extents differ (200-unit boxes drawn edge to edge or not): each is scaled to one
+# visible size here, so that no item looks smaller than another.
+ITEM_SCALE = {"umbrella": 0.95, "shield": 1.02, "mirror": 0.97, "mask": 0.97, "glasses": 1.12, "balm": 1.1,
+              "book": 1.1, "nothing": 0.95, "dance": 1.0}
 
 
 @pic("marro1/item_*")
 def marro1_item(d, c):
-    """An item button: the item's icon to the side of (or above) the caption, on a dark face."""
+    """An item button, one template for all: the item's icon in a disc in the left 140 px, the
+    caption laid by the scene in the right 330 px."""
     import ui
-    name = c.key.split("item_", 1)[1]
-    ic = ITEM_ICON.get(name, "star")
+    ic = ITEM_ICON.get(c.key.split("item_", 1)[1], "star")
     w, h = c.w, c.h
     d.add(ui.button_face(d, w, h, fill="#3a2438"))
-    cap = c.caption or ""
-    size = 46
-    text_w = len(cap) * size
-    room = (w - text_w) / 2
-    if room >= h * 0.5:
-        r = min(room * 0.36, h * 0.3)
-        cx, cy = room * 0.45, h / 2
-    else:
-        r = h * 0.17
-        cx, cy = w / 2, r + 12
-    d.add(circle(cx, cy, r, "#fbf6ee", stroke="#f2c77e", sw=4))
-    d.add(icon(ic, cx, cy, r * 1.5))
-
-
-@pic("marro1/arrow")
-def marro1_arrow(d, c):
-    """A dodge button: a four-way arrow pad at the side of the caption."""
-    import ui
-    w, h = c.w, c.h
-    d.add(ui.button_face(d, w, h, fill="#2c2a44", edge="#f2c77e"))
-    cx, cy, r = 62, h / 2, 40
-    for a in (0, 90, 180, 270):
-        d.add(g(poly([(0, -r), (-16, -r + 22), (16, -r + 22)], "#f2c77e"), cx, cy, rot=a))
-    d.add(circle(cx, cy, 10, "#f2c77e"))
-    d.add(g(poly([(0, -r), (-16, -r + 22), (16, -r + 22)], "#f2c77e"), w - 62, cy, rot=0).replace("#f2c77e", "#f2c77e"))
-    for a in (90, 180, 270):
-        d.add(g(poly([(0, -r), (-16, -r + 22), (16, -r + 22)], "#f2c77e"), w - 62, cy, rot=a))
-    d.add(circle(w - 62, cy, 10, "#f2c77e"))
+    d.add(ui.icon_disc(72, h / 2, 50))
+    d.add(icon(ic, 72, h / 2, 70 * ITEM_SCALE[ic]))
 
 
 # --- the rounds' pictures -----------------------------------------------------------------
@@ -1075,26 +1079,62 @@ def marro2_p6(d, c):
 
 
 def maze_pov(d, rng, seed=0, trap_side=None, lit="#e0409a"):
-    """Inside the maze at a crossing: corridors ahead, left and right. The middle band stays plain
-    for the direction buttons."""
-    d.add(rect(0, 0, 1080, 1920, "#120a1e"))
-    d.add(poly([(0, 0), (1080, 0), (760, 300), (320, 300)], "#2a1a3a"))
-    d.add(poly([(0, 1920), (1080, 1920), (760, 1000), (320, 1000)], "#24123a"))
-    d.add(poly([(0, 0), (320, 300), (320, 1000), (0, 1920)], "#3a2a4a", stroke=INK, sw=5))
-    d.add(poly([(1080, 0), (760, 300), (760, 1000), (1080, 1920)], "#3a2a4a", stroke=INK, sw=5))
-    d.add(poly([(120, 190), (320, 360), (320, 940), (120, 1300)], "#0a0610"))
-    d.add(poly([(960, 190), (760, 360), (760, 940), (960, 1300)], "#0a0610"))
-    d.add(rect(320, 300, 440, 700, "#1e1430"))
-    d.add(rect(460, 420, 160, 580, "#0a0610"))
-    d.add(line(0, 0, 320, 300, lit, 6, so=0.7) + line(1080, 0, 760, 300, lit, 6, so=0.7))
-    d.add(line(0, 1920, 320, 1000, lit, 6, so=0.7) + line(1080, 1920, 760, 1000, lit, 6, so=0.7))
+    """Inside the maze at a fork, seen in depth: the corridor goes on ahead to a glow, and halfway
+    along it opens to the left and to the right. Everything that tells the fork stands above the
+    direction pad."""
+    fl, top = 1.0, -1.3
+
+    def P(x, y, z):
+        return (540 + 560 * x / z, 540 + 560 * y / z)
+
+    def quad(x0, y0, z0, x1, y1, z1, plane):
+        if plane == "x":  # a wall along the view at x0, from z0 to z1
+            return [P(x0, y0, z0), P(x0, y0, z1), P(x0, y1, z1), P(x0, y1, z0)]
+        if plane == "y":  # floor or ceiling at y0
+            return [P(x0, y0, z0), P(x1, y0, z0), P(x1, y0, z1), P(x0, y0, z1)]
+        return [P(x0, y0, z0), P(x1, y0, z0), P(x1, y1, z0), P(x0, y1, z0)]  # a face towards us at z0
+
+    zn, z1, z2, zf = 0.5, 1.12, 2.1, 7.0
+    d.add(rect(0, 0, 1080, 540, "#1e1230"), rect(0, 540, 1080, 1380, "#24123a"))
+    # the far end: the way forward, lit
+    d.add(poly(quad(-1, top, zf, 1, fl, zf, "z"), d.lin(0, P(0, top, zf)[1], 0, P(0, fl, zf)[1],
+                                                       [(0, "#fff4d6"), (1, "#ffb0d8")])))
+    d.add(circle(540, 560, 150, "#fff4d6", fo=0.12))
+    for k in (-1, 1):
+        # the side corridors: their far walls face us, their floors and ceilings run off sideways
+        bx0, bx1 = P(k * 1, 0, z2)[0], P(k * 4, 0, z2)[0]
+        d.add(poly(quad(k * 1, top, z2, k * 4, fl, z2, "z"), d.lin(bx0, 0, bx1, 0, [(0, "#3a2450"), (1, "#6a4282")])))
+        d.add(poly(quad(k * 1, fl, z1, k * 4, fl, z2, "y"), d.lin(bx0, 0, bx1, 0, [(0, "#2a1842"), (1, "#4a2e62")])))
+        d.add(poly(quad(k * 1, top, z1, k * 4, top, z2, "y"), "#160c24"))
+        d.add(line(*P(k * 1, fl, z2), *P(k * 4, fl, z2), lit, 5, so=0.8))
+        for z in (1.4, 1.75):
+            d.add(line(*P(k * 1, fl, z), *P(k * 4, fl, z), "#5a3a72", 3, so=0.8))
+        for x in (1.6, 2.4):
+            d.add(line(*P(k * x, fl, z1), *P(k * x, fl, z2), "#5a3a72", 3, so=0.8))
+        # the corridor ahead, beyond the fork
+        d.add(poly(quad(k * 1, top, z2, 0, fl, zf, "x"), "#3a2a4a", stroke=INK, sw=4))
+        # the near walls, up to the fork
+        d.add(poly(quad(k * 1, top, zn, 0, fl, z1, "x"), "#4a3a5a", stroke=INK, sw=5))
+        for z in (z1, z2):
+            d.add(line(*P(k * 1, top, z), *P(k * 1, fl, z), lit, 7, so=0.85))
+        d.add(line(*P(k * 1, top, zn), *P(k * 1, top, z1), lit, 5, so=0.6) +
+              line(*P(k * 1, fl, zn), *P(k * 1, fl, z1), lit, 5, so=0.6))
+        d.add(line(*P(k * 1, fl, z2), *P(k * 1, fl, zf), lit, 4, so=0.5))
+        # glowing arrows on the floor pointing into the openings
+        ax, ay = P(k * 1.3, fl, 1.75)
+        d.add(g(poly([(-34, -12), (8, -12), (8, -30), (40, 0), (8, 30), (8, 12), (-34, 12)], lit, fo=0.7), ax, ay,
+                sx=k * 1.6, sy=0.7))
+    ax, ay = P(0, fl, 3.4)
+    d.add(g(poly([(-12, 34), (-12, -8), (-30, -8), (0, -40), (30, -8), (12, -8), (12, 34)], lit, fo=0.7), ax, ay,
+            sx=1.5, sy=0.9))
     if trap_side == "left":
-        d.add(g(circle(0, 0, 90, "#c8ccd4", stroke=INK, sw=5) + poly(star(0, 0, 110, 86, 14), "#c8ccd4", stroke=INK, sw=4),
-                160, 260))
+        d.add(g(circle(0, 0, 90, "#c8ccd4", stroke=INK, sw=5) + poly(star(0, 0, 110, 86, 14), "#c8ccd4", stroke=INK,
+                                                                      sw=4) + circle(0, 0, 18, INK), 150, 400))
     if trap_side == "right":
         for k in range(4):
-            d.add(rect(900, 160 + k * 60, 100, 24, "#0a0610", stroke="#ff3a2a", sw=3))
-    d.add(rect(0, 1300, 1080, 620, "#120a1e", fo=0.6))
+            d.add(rect(860, 300 + k * 80, 100, 28, "#0a0610", stroke="#ff3a2a", sw=3) +
+                  circle(890, 314 + k * 80, 7, "#ff3a2a"))
+    d.add(calm_bottom(d, "#120a1e", 980, 1100))
 
 
 @pic("marro2/page7")
@@ -1107,18 +1147,6 @@ def marro2_p7(d, c):
 def marro2_p8(d, c):
     """The first turn was right; the next fork waits, a saw blade in the left-hand wall."""
     maze_pov(d, c.rng, trap_side="left", lit="#40d0e0")
-
-
-@pic("marro2/mazebutton")
-def marro2_mazebutton(d, c):
-    """A maze-direction button: a dark stone slab with a glowing compass mark."""
-    import ui
-    w, h = c.w, c.h
-    d.add(ui.button_face(d, w, h, fill="#2a1a3a", edge="#e0409a"))
-    for x in (64, w - 64):
-        d.add(circle(x, h / 2, 38, stroke="#e0409a", sw=5) + poly([(x, h / 2 - 30), (x - 12, h / 2), (x + 12, h / 2)],
-                                                                   "#e0409a") +
-              poly([(x, h / 2 + 30), (x - 12, h / 2), (x + 12, h / 2)], "#40d0e0"))
 
 
 @pic("marro2/die")
@@ -1233,10 +1261,12 @@ def news(w, h, seed=0, blast=True, names=False, static=False, show=False):
                                                                                col="#4a4a5a"))
     if names:
         out.append(rect(w * 0.08, h * 0.1, w * 0.84, h * 0.62, "#102040", fo=0.92))
-        for k in range(4):
-            out.append(rect(w * 0.14, h * (0.18 + k * 0.12), w * rng.uniform(0.3, 0.5), h * 0.05, "#c8d0e0"))
-        out.append(rect(w * 0.62, h * 0.16, w * 0.24, h * 0.42, "#f3efe6") + g(person("vesk", "stand", "neutral", bust=True),
-                                                                              w * 0.74, h * 0.9, s=h / 1250.0))
+        # the list of names only: whose they are comes with the page's last line, and the photo after it
+        out.append(rect(w * 0.14, h * 0.15, w * 0.36, h * 0.06, "#e0b050"))
+        for col in range(2):
+            for k in range(4):
+                out.append(rect(w * (0.14 + col * 0.38), h * (0.27 + k * 0.11), w * rng.uniform(0.2, 0.3), h * 0.05,
+                                "#c8d0e0"))
     out.append(rect(0, h * 0.8, w, h * 0.2, "#c0303a") + rect(w * 0.05, h * 0.85, w * 0.5, h * 0.08, "#fbf6ee"))
     return "".join(out)
 
@@ -1256,8 +1286,8 @@ def marro2_p14(d, c):
 
 @pic("marro2/page15")
 def marro2_p15(d, c):
-    """The list of the dead... and its last name is Vesk. The screen fills the view, Vesk's photo
-    beside the names."""
+    """The list of the dead... (its last line names Vesk; his photo is the overlay that follows). The
+    screen fills the view: rows of names, Marro's back before it."""
     tv_full_news = lambda w, h: news(w, h, seed=15, blast=False, names=True)
     d.add(rect(0, 0, 1080, 1920, "#141018"))
     d.add(tv_set(70, 180, 940, 700, tv_full_news(940, 700), stand=False))
@@ -1393,13 +1423,14 @@ def marro2_p23(d, c):
     d.add(calm_bottom(d, "#22202a", 1320, 1450))
 
 
-def wire_page(d, rng, cut=(), time="0130", hand=True):
-    """The bomb close up at the top of the page; the middle holds the wire buttons."""
+def wire_page(d, rng, cut=(), time="0130", hand=True, soot=False):
+    """The bomb close up at the top of the page; the middle holds the wire buttons. After a blast
+    the wires are soot-dark: which ones are left depends on the cuts, and the buttons say it."""
     d.add(rect(0, 0, 1080, 1920, "#1e0a0e"))
-    d.add(circle(540, 330, 420, "#ff3a2a", fo=0.08))
-    d.add(bomb_box(540, 300, 0.95, cut=cut, time=time))
+    d.add(circle(540, 430, 460, "#ff3a2a", fo=0.08))
+    d.add(bomb_box(540, 400, 1.15, cut=cut, time=time, soot=soot))
     if hand:
-        d.add(g(cutters(0, 0, 1.1, rot=-140), 900, 520))
+        d.add(g(cutters(0, 0, 1.1, rot=-140, col="#e2b04a"), 960, 740))
     d.add(rect(0, 1200, 1080, 720, "#140608"))
 
 
@@ -1417,21 +1448,20 @@ def marro2_cut(d, c):
     for i, col in enumerate(("#e0342a", "#3fbf5f", "#3a7ae0")):
         d.add(path("M-40 %d Q540 %d 1120 %d" % (300 + i * 220, 200 + i * 260, 420 + i * 200), stroke=INK, sw=60))
         d.add(path("M-40 %d Q540 %d 1120 %d" % (300 + i * 220, 200 + i * 260, 420 + i * 200), stroke=col, sw=44))
-    d.add(cutters(560, 760, 3.0, rot=-20))
+    d.add(cutters(560, 600, 2.2, rot=-20))
     d.add(rect(0, 1250, 1080, 670, "#0c0204", fo=0.8))
 
 
-@pic("marro2/wire_*")
+@pic("marro2/wire")
 def marro2_wire(d, c):
-    """A wire button: a dark face with a length of its wire across the left end."""
+    """A wire button, the same for every wire: a dark face with the cutters at its left end and no
+    wire colour, since after a cut a button stands for another wire (its caption says which)."""
     import ui
-    col = {"red": "#e0342a", "green": "#3fbf5f", "blue": "#3a7ae0"}[c.key.split("_")[-1]]
     w, h = c.w, c.h
-    d.add(ui.button_face(d, w, h, fill="#2a1a1e", edge="#fde7b0", accent=col))
-    d.add(path("M30 %d Q110 %d 190 %d" % (h * 0.7, h * 0.2, h * 0.6), stroke=INK, sw=26, cap="round"))
-    d.add(path("M30 %d Q110 %d 190 %d" % (h * 0.7, h * 0.2, h * 0.6), stroke=col, sw=16, cap="round"))
-    d.add(path("M%d %d Q%d %d %d %d" % (w - 190, h * 0.6, w - 110, h * 0.2, w - 30, h * 0.7), stroke=INK, sw=26, cap="round"))
-    d.add(path("M%d %d Q%d %d %d %d" % (w - 190, h * 0.6, w - 110, h * 0.2, w - 30, h * 0.7), stroke=col, sw=16, cap="round"))
+    d.add(ui.button_face(d, w, h, fill="#2c2226", edge="#fde7b0"))
+    for x, k in ((70, 1), (w - 70, -1)):
+        d.add(ui.icon_disc(x, h / 2, 48, fill="#5a4850", edge="#fde7b0"))
+        d.add(cutters(x + k * 10, h / 2 - 11, 0.28, rot=k * 42, col="#e2b04a"))
 
 
 def blast(d, c, seed, cx=540, cy=640, cols=("#fff3b0", "#ffc43a", "#ff7a2a", "#e0342a"), bg="#2a0a0e"):
@@ -1525,7 +1555,7 @@ def marro2_loading(d, c):
 @pic("marro2/page26")
 def marro2_p26(d, c):
     """Two wires left — which one now?"""
-    wire_page(d, c.rng, cut=("blue",), time="0102")
+    wire_page(d, c.rng, cut=("blue",), time="0102", soot=True)
 
 
 @pic("marro2/page27")
@@ -1543,18 +1573,18 @@ def marro2_p27(d, c):
 @pic("marro2/page28")
 def marro2_p28(d, c):
     """Only the last wire is left."""
-    wire_page(d, c.rng, cut=("blue", "red"), time="0031", hand=False)
-    d.add(circle(540, 500, 160, "#3fbf5f", fo=0.15))
+    wire_page(d, c.rng, cut=("blue", "red"), time="0031", hand=False, soot=True)
+    d.add(circle(540, 600, 160, "#fff4d6", fo=0.08))
 
 
 @pic("marro2/page29")
 def marro2_p29(d, c):
-    """Cut it, and everyone is saved. Marro's steady hand brings the cutters to the green wire."""
+    """Cut it, and everyone is saved. Marro's steady hand brings the cutters to the last wire."""
     rng = c.rng
-    wire_page(d, rng, cut=("blue", "red"), time="0009", hand=False)
-    d.add(g(cutters(0, 0, 1.3, rot=-160), 560, 600))
-    d.add(line(760, 1200, 600, 760, INK, 110) + line(760, 1200, 600, 760, "#7c2f8a", 96) + circle(590, 730, 52, SKIN, stroke=INK,
-                                                                                                   sw=6))
+    wire_page(d, rng, cut=("blue", "red"), time="0009", hand=False, soot=True)
+    d.add(line(1120, 980, 706, 828, INK, 110) + line(1120, 980, 706, 828, "#7c2f8a", 96))
+    d.add(cutters(590, 690, 1.2, rot=-40, col="#e2b04a"))
+    d.add(circle(700, 824, 52, SKIN, stroke=INK, sw=6))
 
 
 @pic("marro2/page30")

@@ -55,20 +55,22 @@ def vesk_p1(d, c):
 
 @pic("vesk/page2")
 def vesk_p2(d, c):
-    """Vesk rides with Marro to the class reunion; a car ahead breaks the rules and crashes into
-    another. From the back seat: through the windscreen the blue car cuts across into the yellow one."""
+    """Vesk rides with Marro to the class reunion; a car ahead is about to break the rules. From the
+    back seat: through the windscreen the blue car swerves over the centre line towards the
+    oncoming yellow one (the crash itself is the overlays that follow)."""
     rng = c.rng
     ahead = []
-    night_d = d
     ahead.append(sky(d, NIGHT["sky0"], NIGHT["sky1"], 560))
     ahead.append(stars(rng, 30, 420))
     ahead.append(skyline(rng, 560, "#16203c", "#ffd45e", 60, 180))
     ahead.append(rect(0, 560, 1080, 500, "#141a2c"))
     ahead.append(road(d, 560, w_bottom=2200))
-    ahead.append(g(car_rear("other"), 700, 720, s=0.75))
-    ahead.append(g(car_rear("ahead"), 480, 700, s=0.7, rot=-18))
-    ahead.append(speedlines(560, 640, 120, 300, n=14, col="#ffd45e", op=0.5, seed=2))
-    ahead.append(poly(star(600, 640, 70, 30, 8), "#fff3b0", fo=0.9))
+    ahead.append(g(car_front("other", beams=True), 400, 592, s=0.3))
+    ahead.append(g(car_rear("ahead", brake=False), 575, 618, s=0.55, rot=-14))
+    for k in range(3):
+        ahead.append(line(680 + k * 16, 560 + k * 22, 730 + k * 16, 552 + k * 22, "#fff4d6", 5, so=0.5))
+    ahead.append(poly([(650, 470), (690, 420), (730, 470)], "#ffd45e", stroke=INK, sw=4) +
+                 rect(686, 434, 8, 22, INK) + circle(690, 462, 4, INK))
     d.add(car_interior(d, rng, "".join(ahead), vesk_expr="laugh", vesk_turn=0.7))
 
 
@@ -189,16 +191,14 @@ def vesk1_p1(d, c):
 
 @pic("vesk1/page2")
 def vesk1_p2(d, c):
-    """Vesk invites Marro to see what he made; Marro feels he has heard those words before; Vesk
-    cries out a warning. Marro's deja-vu swirl, Vesk pointing ahead, red brake light on the glass."""
+    """Vesk invites Marro to see what he made; Marro feels he has heard those words before (Vesk's
+    warning cry ends the page and leads into the crash overlays). Vesk talking happily, Marro at the
+    wheel puzzled, a deja-vu swirl over him."""
     rng = c.rng
     m = MOOD["dusk"]
     d.add(sky(d, m["sky0"], "#a05a5a", 600), skyline(rng, 520, "#4a2e4a", "#ffc45e", 80, 240))
-    d.add(windshield_view(d, "shock", "shock", vesk_pose="point", marro_pose="drive"))
+    d.add(windshield_view(d, "worried", "laugh", vesk_pose="sit_talk", marro_pose="drive"))
     d.add(swirl(860, 300, 60), swirl(700, 250, 34))
-    d.add(shock_lines(340, 560, 90))
-    d.add(rect(0, 0, 1080, 1920, "#ff3a2a", fo=0.16))
-    d.add(ellipse(540, 760, 500, 240, "#ff3a2a", fo=0.12))
 
 
 @pic("vesk1/page3")
@@ -267,13 +267,13 @@ def vesk2_p1(d, c):
 
 @pic("vesk2/page2")
 def vesk2_p2(d, c):
-    """Vesk invites Marro; to his surprise Marro eagerly agrees; then Vesk cries a warning.
-    Marro's thumbs-up grin, Vesk's surprise turning to alarm."""
+    """Vesk invites Marro; to his surprise Marro eagerly agrees (then Vesk cries a warning, which ends
+    the page and leads into the near miss). Marro's thumbs-up grin, Vesk talking, a little star of
+    delight."""
     rng = c.rng
     d.add(sky(d, "#8fc6e0", "#f3e2bf", 700), hills(560, "#8ab06a", 50, 5))
-    d.add(windshield_view(d, "grin", "shock", vesk_pose="shrug", marro_pose=dict(ra=(140, 170), la=(-30, 40),
-                                                                                  rl=(4, 2), ll=(-4, -2), sit=True)))
-    d.add(shock_lines(330, 560, 100), sweat(430, 560))
+    d.add(windshield_view(d, "grin", "laugh", vesk_pose="sit_talk", marro_pose=dict(ra=(140, 170), la=(-30, 40),
+                                                                                     rl=(4, 2), ll=(-4, -2), sit=True)))
     d.add(poly(star(900, 300, 50, 20, 5), "#ffd45e", stroke=INK, sw=4))
 
 
@@ -558,13 +558,17 @@ def vesk3_p8(d, c):
 
 @pic("vesk3/page9")
 def vesk3_p9(d, c):
-    """Vesk: he is worried, but he can only trust him. A close-up under the spotlight."""
+    """Vesk: he is worried, but he can only trust him. A close-up under the spotlight, the stage's
+    lit arc behind his head."""
     rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#1a0f2e"))
+    d.add(path(arc(540, 1000, 560, -70, 70), stroke="#e0409a", sw=12, so=0.5))
+    for k in range(9):
+        a = math.radians(-64 + k * 16)
+        d.add(circle(540 + 560 * math.sin(a), 1000 - 560 * math.cos(a), 9, "#fff4d6", fo=0.7))
     d.add(poly([(440, 0), (640, 0), (1000, 1500), (80, 1500)], "#fff4d6", fo=0.12))
-    d.add(fig("vesk", 540, 2300, 2100, pose="stand", expr="worried", turn=0.1))
-    d.add(sweat(760, 620), sweat(330, 700))
-    d.add(path(arc(540, 1920, 900, -60, 60), stroke="#e0409a", sw=12, so=0.5))
+    d.add(closeup("vesk", 540, s=3.6, pose="stand", expr="worried", turn=0.1))
+    d.add(sweat(790, 700), sweat(300, 760))
 
 
 @pic("vesk3/page10")
@@ -679,11 +683,14 @@ def vesk4_p5(d, c):
     The huge camera lens in the foreground mirrors his strained face."""
     rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#2a1a3a"))
-    d.add(fig("vesk", 760, 2000, 1500, pose="stand", expr="smile", turn=-0.5))
-    d.add(sweat(880, 620), sweat(560, 640))
+    d.add(closeup("vesk", 740, s=3.2, pose="stand", expr="smile", turn=-0.5))
+    d.add(sweat(900, 760), sweat(590, 780))
     d.add(circle(250, 900, 330, "#1a1820", stroke=INK, sw=10) + circle(250, 900, 250, "#24202a", stroke="#5a5468", sw=8) +
-          circle(250, 900, 170, "#10141c") + circle(200, 840, 40, "#40d0e0", fo=0.5) + circle(290, 950, 16, WHITE, fo=0.5))
-    d.add(circle(520, 560, 10, "#ff3a2a") + circle(520, 560, 20, "#ff3a2a", fo=0.3))
+          circle(250, 900, 170, "#10141c"))
+    # his strained face, dim in the black lens
+    d.add(g(silhouette(person("vesk", "stand", "smile", turn=-0.5, bust=True), "#2c2a3a"), 262, 1062, s=0.4))
+    d.add(circle(200, 840, 40, "#40d0e0", fo=0.5) + circle(290, 950, 16, WHITE, fo=0.5))
+    d.add(circle(520, 520, 10, "#ff3a2a") + circle(520, 520, 20, "#ff3a2a", fo=0.3))
 
 
 @pic("vesk4/page6")
@@ -898,11 +905,11 @@ def vesk5_p7(d, c):
     """Vesk mutters: once more — only this last bit. A close-up, the wave reflected in his glasses."""
     rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#15302a"))
-    d.add(fig("vesk", 540, 2300, 2200, pose="stand", expr="determined", turn=0.0))
-    for x in (540 - 106, 540 + 106):
-        d.add(path("M%d 910 q20 -30 40 0 t40 0" % (x - 40), stroke="#3fff9f", sw=6, so=0.9))
-    d.add(sweat(800, 640))
-    d.add(poly([(0, 1300), (1080, 1300), (1080, 1920), (0, 1920)], "#10241e", fo=0.5))
+    d.add(closeup("vesk", 540, s=3.8, pose="stand", expr="determined"))
+    hx, hy, ey, sc = closeup_head(540, s=3.8)
+    for x in (540 - 31 * sc, 540 + 31 * sc):
+        d.add(path("M%d %d q20 -30 40 0 t40 0" % (x - 40, ey), stroke="#3fff9f", sw=6, so=0.9))
+    d.add(sweat(820, 700))
 
 
 @pic("vesk5/page8")
@@ -1088,34 +1095,38 @@ def vesk5_p21(d, c):
 @pic("vesk5/page22")
 def vesk5_p22(d, c):
     """Back in the lab, the last step can't be simulated; like Marro after the accident Vesk may need
-    a brush with death — and then a terrorist attack strikes. The window flares with a blast."""
+    a brush with death. Vesk at his bench at dusk, head in hand before the noisy trace, the memory of
+    the red car swerving clear in his thoughts. (The attack that ends the page is the next page.)"""
     rng = c.rng
     d.add(lab(d, rng, floor_y=1150))
-    d.add(rect(0, 0, 1080, 1920, "#101820", fo=0.55))
-    d.add(window(620, 160, 380, 420, "#ff7a2a", night=False, seed=4))
-    d.add(burst(810, 370, 200, seed=3, n=10))
-    d.add(shards(800, 400, 330, seed=4, n=20))
-    d.add(fig("vesk", 360, 1420, 900, pose="think", expr="shock", turn=0.7))
+    d.add(rect(0, 0, 1080, 1920, "#101820", fo=0.45))
+    d.add(window(620, 160, 380, 420, "#5a4a7a", night=True, seed=4))
+    d.add(thought(580, 600, 420, 260, 480, 660, col="#e8eef0", seed=22))
+    d.add(g(car_side("marro"), 800, 770, s=0.36, rot=-10))
+    for k in range(3):
+        d.add(line(660 - k * 10, 700 + k * 30, 710 - k * 10, 710 + k * 30, INK, 5, so=0.6))
+    d.add(fig("vesk", 360, 1420, 900, pose="think", expr="worried", turn=0.7))
     d.add(bench(40, 1080, 1000))
     d.add(instrument(700, 1080, 0.9, wave="noise"))
-    d.add(rect(0, 0, 1080, 1920, "#ff5a2a", fo=0.1))
 
 
 @pic("vesk5/page23")
 def vesk5_p23(d, c):
     """Terrorists take hostages and strap a bomb to Vesk; the police close in. Run with the bomb, or
     wait for rescue? The hall: hostages crouched, the masked gunmen, Vesk with the bomb, police
-    lights through the windows. The middle stays open for the two choice buttons."""
+    lights through the windows, all above the two choice buttons."""
     rng = c.rng
-    d.add(hall(d, rng, floor_y=1150))
-    d.add(circle(540, 700, 320, "#ff3a2a", fo=0.1))
-    d.add(fig("terrorist", 130, 1400, 900, pose="point", expr="angry", pistol=True, turn=0.5))
-    d.add(fig("terrorist", 960, 1400, 880, pose="hips", expr="angry", turn=-0.5, flip=True))
-    d.add(fig("vesk", 540, 1430, 1020, pose="stand", expr="shock", bomb=True))
-    d.add(sweat(680, 500))
+    d.add(hall(d, rng, floor_y=1100))
+    d.add(circle(540, 740, 300, "#ff3a2a", fo=0.12))
+    d.add(fig("terrorist", 950, 1160, 800, pose="hips", expr="angry", turn=-0.5, flip=True))
+    d.add(fig("vesk", 540, 1180, 900, pose="stand", expr="shock", bomb=True))
+    d.add(fig("terrorist", 120, 1160, 820, pose=dict(ra=(120, 96), la=(-12, -6), rl=(4, 2), ll=(-4, -2)),
+              expr="angry", pistol=True, turn=0.5))
+    d.add(sweat(670, 420))
     for k in range(6):
-        d.add(fig(rng.choice(["man", "woman", "passer_a", "passer_b"]), 90 + k * 180, 1400, 280, pose="cover",
+        d.add(fig(rng.choice(["man", "woman", "passer_a", "passer_b"]), 90 + k * 180, 1190, 250, pose="cover",
                   expr="worried"))
+    d.add(calm_bottom(d, "#22202a", 1150, 1260))
 
 
 @pic("vesk5/die1")

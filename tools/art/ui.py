@@ -122,25 +122,86 @@ def start_background(d, c):
     d.add(kit.calm_bottom(d, "#0e0c1a", 1230, 1380))
 
 
-@pic("common/musicbutton")
-def musicbutton(d, c):
-    """The music-off button: the save button's face with a struck-out speaker at the left."""
+def icon_disc(cx, cy, r, fill="#fbf6ee", edge=GOLD):
+    """The round slot that holds a button's icon: the same rim on every button."""
+    return circle(cx, cy, r, fill, stroke=edge, sw=max(3, r * 0.09))
+
+
+def arrow(cx, cy, r, rot=0, col=GOLD):
+    """A bold arrow pointing up (rot 0), right (90), down (180) or left (270), r from its middle."""
+    pts = [(0, -r), (r * 0.86, -r * 0.02), (r * 0.34, -r * 0.02), (r * 0.34, r * 0.86), (-r * 0.34, r * 0.86),
+           (-r * 0.34, -r * 0.02), (-r * 0.86, -r * 0.02)]
+    return g(poly(pts, col, stroke=INK, sw=max(3, r * 0.12), join="round"), cx, cy, rot=rot)
+
+
+def card_face(d, w, h, fill="#1e1620", edge=GOLD, dividers=()):
+    """A card for light text over a page: a calm dark face, a double gold rim, thin dividers."""
+    sw = 8
+    rx = 40
+    top = d.lin(0, 0, 0, h, [(0, _mix(fill, "#ffffff", 0.06)), (1, _mix(fill, "#000000", 0.25))])
+    out = [rect(sw / 2, sw / 2, w - sw, h - sw, top, rx=rx, fo=0.97, stroke=edge, sw=sw),
+           rect(20, 20, w - 40, h - 40, rx=rx - 14, stroke=edge, sw=2.5, so=0.55)]
+    for (cx, cy) in ((20, 20), (w - 20, 20), (20, h - 20), (w - 20, h - 20)):
+        out.append(g(poly([(0, -9), (9, 0), (0, 9), (-9, 0)], edge), cx, cy))
+    for y in dividers:
+        out.append(line(w * 0.2, y, w * 0.44, y, edge, 3, so=0.7) + line(w * 0.56, y, w * 0.8, y, edge, 3, so=0.7))
+        out.append(g(poly([(0, -10), (10, 0), (0, 10), (-10, 0)], edge, fo=0.85), w / 2, y))
+    return "".join(out)
+
+
+@pic("common/gameover")
+def gameover(d, c):
+    """A death's card: the title above, how to try again below, a divider between, nothing behind
+    the words but the dark face."""
+    d.add(card_face(d, c.w, c.h, fill="#2a1419", edge="#d9a860", dividers=(c.h * 0.53,)))
+
+
+@pic("common/endcard")
+def endcard(d, c):
+    """A chapter's or a route's last card: title, the closing word and the credits under a divider."""
+    d.add(card_face(d, c.w, c.h, fill="#1a1628", edge=GOLD, dividers=(c.h * 0.515,)))
+
+
+@pic("common/notice")
+def notice(d, c):
+    """A short notice over the menu: a dark slab with the gold rim, the words in the middle."""
+    w, h = c.w, c.h
+    d.add(rect(3, 3, w - 6, h - 6, "#1e1620", rx=h / 2.4, fo=0.96, stroke=GOLD, sw=6))
+    d.add(rect(14, 14, w - 28, h - 28, rx=h / 2.4 - 11, stroke=GOLD, sw=2, so=0.5))
+
+
+PAD = {"forward": 0, "right": 90, "back": 180, "left": 270}
+
+
+@pic("common/pad_forward", "common/pad_back", "common/pad_left", "common/pad_right")
+def pad(d, c):
+    """A direction-pad button: the arrow of its own way in the left 96 px, the caption beside it."""
     w, h = c.w, c.h
     d.add(button_face(d, w, h, fill="#2c2a44", edge=GOLD))
-    x, y = h * 0.26, h / 2
-    d.add(poly([(x, y - 10), (x + 12, y - 10), (x + 28, y - 24), (x + 28, y + 24), (x + 12, y + 10), (x, y + 10)],
-               "#fbf6ee", stroke=INK, sw=3))
-    d.add(line(x + 34, y - 12, x + 54, y + 12, "#d7443a", 6))
-    d.add(line(x + 34, y + 12, x + 54, y - 12, "#d7443a", 6))
+    d.add(icon_disc(52, h / 2, 36, fill="#4a3a5e"))
+    d.add(arrow(52, h / 2, 26, rot=PAD[c.key.rsplit("_", 1)[1]]))
+
+
+@pic("common/musicbutton")
+def musicbutton(d, c):
+    """The music-off button: the save button's face with a struck-out speaker in the left 96 px."""
+    w, h = c.w, c.h
+    d.add(button_face(d, w, h, fill="#2c2a44", edge=GOLD))
+    x, y = 30, h / 2
+    d.add(poly([(x, y - 11), (x + 13, y - 11), (x + 29, y - 25), (x + 29, y + 25), (x + 13, y + 11), (x, y + 11)],
+               "#fbf6ee", stroke=INK, sw=3, join="round"))
+    d.add(line(x + 38, y - 12, x + 60, y + 12, "#d7443a", 7))
+    d.add(line(x + 38, y + 12, x + 60, y - 12, "#d7443a", 7))
 
 
 @pic("common/savebutton")
 def savebutton(d, c):
-    """The save button: a dark face with a small bookmark ribbon at the left."""
+    """The save button: a dark face with a bookmark ribbon in the left 96 px."""
     w, h = c.w, c.h
     d.add(button_face(d, w, h, fill="#2c2a44", edge=GOLD))
-    x, y0, y1 = h * 0.42, h * 0.24, h * 0.76
-    d.add(poly([(x - 16, y0), (x + 16, y0), (x + 16, y1), (x, y1 - 12), (x - 16, y1)], "#d7443a", stroke=INK, sw=3))
+    x, y0, y1 = 52, h / 2 - 27, h / 2 + 27
+    d.add(poly([(x - 17, y0), (x + 17, y0), (x + 17, y1), (x, y1 - 13), (x - 17, y1)], "#d7443a", stroke=INK, sw=3,
+               join="round"))
 
 
 @pic("common/nextmark")
