@@ -108,7 +108,6 @@ std::string findAssets(const std::string& argv0) {
 
 namespace {
 
-
 // The characters of UTF-8 text that draw something (not spaces or line breaks), once each.
 void addCharacters(std::string_view s, std::u32string& out, std::set<char32_t>& seen) {
   for (std::size_t i = 0; i < s.size();) {

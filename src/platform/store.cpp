@@ -669,8 +669,7 @@ struct StoreOpener {
                   err) != SQLITE_OK)
       return;
     Stmt st;
-    if (sqlite3_prepare_v2(db, "SELECT tbl, key, value FROM kept", -1, &st.s, nullptr) ==
-        SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT tbl, key, value FROM kept", -1, &st.s, nullptr) == SQLITE_OK)
       while (sqlite3_step(st.s) == SQLITE_ROW) {
         auto text = [&](int col) {
           const unsigned char* t = sqlite3_column_text(st.s, col);

@@ -58,7 +58,8 @@ const std::string_view MarroControler1::kTexts[] = {"roundone.livetext",
                                                     "roundseven.mirrortext",
                                                     "deadtext",
                                                     "save.idle",
-                                                    "save.done", "save.failed"};
+                                                    "save.done",
+                                                    "save.failed"};
 const dialogue::ScriptShape MarroControler1::kShape{MarroControler1::kLines,
                                                     MarroControler1::kTexts};
 
