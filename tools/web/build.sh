@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the game for the browser into build/web/: index.html, onemore.js and onemore.wasm, the
-# data package (assets and a font cut down to the game's characters) and the icons.
+# Builds the game for the browser into build/web/: index.html, the service worker sw.js, the
+# module (onemore.HASH.js and onemore.HASH.wasm), the data package onemore.HASH.data (assets and
+# a font cut down to the game's characters), the manifest and the icons.
 # Usage: tools/web/build.sh [--debug]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -47,20 +48,50 @@ cp -r "$root/assets" "$stage/assets"
 rm -rf "$stage/assets/fonts"
 mkdir -p "$stage/fonts"
 /usr/bin/python3 "$web/font.py" "$root" "$stage/fonts/game.ttf"
-# The page asks for each file with the build's hash, so a browser never mixes two builds.
-/usr/bin/python3 /usr/share/emscripten/tools/file_packager.py "$tree/onemore.data" \
-  --preload "$stage/assets@/assets" "$stage/fonts@/fonts" \
-  --js-output="$tree/onemore-data.js" >"$tree/packager.log" 2>&1 || {
-  cat "$tree/packager.log" >&2
-  exit 1
-}
+# Vorbis at quality 0 instead of sox's 3: the game's synthesised clips sound the same on a phone
+# at two thirds of the size.
+while IFS= read -r -d '' clip; do
+  sox -R "$clip" -C 0 "$clip.new.ogg" && mv "$clip.new.ogg" "$clip"  # -R: the same file each time
+done < <(find "$stage/assets" -name '*.ogg' -print0)
+/usr/bin/python3 "$web/pack.py" "$tree/onemore.data" "$stage/assets@/assets" "$stage/fonts@/fonts"
+
+# Every file the page loads is named by its content, so that a browser may keep it for good and
+# never mixes two builds; the page, the service worker and the manifest keep their names.
 rm -rf "$out.new"
 mkdir -p "$out.new"
-cp "$tree/onemore.js" "$tree/onemore.wasm" "$tree/onemore.data" "$tree/onemore-data.js" \
-  "$web/page/icon.svg" "$web/page/manifest.webmanifest" "$out.new/"
-for px in 192 512; do rsvg-convert -w $px -h $px "$web/page/icon.svg" -o "$out.new/icon-$px.png"; done
-build_id=$(cat "$out.new"/onemore.{js,wasm,data} | sha256sum | cut -c1-10)
-sed "s/@BUILD@/$build_id/g" "$web/page/index.html" >"$out.new/index.html"
+named() {  # file extension: copies the file in under a name with its hash, prints the name
+  local hash
+  hash=$(sha256sum "$1" | cut -c1-10)
+  cp "$1" "$out.new/onemore.$hash.$2"
+  echo "onemore.$hash.$2"
+}
+js=$(named "$tree/onemore.js" js)
+wasm=$(named "$tree/onemore.wasm" wasm)
+data=$(named "$tree/onemore.data" data)
+cp "$web/page/icon.svg" "$web/page/manifest.webmanifest" "$out.new/"
+for px in 192 512; do
+  rsvg-convert -w $px -h $px "$web/page/icon.svg" -o "$out.new/icon-$px.png"
+  rsvg-convert -w $px -h $px "$web/page/icon-maskable.svg" -o "$out.new/icon-maskable-$px.png"
+done
+build_id=$(cat "$out.new"/onemore.* "$web/page/"* | sha256sum | cut -c1-10)
+size() { stat -c %s "$1"; }
+gz() { gzip -9c "$1" | wc -c; }
+files=$(printf '{"js":{"url":"%s","raw":%d,"gz":%d},"wasm":{"url":"%s","raw":%d,"gz":%d},"data":{"url":"%s","raw":%d,"gz":%d}}' \
+  "$js" "$(size "$out.new/$js")" "$(gz "$out.new/$js")" \
+  "$wasm" "$(size "$out.new/$wasm")" "$(gz "$out.new/$wasm")" \
+  "$data" "$(size "$out.new/$data")" "$(gz "$out.new/$data")")
+# What the service worker keeps for play without a network.
+cached="[\"./\",\"index.html\",\"$js\",\"$wasm\",\"$data\",\"manifest.webmanifest\",\"icon.svg\",\"icon-192.png\",\"icon-512.png\",\"icon-maskable-192.png\",\"icon-maskable-512.png\"]"
+fill() {  # template output
+  BUILD=$build_id FILES=$files CACHED=$cached /usr/bin/python3 -c '
+import os, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+for key in ("BUILD", "FILES", "CACHED"):
+    text = text.replace("@" + key + "@", os.environ[key])
+open(sys.argv[2], "w", encoding="utf-8").write(text)' "$1" "$2"
+}
+fill "$web/page/index.html" "$out.new/index.html"
+fill "$web/page/sw.js" "$out.new/sw.js"
 rm -rf "$out"
 mv "$out.new" "$out"
-echo "web: built $out in $(($(date +%s) - started)) s"
+echo "web: built $out ($build_id) in $(($(date +%s) - started)) s"

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(emscripten node-acorn binaryen cmake ninja-build dpkg-dev g++ make python3 python3-fonttools
-  fonts-wqy-microhei nlohmann-json3-dev librsvg2-bin)
+  fonts-wqy-microhei nlohmann-json3-dev librsvg2-bin sox libsox-fmt-base)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(chromium)
 fi
