@@ -23,7 +23,7 @@ mkdir -p "$out"
 total=0
 sizes=""
 for f in build/web/index.html build/web/onemore.*.wasm build/web/onemore.*.js build/web/onemore.*.data; do
-  n=$(gzip -9c "$f" | wc -c)
+  if [[ -f $f.gz ]]; then n=$(stat -c %s "$f.gz"); else n=$(gzip -9c "$f" | wc -c); fi
   total=$((total + n))
   sizes+="$(basename "$f") $((n / 1024)) KB, "
 done

@@ -74,8 +74,20 @@ for px in 192 512; do
   rsvg-convert -w $px -h $px "$web/page/icon-maskable.svg" -o "$out.new/icon-maskable-$px.png"
 done
 build_id=$(cat "$out.new"/onemore.* "$web/page/"* | sha256sum | cut -c1-10)
+# Compressed once here, harder than a server does on the fly (zopfli writes gzip, about 5 %
+# smaller than gzip -9); serve.js sends these, as a web host's static gzip files would be.
+pids=()
+for f in "$js" "$wasm" "$data"; do
+  if [[ -f $out/$f.gz ]]; then
+    cp "$out/$f.gz" "$out.new/"  # the same name is the same content: compressed already
+  else
+    zopfli --i15 "$out.new/$f" &
+    pids+=($!)
+  fi
+done
+for p in "${pids[@]+"${pids[@]}"}"; do wait "$p"; done
 size() { stat -c %s "$1"; }
-gz() { gzip -9c "$1" | wc -c; }
+gz() { stat -c %s "$1.gz"; }
 files=$(printf '{"js":{"url":"%s","raw":%d,"gz":%d},"wasm":{"url":"%s","raw":%d,"gz":%d},"data":{"url":"%s","raw":%d,"gz":%d}}' \
   "$js" "$(size "$out.new/$js")" "$(gz "$out.new/$js")" \
   "$wasm" "$(size "$out.new/$wasm")" "$(gz "$out.new/$wasm")" \

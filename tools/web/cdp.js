@@ -182,4 +182,4 @@ function tempProfile() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'onemore-chromium-'));
 }
 
-module.exports = {Browser, findChromium, tempProfile};
+module.exports = {Browser, Page, findChromium, tempProfile};

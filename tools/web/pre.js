@@ -199,6 +199,7 @@
     Promise.resolve(data).then(
         function(buffer) {
           unpack(buffer);
+          if (performance.mark) performance.mark('onemore data unpacked');
           removeRunDependency('onemore-data');
         },
         function(err) { abort('the game\'s data did not arrive: ' + err); });
@@ -217,6 +218,7 @@
         onemore.loadFailed = String(err);
         if (onemore.onLoadFailed) onemore.onLoadFailed(err);
       }
+      if (performance.mark) performance.mark('onemore progress read');
       removeRunDependency('onemore-save');
     });
     // Safari deletes a site's storage after a week without a visit unless asked to keep it.
@@ -227,6 +229,7 @@
   Module['preRun'] = [].concat(Module['preRun'] || []);
   Module['preRun'].push(function() {
     ENV['ONEMORE_FRAME_STATS'] = '1';  // the game logs when its first frame is on screen
+    if (performance.mark) performance.mark('onemore main');
   });
 
   // A page on a phone is hidden (home button, lock, another app) and may never be shown again:

@@ -62,7 +62,13 @@ const server = http.createServer((req, res) => {
     }
     let cached = gzipCache.get(file);
     if (!cached || cached.mtime !== st.mtimeMs) {
-      cached = {mtime: st.mtimeMs, body: zlib.gzipSync(fs.readFileSync(file), {level: 9})};
+      // A file compressed at build time (FILE.gz, no older than FILE) is sent as it is.
+      let body;
+      try {
+        if (fs.statSync(file + '.gz').mtimeMs >= st.mtimeMs) body = fs.readFileSync(file + '.gz');
+      } catch {
+      }
+      cached = {mtime: st.mtimeMs, body: body || zlib.gzipSync(fs.readFileSync(file), {level: 9})};
       gzipCache.set(file, cached);
     }
     headers['Content-Encoding'] = 'gzip';
