@@ -61,8 +61,7 @@ def row(what, figure, target="", ok=None):
 
 
 def gz(pattern):
-    f = glob.glob(os.path.join("build/web", pattern))[0]
-    return os.path.getsize(f + ".gz") if os.path.exists(f + ".gz") else None
+    return sum(os.path.getsize(f + ".gz") for f in glob.glob(os.path.join("build/web", pattern)))
 
 
 parts = {"wasm": gz("onemore.*.wasm"), "js": gz("onemore.*.js"), "data": gz("onemore.*.data"),

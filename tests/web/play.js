@@ -163,7 +163,7 @@ async function main() {
           const now = {t: performance.now(), value: bar.value, text: text.textContent};
           if (!last || last.value !== now.value || last.text !== now.text) onemoreLoading.push(now);
         }
-        if (!(window.Module && Module.onemore && Module.onemore.firstFrameAt)) setTimeout(look, 10);
+        if (!(window.Module && Module.onemore && Module.onemore.complete)) setTimeout(look, 10);
       };
       look();`});
     await page.send('Page.navigate', {url});
@@ -178,12 +178,16 @@ async function main() {
       await sleep(20);
     }
     bench.firstFrameMs = Math.round(await game.firstFrame());
+    await page.until('Module.onemore.complete', 'the rest of the data', 20000);
+    await sleep(50);
     await page.send('Network.emulateNetworkConditions',
                     {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
     const loading = await page.eval(`(() => {
       const files = performance.getEntriesByType('resource')
                         .filter((e) => /onemore\.[0-9a-f]{10}\./.test(e.name));
+      const start = files.filter((e) => !e.name.includes(Module.locateFile('onemore-more.data')));
       return {steps: onemoreLoading, arrived: Math.max(...files.map((e) => e.responseEnd)),
+              started: Math.max(...start.map((e) => e.responseEnd)),
               files: files.length,
               firstFrame: Module.onemore.firstFrameAt - performance.timeOrigin};
     })()`);
@@ -192,12 +196,13 @@ async function main() {
     check(loadingShot && values.every((v, i) => i === 0 || v >= values[i - 1]) &&
               values.filter((v) => v > 0 && v < 0.999).length >= 5,
           `the loading bar moves forward as the bytes arrive (${values.length} steps)`);
-    check(loading.files === 3 && full && full.t >= loading.arrived - 15,
+    check(loading.files === 4 && full && full.t >= loading.arrived - 15,
           `the bar is full only once all ${loading.files} files are in ` +
               `(full at ${full ? Math.round(full.t) : '-'} ms, last byte at ` +
               `${Math.round(loading.arrived)} ms)`);
-    check(loading.steps.some((s) => s.text === '准备中…' && s.value >= 0.999),
-          'then 准备中… shows while the game starts');
+    check(loading.steps.some((s) => s.text === '准备中…') &&
+              loading.steps.find((s) => s.text === '准备中…').t >= loading.started - 15,
+          'then 准备中… shows while the game starts (the rest of the data may still come)');
     check(await page.eval('Module.onemore.scene') === 'Start', 'the game starts in the start menu');
     const title = await page.eval('document.title');
     check(title === '《再来一次》', `the page is titled ${title}`);

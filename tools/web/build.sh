@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game for the browser into build/web/: index.html, the service worker sw.js, the
-# module (onemore.HASH.js and onemore.HASH.wasm), the data package onemore.HASH.data (assets and
-# a font cut down to the game's characters), the manifest and the icons.
+# module (onemore.HASH.js and onemore.HASH.wasm), the data packages onemore.HASH.data (assets
+# and a font cut down to the game's characters; the first screen's, then the rest), the manifest
+# and the icons.
 # Usage: tools/web/build.sh [--debug]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -53,7 +54,12 @@ mkdir -p "$stage/fonts"
 while IFS= read -r -d '' clip; do
   sox -R "$clip" -C 0 "$clip.new.ogg" && mv "$clip.new.ogg" "$clip"  # -R: the same file each time
 done < <(find "$stage/assets" -name '*.ogg' -print0)
-/usr/bin/python3 "$web/pack.py" "$tree/onemore.data" "$stage/assets@/assets" "$stage/fonts@/fonts"
+# The start menu's files come first; the rest arrives while the game starts.
+/usr/bin/python3 "$web/pack.py" "$tree/onemore.data" "$tree/onemore-more.data" \
+  --first '/fonts/*' --first '/assets/scenes/*' --first '/assets/scripts/*' \
+  --first '/assets/pictures/start/*' --first '/assets/pictures/common/*' \
+  --first '/assets/sounds/start/*' --first '/assets/sounds/common/*' \
+  "$stage/assets@/assets" "$stage/fonts@/fonts"
 
 # Every file the page loads is named by its content, so that a browser may keep it for good and
 # never mixes two builds; the page, the service worker and the manifest keep their names.
@@ -68,6 +74,7 @@ named() {  # file extension: copies the file in under a name with its hash, prin
 js=$(named "$tree/onemore.js" js)
 wasm=$(named "$tree/onemore.wasm" wasm)
 data=$(named "$tree/onemore.data" data)
+more=$(named "$tree/onemore-more.data" data)
 cp "$web/page/icon.svg" "$web/page/manifest.webmanifest" "$out.new/"
 for px in 192 512; do
   rsvg-convert -w $px -h $px "$web/page/icon.svg" -o "$out.new/icon-$px.png"
@@ -77,7 +84,7 @@ build_id=$(cat "$out.new"/onemore.* "$web/page/"* | sha256sum | cut -c1-10)
 # Compressed once here, harder than a server does on the fly (zopfli writes gzip, about 5 %
 # smaller than gzip -9); serve.js sends these, as a web host's static gzip files would be.
 pids=()
-for f in "$js" "$wasm" "$data"; do
+for f in "$js" "$wasm" "$data" "$more"; do
   if [[ -f $out/$f.gz ]]; then
     cp "$out/$f.gz" "$out.new/"  # the same name is the same content: compressed already
   else
@@ -88,12 +95,10 @@ done
 for p in "${pids[@]+"${pids[@]}"}"; do wait "$p"; done
 size() { stat -c %s "$1"; }
 gz() { stat -c %s "$1.gz"; }
-files=$(printf '{"js":{"url":"%s","raw":%d,"gz":%d},"wasm":{"url":"%s","raw":%d,"gz":%d},"data":{"url":"%s","raw":%d,"gz":%d}}' \
-  "$js" "$(size "$out.new/$js")" "$(gz "$out.new/$js")" \
-  "$wasm" "$(size "$out.new/$wasm")" "$(gz "$out.new/$wasm")" \
-  "$data" "$(size "$out.new/$data")" "$(gz "$out.new/$data")")
+entry() { printf '"%s":{"url":"%s","raw":%d,"gz":%d}' "$1" "$2" "$(size "$out.new/$2")" "$(gz "$out.new/$2")"; }
+files="{$(entry js "$js"),$(entry wasm "$wasm"),$(entry data "$data"),$(entry more "$more")}"
 # What the service worker keeps for play without a network.
-cached="[\"./\",\"index.html\",\"$js\",\"$wasm\",\"$data\",\"manifest.webmanifest\",\"icon.svg\",\"icon-192.png\",\"icon-512.png\",\"icon-maskable-192.png\",\"icon-maskable-512.png\"]"
+cached="[\"./\",\"index.html\",\"$js\",\"$wasm\",\"$data\",\"$more\",\"manifest.webmanifest\",\"icon.svg\",\"icon-192.png\",\"icon-512.png\",\"icon-maskable-192.png\",\"icon-maskable-512.png\"]"
 fill() {  # template output
   BUILD=$build_id FILES=$files CACHED=$cached /usr/bin/python3 -c '
 import os, sys

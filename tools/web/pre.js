@@ -203,6 +203,20 @@
           removeRunDependency('onemore-data');
         },
         function(err) { abort('the game\'s data did not arrive: ' + err); });
+    // The rest of the files need not be there for the first screen; the page holds the taps
+    // until they are.
+    var more = Module['onemoreMore'] || fetch(locateFile('onemore-more.data')).then(function(r) {
+      if (!r.ok) throw new Error('HTTP ' + r.status);
+      return r.arrayBuffer();
+    });
+    Promise.resolve(more).then(
+        function(buffer) {
+          unpack(buffer);
+          if (performance.mark) performance.mark('onemore all data unpacked');
+          onemore.complete = true;
+          if (onemore.onComplete) onemore.onComplete();
+        },
+        function(err) { abort('the game\'s data did not arrive: ' + err); });
 
     if (!idb) {
       if (onemore.onMemoryOnly) onemore.onMemoryOnly();
