@@ -42,7 +42,7 @@
         if (e.ev === 'quit' && onemore.onQuit) onemore.onQuit();
         onemore.trace.push(e);
         if (onemore.trace.length > 20000) onemore.trace.splice(0, 5000);
-        edgesUntil = performance.now() + 1500;  // what is shown may have changed
+        edgesUntil = performance.now() + 3000;  // what is shown may have changed
         if (onemore.onEvent) onemore.onEvent(e);
         if (onemore.echoTrace) print(line);
         return;
@@ -57,7 +57,7 @@
     var m = /first frame presented at (\d+) ms/.exec(line);
     if (m) {
       onemore.firstFrameAt = Number(m[1]);
-      edgesUntil = performance.now() + 1500;
+      edgesUntil = performance.now() + 3000;
       if (onemore.onFirstFrame) onemore.onFirstFrame();
       return;
     }
@@ -71,10 +71,12 @@
     printErr(line);
   };
 
-  // The bars beside the canvas take the colours of its top and bottom rows. They are read right
-  // after a step that drew, while the drawing buffer still holds its picture (after a step that
-  // drew nothing it holds a cleared one), a few times a second while the picture may change.
-  var edgesUntil = 0, edgesAt = 0, row = null, edges = '', drew = false;
+  // The bars beside the canvas take the colours of its top and bottom rows (each row itself, and
+  // its mean where the bar is wider than the canvas). They are read right after a step that
+  // drew, while the drawing buffer still holds its picture (after a step that drew nothing it
+  // holds a cleared one), at most once a second and only for a while after the game showed
+  // something new: a read waits for the GPU to finish the frame.
+  var edgesUntil = 0, edgesAt = 0, edges = '', drew = false;
   function watchDrawing(gl) {
     ['clear', 'drawArrays', 'drawElements'].forEach(function(name) {
       var real = gl[name];
@@ -94,12 +96,13 @@
     }
     var now = performance.now(), fresh = drew;
     drew = false;
-    if (!fresh || now > edgesUntil || now - edgesAt < 200 || !onemore.onEdges) return;
+    if (!fresh || now > edgesUntil || now - edgesAt < 1000 || !onemore.onEdges) return;
     var w = gl.drawingBufferWidth, h = gl.drawingBufferHeight;
-    if (!row || row.length !== w * 4) row = new Uint8Array(w * 4);
+    var rows = [new Uint8Array(w * 4), new Uint8Array(w * 4)];
     var bound = gl.getParameter(gl.FRAMEBUFFER_BINDING);
     gl.bindFramebuffer(gl.FRAMEBUFFER, null);
-    var colours = [h - 1, 0].map(function(y) {
+    var colours = [h - 1, 0].map(function(y, k) {
+      var row = rows[k];
       gl.readPixels(0, y, w, 1, gl.RGBA, gl.UNSIGNED_BYTE, row);
       var r = 0, g = 0, b = 0, a = 0;
       for (var i = 0; i < row.length; i += 4) {
@@ -117,7 +120,7 @@
     if (colours.join() === edges) return;
     edges = colours.join();
     onemore.edges = colours;
-    onemore.onEdges(colours[0], colours[1]);
+    onemore.onEdges(colours[0], colours[1], rows[0], rows[1], w);
   }
 
   Module['preMainLoop'] = function() { onemore.stepStart = performance.now(); };
