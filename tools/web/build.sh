@@ -54,6 +54,7 @@ mkdir -p "$stage/fonts"
 while IFS= read -r -d '' clip; do
   sox -R "$clip" -C 0 "$clip.new.ogg" && mv "$clip.new.ogg" "$clip"  # -R: the same file each time
 done < <(find "$stage/assets" -name '*.ogg' -print0)
+/usr/bin/python3 "$web/svgmin.py" "$stage/assets/pictures"
 # The start menu's files come first; the rest arrives while the game starts.
 /usr/bin/python3 "$web/pack.py" "$tree/onemore.data" "$tree/onemore-more.data" \
   --first '/fonts/*' --first '/assets/scenes/*' --first '/assets/scripts/*' \
