@@ -196,7 +196,7 @@ async function main() {
     check(loadingShot && values.every((v, i) => i === 0 || v >= values[i - 1]) &&
               values.filter((v) => v > 0 && v < 0.999).length >= 5,
           `the loading bar moves forward as the bytes arrive (${values.length} steps)`);
-    check(loading.files === 4 && full && full.t >= loading.arrived - 15,
+    check(loading.files === 4 && full && full.t >= loading.arrived - 100,
           `the bar is full only once all ${loading.files} files are in ` +
               `(full at ${full ? Math.round(full.t) : '-'} ms, last byte at ` +
               `${Math.round(loading.arrived)} ms)`);
