@@ -11,7 +11,7 @@
 const fs = require('fs');
 const path = require('path');
 const {spawn} = require('child_process');
-const {Browser, findChromium, tempProfile} = require('../../tools/web/cdp.js');
+const {Browser, Page, findChromium, tempProfile} = require('../../tools/web/cdp.js');
 
 const [url, outDir] = process.argv.slice(2);
 const phone = {width: 390, height: 844, deviceScaleFactor: 3};  // a common phone, in CSS pixels
@@ -486,6 +486,28 @@ async function main() {
               memory[2] === '进度只能保存到关闭页面为止。',
           `without IndexedDB the game plays and the page says: ${memory[2]}`);
     await noDb.page.close();
+
+    // A damaged data package (here: one that arrives as something else) is a clear error.
+    {
+      const {browserContextId} = await browser.send('Target.createBrowserContext');
+      const {targetId} = await browser.send('Target.createTarget',
+                                            {url: 'about:blank', browserContextId});
+      const {sessionId} = await browser.send('Target.attachToTarget', {targetId, flatten: true});
+      const bad = new Page(browser, sessionId);
+      bad.targetId = targetId;
+      await bad.send('Fetch.enable', {patterns: [{urlPattern: '*.data'}]});
+      bad.on('Fetch.requestPaused', (p) => bad.send('Fetch.fulfillRequest', {
+        requestId: p.requestId, responseCode: 200,
+        body: Buffer.from('not a data package '.repeat(40)).toString('base64')}).catch(() => {}));
+      await bad.send('Page.navigate', {url});
+      const told = await bad.until(`document.getElementById('status-text') &&
+          getComputedStyle(document.getElementById('status')).display !== 'none' &&
+          /出错/.test(document.getElementById('status-text').textContent) &&
+          document.getElementById('status-text').textContent`, 'the message', 15000)
+                       .catch(() => '');
+      check(told === '游戏出错了，请刷新页面再试。', `a damaged data package: the page says ${told}`);
+      await browser.send('Target.disposeBrowserContext', {browserContextId});
+    }
 
     // 14. A second visit with no network at all: the service worker has the whole game.
     server2 = await ownServer();

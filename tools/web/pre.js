@@ -170,14 +170,23 @@
   Module['onemoreFilesChanged'] = persist;
 
   // The files of the data package (tools/web/pack.py), straight from the downloaded buffer.
-  function unpack(buffer) {
+  function unpack(name, buffer) {
     var bytes = new Uint8Array(buffer);
     var view = new DataView(buffer);
-    if (bytes.length < 8 || view.getUint32(0, false) !== 0x4f4d504b)  // "OMPK"
-      throw new Error('the data package is damaged');
+    var damaged = new Error('the data package ' + name + ' is damaged');
+    if (bytes.length < 8 || view.getUint32(0, false) !== 0x4f4d504b) throw damaged;  // "OMPK"
     var n = view.getUint32(4, true);
-    var index = JSON.parse(new TextDecoder().decode(bytes.subarray(8, 8 + n)));
-    var base = 8 + n;
+    var base = 8 + n, index;
+    try {
+      index = JSON.parse(new TextDecoder().decode(bytes.subarray(8, base)));
+    } catch (err) {
+      throw damaged;
+    }
+    if (base > bytes.length || !Array.isArray(index) || !index.every(function(f) {
+          return Array.isArray(f) && typeof f[0] === 'string' && f[0].charAt(0) === '/' &&
+                 f[1] >= 0 && f[2] >= 0 && base + f[1] + f[2] <= bytes.length;
+        }))
+      throw damaged;
     index.forEach(function(f) {
       var slash = f[0].lastIndexOf('/');
       var dir = f[0].slice(0, slash);
@@ -199,27 +208,27 @@
       if (!r.ok) throw new Error('HTTP ' + r.status);
       return r.arrayBuffer();
     });
-    Promise.resolve(data).then(
-        function(buffer) {
-          unpack(buffer);
+    Promise.resolve(data)
+        .then(function(buffer) {
+          unpack('onemore.data', buffer);
           if (performance.mark) performance.mark('onemore data unpacked');
           removeRunDependency('onemore-data');
-        },
-        function(err) { abort('the game\'s data did not arrive: ' + err); });
+        })
+        .catch(function(err) { abort('the game\'s data could not be used: ' + err); });
     // The rest of the files need not be there for the first screen; the page holds the taps
     // until they are.
     var more = Module['onemoreMore'] || fetch(locateFile('onemore-more.data')).then(function(r) {
       if (!r.ok) throw new Error('HTTP ' + r.status);
       return r.arrayBuffer();
     });
-    Promise.resolve(more).then(
-        function(buffer) {
-          unpack(buffer);
+    Promise.resolve(more)
+        .then(function(buffer) {
+          unpack('onemore-more.data', buffer);
           if (performance.mark) performance.mark('onemore all data unpacked');
           onemore.complete = true;
           if (onemore.onComplete) onemore.onComplete();
-        },
-        function(err) { abort('the game\'s data did not arrive: ' + err); });
+        })
+        .catch(function(err) { abort('the game\'s data could not be used: ' + err); });
 
     if (!idb) {
       if (onemore.onMemoryOnly) onemore.onMemoryOnly();
