@@ -1,16 +1,23 @@
 #!/usr/bin/env node
-// The browser build in headless Chromium on a phone-sized screen: start menu → new game → the
-// text box of "Marro" → save → reload → load the saved game, which must bring back "Marro"; then
-// the same after the browser itself restarts, and a damaged store that must be moved aside.
+// The browser build in headless Chromium as a phone (390 x 844 at device scale 3, touch, the
+// phone's autoplay policy): the loading bar, start menu → new game (fullscreen, sound) → the text
+// box of "Marro" → hidden and silent → save → the tab closed 50 ms later → load the saved game,
+// which must bring back "Marro"; the same after a reload and after the browser itself restarts;
+// a damaged store that must be moved aside; the landscape overlay; a browser without
+// WebAssembly or IndexedDB; the install manifest; and a second visit with no network at all.
 // Also measures the time to the first frame and the cost of frames while a fade runs.
 // Usage: play.js URL OUTDIR
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const {Browser, findChromium, tempProfile} = require('../../tools/web/cdp.js');
+const {spawn} = require('child_process');
+const {Browser, Page, findChromium, tempProfile} = require('../../tools/web/cdp.js');
 
 const [url, outDir] = process.argv.slice(2);
-const phone = {width: 390, height: 844, deviceScaleFactor: 2};  // a common phone, in CSS pixels
+const phone = {width: 390, height: 844, deviceScaleFactor: 3};  // a common phone, in CSS pixels
+// The emulated link of a phone on a fast 4G network (as Chromium's DevTools name it).
+const fast4g = {offline: false, latency: 165, downloadThroughput: 9e6 / 8 * 0.9,
+                uploadThroughput: 1.5e6 / 8 * 0.9};
 const results = {passed: 0, failed: 0};
 fs.mkdirSync(outDir, {recursive: true});
 const logFile = fs.openSync(path.join(outDir, 'browser.log'), 'w');
@@ -23,12 +30,15 @@ function check(ok, what) {
   return ok;
 }
 
-// Page coordinates of a point on the 1080 x 1920 canvas, letterboxed as the game does it.
-function onScreen(cx, cy) {
-  const scale = Math.min(phone.width / 1080, phone.height / 1920);
+// Page coordinates of a point on the 1080 x 1920 canvas: the page lays the canvas out as the
+// 9:16 picture, and the game letterboxes inside it (by less than a pixel).
+async function onScreen(page, cx, cy) {
+  const r = await page.eval(`(() => { const r = Module.canvas.getBoundingClientRect();
+                                      return [r.left, r.top, r.width, r.height]; })()`);
+  const scale = Math.min(r[2] / 1080, r[3] / 1920);
   return {
-    x: (phone.width - 1080 * scale) / 2 + cx * scale,
-    y: (phone.height - 1920 * scale) / 2 + cy * scale,
+    x: r[0] + (r[2] - 1080 * scale) / 2 + cx * scale,
+    y: r[1] + (r[3] - 1920 * scale) / 2 + cy * scale,
   };
 }
 
@@ -40,8 +50,8 @@ const kCentre = [540, 960];
 
 // One browser tab with the game and the helpers the steps use. With `touch` the tab is a phone
 // that taps; without, a desktop browser that clicks.
-async function openGame(browser, touch = true) {
-  const page = await browser.page();
+async function openGame(browser, touch = true, page = null) {
+  page = page || await browser.page();
   page.on('Runtime.consoleAPICalled', (p) =>
     log(`console.${p.type}: ${p.args.map((a) => a.value ?? a.description).join(' ')}`));
   page.on('Runtime.exceptionThrown', (p) =>
@@ -52,8 +62,8 @@ async function openGame(browser, touch = true) {
   if (touch) await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
   const game = {
     page,
-    tap: (c) => {
-      const p = onScreen(...c);
+    tap: async (c) => {
+      const p = await onScreen(page, ...c);
       return touch ? page.tap(p.x, p.y) : page.click(p.x, p.y);
     },
     mark: () => page.eval('Module.onemore.trace.length'),
@@ -95,30 +105,129 @@ const stats = (xs) => {
   return {n: s.length, median: at(0.5), p95: at(0.95), max: s[s.length - 1] || 0};
 };
 
+// Counts the game's audio callbacks, and those that carried sound, from now on.
+const countAudio = `(() => {
+  const node = Module.SDL2 && Module.SDL2.audio && Module.SDL2.audio.scriptProcessorNode;
+  if (!node) return false;
+  const c = window.onemoreAudio = {calls: 0, loud: 0};
+  if (!node.onemoreCounted) {
+    const real = node.onaudioprocess;
+    node.onaudioprocess = (e) => {
+      real(e);
+      const w = window.onemoreAudio;
+      w.calls++;
+      if (e.outputBuffer.getChannelData(0).some((v) => v !== 0)) w.loud++;
+    };
+    node.onemoreCounted = true;
+  }
+  return true;
+})()`;
+
+// A second server of the same build, for the visit that goes offline (its own origin, so its
+// own storage and service worker).
+function ownServer() {
+  const root = path.join(__dirname, '../..');
+  const proc = spawn(process.execPath,
+                     [path.join(root, 'tools/web/serve.js'), path.join(root, 'build/web'), '0'],
+                     {stdio: ['ignore', 'pipe', 'inherit']});
+  return new Promise((resolve, reject) => {
+    proc.stdout.on('data', (d) => {
+      const m = /serving (\S+)/.exec(String(d));
+      if (m) resolve({proc, url: m[1] + 'index.html'});
+    });
+    proc.on('exit', () => reject(new Error('the second server stopped')));
+  });
+}
+
 async function main() {
   const exe = findChromium();
   const profile = tempProfile();
   let browser = Browser.launch({exe, profile, log});
-  let game;
+  let game, server2;
   const bench = {};
   try {
     game = await openGame(browser);
-    const {page} = game;
+    let {page} = game;
 
-    // 1. A fresh profile: the start menu, filling the phone's screen.
+    // 1. A fresh profile on a phone's 4G link: one bar over the whole download, then 准备中…,
+    //    then the start menu, filling the phone's screen.
+    await page.send('Network.enable');
+    await page.send('Network.emulateNetworkConditions', fast4g);
+    await page.send('Page.addScriptToEvaluateOnNewDocument', {source: `
+      window.onemoreLoading = [];
+      const look = () => {
+        const bar = document.getElementById('progress');
+        const text = document.getElementById('status-text');
+        if (bar && text) {
+          const last = onemoreLoading[onemoreLoading.length - 1];
+          const now = {t: performance.now(), value: bar.value, text: text.textContent};
+          if (!last || last.value !== now.value || last.text !== now.text) onemoreLoading.push(now);
+        }
+        if (!(window.Module && Module.onemore && Module.onemore.complete)) setTimeout(look, 10);
+      };
+      look();`});
     await page.send('Page.navigate', {url});
+    let loadingShot = false;
+    for (let i = 0; i < 400 && !loadingShot; i++) {
+      const v = await page.eval(`(document.getElementById('progress') || {}).value || 0`)
+                    .catch(() => 0);
+      if (v > 0.3 && v < 0.9) {
+        await page.screenshot(path.join(outDir, 'loading.png'));
+        loadingShot = true;
+      }
+      await sleep(20);
+    }
     bench.firstFrameMs = Math.round(await game.firstFrame());
+    await page.until('Module.onemore.complete', 'the rest of the data', 20000);
+    await sleep(50);
+    await page.send('Network.emulateNetworkConditions',
+                    {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+    const loading = await page.eval(`(() => {
+      const files = performance.getEntriesByType('resource')
+                        .filter((e) => /onemore\.[0-9a-f]{10}\./.test(e.name));
+      const start = files.filter((e) => !e.name.includes(Module.locateFile('onemore-more.data')));
+      return {steps: onemoreLoading, arrived: Math.max(...files.map((e) => e.responseEnd)),
+              started: Math.max(...start.map((e) => e.responseEnd)),
+              files: files.length,
+              firstFrame: Module.onemore.firstFrameAt - performance.timeOrigin};
+    })()`);
+    const values = loading.steps.map((s) => s.value);
+    const full = loading.steps.find((s) => s.value >= 0.999);
+    check(loadingShot && values.every((v, i) => i === 0 || v >= values[i - 1]) &&
+              values.filter((v) => v > 0 && v < 0.999).length >= 5,
+          `the loading bar moves forward as the bytes arrive (${values.length} steps)`);
+    check(loading.files === 4 && full && full.t >= loading.arrived - 100,
+          `the bar is full only once all ${loading.files} files are in ` +
+              `(full at ${full ? Math.round(full.t) : '-'} ms, last byte at ` +
+              `${Math.round(loading.arrived)} ms)`);
+    check(loading.steps.some((s) => s.text === '准备中…') &&
+              loading.steps.find((s) => s.text === '准备中…').t >= loading.started - 15,
+          'then 准备中… shows while the game starts (the rest of the data may still come)');
     check(await page.eval('Module.onemore.scene') === 'Start', 'the game starts in the start menu');
     const title = await page.eval('document.title');
     check(title === '《再来一次》', `the page is titled ${title}`);
-    const box = await page.eval(
-        '[innerWidth, innerHeight, Module.canvas.width, Module.canvas.height, devicePixelRatio]');
-    check(box[2] === Math.round(box[0] * box[4]) && box[3] === Math.round(box[1] * box[4]),
-          `the canvas fills the screen (${box[2]} x ${box[3]} pixels for ${box[0]} x ${box[1]})`);
+    const box = await page.eval(`(() => { const r = Module.canvas.getBoundingClientRect();
+      return [innerWidth, innerHeight, Module.canvas.width, Module.canvas.height,
+              devicePixelRatio, r.left, r.top, r.width, r.height]; })()`);
+    check(box[7] === box[0] && Math.abs(box[8] - box[7] * 16 / 9) < 1 &&
+              Math.abs(box[6] - (box[1] - box[8]) / 2) <= 1 &&
+              box[2] === Math.round(box[7] * box[4]) && box[3] === Math.round(box[8] * box[4]),
+          `the canvas is the 9:16 picture across the screen, at the phone's pixels ` +
+              `(${box[2]} x ${box[3]} pixels for ${box[7]} x ${box[8]} of ${box[0]} x ${box[1]})`);
     bench.renderer = await page.eval(`Module.canvas.getContext('webgl') ||
                                       Module.canvas.getContext('webgl2') ? 'WebGL' : 'software'`);
-    await sleep(300);
+    await sleep(600);
+    const bars = await page.eval(`[Module.onemore.edges,
+      getComputedStyle(document.getElementById('bar-top')).backgroundColor,
+      getComputedStyle(document.getElementById('bar-bottom')).backgroundColor]`);
+    const same = (a, b) => a && b && a.replace(/\s/g, '') === b.replace(/\s/g, '');
+    check(bars[0] && same(bars[1], bars[0][0]) && same(bars[2], bars[0][1]) &&
+              bars[1] !== 'rgb(0, 0, 0)',
+          `the bars take the colours of the canvas's edges (${bars[1]} above, ${bars[2]} below)`);
     await page.screenshot(path.join(outDir, 'start.png'));
+    const before = await page.eval('Module.SDL2 && Module.SDL2.audioContext ? ' +
+                                   'Module.SDL2.audioContext.state : "none"');
+    check(before === 'suspended', `before any tap the phone's browser holds the sound (${before})`);
     // What a step costs while nothing moves: the page calls one every display refresh.
     await page.eval('Module.onemore.frameCosts.length = 0; Module.onemore.frameStarts.length = 0');
     await sleep(1000);
@@ -145,6 +254,8 @@ async function main() {
     const audio = await page.eval('Module.SDL2 && Module.SDL2.audioContext ? ' +
                                   'Module.SDL2.audioContext.state : "none"');
     check(audio === 'running', `sound plays after the first tap (audio ${audio})`);
+    const full1 = await page.eval('Boolean(document.fullscreenElement)');
+    check(full1, 'the first tap makes the page fill the screen');
 
     // 3. Page 0's lines, tapped through until the save button shows; the text box is shot once.
     mark = await game.mark();
@@ -170,17 +281,49 @@ async function main() {
     check(saveShown, `the save button appears after page 0 (${taps} taps)`);
     const answered = (await game.events(mark)).filter((e) => e.ev === 'tap').length;
     check(answered === taps, `each touch is one tap for the game (${answered} for ${taps})`);
-    await sleep(1200);  // the button fades in
 
-    // 4. Save, and wait until the browser has the file.
+    // 4. Hidden (another tab in front) means silent; shown again, the sound comes back.
+    const counting = await page.eval(countAudio);
+    await sleep(1000);
+    const shown = await page.eval('window.onemoreAudio');
+    const other = await browser.newPage();
+    await page.until(`document.visibilityState === 'hidden'`, 'the page to be hidden', 5000);
+    await page.eval(`window.onemoreAudio = {calls: 0, loud: 0}`);
+    await sleep(1500);
+    const hidden = await page.eval(`[window.onemoreAudio, Module.SDL2.audioContext.state]`);
+    await other.close();
+    await page.until(`document.visibilityState === 'visible'`, 'the page to show again', 5000);
+    await page.until(`Module.SDL2.audioContext.state === 'running'`, 'the sound again', 5000)
+        .catch(() => {});
+    await page.eval(`window.onemoreAudio = {calls: 0, loud: 0}`);
+    await sleep(1000);
+    const back = await page.eval(`[window.onemoreAudio, Module.SDL2.audioContext.state]`);
+    check(counting && shown.calls > 0 && hidden[0].loud === 0 && hidden[0].calls === 0 &&
+              hidden[1] === 'suspended',
+          `hidden, the game is silent (${hidden[0].calls} audio callbacks in 1.5 s, ` +
+              `${shown.calls} in 1 s while shown; audio ${hidden[1]})`);
+    check(back[1] === 'running' && back[0].calls > 0,
+          `shown again, the sound goes on (audio ${back[1]}, ${back[0].calls} callbacks in 1 s)`);
+    await sleep(1200);  // the save button fades in
+
+    // 5. Save, and close the tab 50 ms after 保存成功 shows.
     mark = await game.mark();
     await game.tap(kSaveButton);
     const saved = await game.event(mark, `e.ev === 'set' && e.key === 'Scenes'`, 'the save');
     check(saved.value === 'Marro', 'the save button stores the scene Marro');
-    await game.synced();
-    check(await page.eval('Module.onemore.syncs.failed') === 0, 'the save reached IndexedDB');
+    await game.event(mark, `e.ev === 'text' && e.text === '保存成功'`, '保存成功', 5000);
+    await sleep(50);
+    const syncs = await page.eval('Module.onemore.syncs');
+    await page.close();
+    game = await openGame(browser, true, await browser.newPage());
+    page = game.page;
+    await page.send('Page.navigate', {url});
+    bench.firstFrameAfterCloseMs = Math.round(await game.firstFrame());
+    await loadSaved(game, `after the tab was closed 50 ms after 保存成功 (copies to IndexedDB ` +
+                              `asked ${syncs.asked}, done ${syncs.done}, the last in ` +
+                              `${Math.round(syncs.lastMs)} ms)`);
 
-    // 5. Reload, and load the saved game from the menu.
+    // 6. Reload, and load the saved game from the menu.
     // The old document answers until the new one replaces it: wait for the new one.
     await page.eval('window.onemoreBeforeReload = true');
     await page.send('Page.reload');
@@ -190,7 +333,7 @@ async function main() {
     await loadSaved(game, 'after a reload');
     await page.screenshot(path.join(outDir, 'loaded.png'));
 
-    // 6. The browser closes and starts again on the same profile: the save is still there.
+    // 7. The browser closes and starts again on the same profile: the save is still there.
     // This time the pointer is a mouse.
     await browser.close();
     browser = Browser.launch({exe, profile, log});
@@ -199,7 +342,7 @@ async function main() {
     await game.firstFrame();
     await loadSaved(game, 'after a browser restart, with a mouse click');
 
-    // 7. A damaged file in IndexedDB: moved aside with a message, and the game starts with what
+    // 8. A damaged file in IndexedDB: moved aside with a message, and the game starts with what
     // could be read of it (nothing, here).
     // It is damaged from another page of the site, so the game cannot write it back first.
     await game.page.send('Page.navigate', {url: new URL('icon.svg', url).href});
@@ -238,7 +381,7 @@ async function main() {
               kept.includes('/save/progress.db'),
           `the damaged file is kept beside a new store (${kept.join(', ')})`);
 
-    // 8. 退出游戏 cannot close a tab: the page says goodbye, and a click starts again.
+    // 9. 退出游戏 cannot close a tab: the page says goodbye, and a click starts again.
     const mark8 = await game.mark();
     await sleep(500);
     await game.tap(kQuitGame);
@@ -252,9 +395,158 @@ async function main() {
     await game.firstFrame();
     check(await game.page.eval('Module.onemore.scene') === 'Start', 'a click starts the game again');
 
+    // 10. A choice, shot for the record (started where it is, as the headless driver would);
+    // then the phone on its side: the game asks to be held upright; upright again, it plays.
+    game = await openGame(browser, true, await browser.newPage());
+    page = game.page;
+    const choice = '--scene Marro --set-str Scenes=Marro --set-int image=22 --set-int text=0 ' +
+                   '--set-int saving=1';
+    await page.send('Page.navigate',
+                    {url: url + '?args=' + encodeURIComponent(choice).replace(/%20/g, '+')});
+    await game.firstFrame();
+    await sleep(1000);
+    await game.tap(kCentre);
+    await sleep(1000);
+    await game.tap(kCentre);
+    await sleep(3500);
+    await page.screenshot(path.join(outDir, 'choice.png'));
+    const turnShown = `getComputedStyle(document.getElementById('turn')).display !== 'none' &&
+                       document.getElementById('turn').textContent.trim()`;
+    const upright = await page.eval(turnShown);
+    await page.send('Emulation.setDeviceMetricsOverride',
+                    {width: phone.height, height: phone.width, deviceScaleFactor: 3, mobile: true,
+                     screenOrientation: {type: 'landscapePrimary', angle: 90}});
+    await sleep(400);
+    const sideways = await page.eval(turnShown);
+    await page.screenshot(path.join(outDir, 'landscape.png'));
+    await page.send('Emulation.setDeviceMetricsOverride',
+                    {...phone, mobile: true, screenOrientation: {type: 'portraitPrimary', angle: 0}});
+    await sleep(400);
+    check(!upright && sideways === '请竖屏游玩' && !(await page.eval(turnShown)),
+          `on its side the phone shows ${sideways}, upright the game`);
+
+    // 11. The phone's notch and home indicator: the canvas and the notice bar stay clear of them.
+    const insets = await page.send('Emulation.setSafeAreaInsetsOverride',
+                                   {insets: {top: 47, bottom: 34}})
+                       .then(() => true, () => false);
+    if (insets) {
+      await sleep(300);
+      const clear = await page.eval(`(() => {
+        const r = Module.canvas.getBoundingClientRect();
+        const n = document.getElementById('notice');
+        n.style.display = 'block';
+        const pad = parseFloat(getComputedStyle(n).paddingBottom);
+        n.style.display = 'none';
+        return [r.top, r.bottom, innerHeight, pad, Module.canvas.height];
+      })()`);
+      check(clear[0] >= 47 && clear[1] <= clear[2] - 34 && clear[3] >= 34,
+            `the canvas (${clear[0]} to ${clear[1]} of ${clear[2]}) and the notice bar ` +
+                `(${clear[3]} px below its text) keep clear of the phone's insets`);
+      await page.send('Emulation.setSafeAreaInsetsOverride', {insets: {}});
+    } else {
+      console.log('  (this Chromium cannot emulate safe-area insets: not checked)');
+    }
+
+    // 12. What a home-screen install reads: one theme colour, a maskable icon, an id.
+    const install = await page.eval(`fetch('manifest.webmanifest').then((r) => r.json())
+      .then((m) => [m.theme_color, document.querySelector('meta[name=theme-color]').content,
+                    m.icons.filter((i) => /maskable/.test(i.purpose || '')).map((i) => i.src),
+                    m.id])`);
+    const icons = await Promise.all(install[2].map((src) =>
+        page.eval(`fetch(${JSON.stringify(src)}).then((r) => r.ok)`)));
+    check(install[0] === install[1] && install[2].length > 0 && icons.every(Boolean) &&
+              typeof install[3] === 'string',
+          `the manifest and the page have one theme colour (${install[0]}), a maskable icon ` +
+              `(${install[2].join(', ')}) and an id (${install[3]})`);
+
+    // 13. A browser without WebAssembly is told so; one without IndexedDB plays from memory.
+    const noWasm = await browser.newPage();
+    await noWasm.send('Page.enable');
+    await noWasm.send('Page.addScriptToEvaluateOnNewDocument',
+                      {source: 'delete window.WebAssembly;'});
+    await noWasm.send('Page.navigate', {url});
+    const said = await noWasm.until(`document.getElementById('status-text') &&
+        /WebAssembly/.test(document.getElementById('status-text').textContent) &&
+        document.getElementById('status-text').textContent`, 'the message', 10000).catch(() => '');
+    check(said === '此浏览器不支持 WebAssembly，请换用其他浏览器。',
+          `without WebAssembly the page says: ${said}`);
+    await noWasm.close();
+    const noDb = await openGame(browser, true, await browser.newPage());
+    await noDb.page.send('Page.addScriptToEvaluateOnNewDocument', {source: `
+        Object.defineProperty(window, 'indexedDB', {get: () => undefined, configurable: true});`});
+    await noDb.page.send('Page.navigate', {url});
+    await noDb.firstFrame();
+    const memory = await noDb.page.eval(`[Module.onemore.scene, getComputedStyle(
+        document.getElementById('notice')).display, document.getElementById('notice').textContent]`);
+    mark = await noDb.mark();
+    await sleep(500);
+    await noDb.tap(kNewGame);
+    const plays = await noDb.event(mark, `e.ev === 'load' && e.name === 'Marro'`, 'Marro', 5000)
+                      .catch(() => null);
+    check(memory[0] === 'Start' && memory[1] !== 'none' && Boolean(plays) &&
+              memory[2] === '进度只能保存到关闭页面为止。',
+          `without IndexedDB the game plays and the page says: ${memory[2]}`);
+    await noDb.page.close();
+
+    // A damaged data package (here: one that arrives as something else) is a clear error.
+    {
+      const {browserContextId} = await browser.send('Target.createBrowserContext');
+      const {targetId} = await browser.send('Target.createTarget',
+                                            {url: 'about:blank', browserContextId});
+      const {sessionId} = await browser.send('Target.attachToTarget', {targetId, flatten: true});
+      const bad = new Page(browser, sessionId);
+      bad.targetId = targetId;
+      await bad.send('Fetch.enable', {patterns: [{urlPattern: '*.data'}]});
+      bad.on('Fetch.requestPaused', (p) => bad.send('Fetch.fulfillRequest', {
+        requestId: p.requestId, responseCode: 200,
+        body: Buffer.from('not a data package '.repeat(40)).toString('base64')}).catch(() => {}));
+      await bad.send('Page.navigate', {url});
+      const told = await bad.until(`document.getElementById('status-text') &&
+          getComputedStyle(document.getElementById('status')).display !== 'none' &&
+          /出错/.test(document.getElementById('status-text').textContent) &&
+          document.getElementById('status-text').textContent`, 'the message', 15000)
+                       .catch(() => '');
+      check(told === '游戏出错了，请刷新页面再试。', `a damaged data package: the page says ${told}`);
+      await browser.send('Target.disposeBrowserContext', {browserContextId});
+    }
+
+    // 14. A second visit with no network at all: the service worker has the whole game.
+    server2 = await ownServer();
+    const away = await openGame(browser, true, await browser.newPage());
+    await away.page.send('Network.enable');
+    await away.page.send('Page.navigate', {url: server2.url});
+    await away.firstFrame();
+    const headers = await away.page.eval(`Promise.all([
+        fetch(Module.locateFile('onemore.wasm'), {cache: 'no-store'}),
+        fetch('index.html', {cache: 'no-store'})]).then((r) => r.map((x) =>
+        x.headers.get('cache-control')))`);
+    check(headers[0] === 'max-age=31536000, immutable' && headers[1] === 'no-cache',
+          `files named by their content are kept for good, the page is asked for each time ` +
+              `(${headers.join('; ')})`);
+    await away.page.until(`navigator.serviceWorker.controller !== null`,
+                          'the service worker to take the page', 30000);
+    await sleep(300);
+    server2.proc.kill();
+    server2 = null;
+    await away.page.send('Network.emulateNetworkConditions',
+                         {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+    await away.page.eval('window.onemoreBeforeReload = true');
+    await away.page.send('Page.reload');
+    await away.page.until('!window.onemoreBeforeReload', 'the page again', 30000);
+    bench.firstFrameOfflineMs = Math.round(await away.firstFrame());
+    mark = await away.mark();
+    await sleep(500);
+    await away.tap(kNewGame);
+    const offline = await away.event(mark, `e.ev === 'load' && e.name === 'Marro'`, 'Marro', 10000)
+                        .catch(() => null);
+    check(Boolean(offline), `with no network and no server a reload plays ` +
+                                `(first frame in ${bench.firstFrameOfflineMs} ms)`);
+    await away.page.close();
+
     const f = bench.fade, iv = bench.fadeIntervals;
-    console.log(`  time to first frame ${bench.firstFrameMs} ms (after a reload ` +
-                `${bench.firstFrameAfterReloadMs} ms), ${bench.renderer}`);
+    console.log(`  time to first frame ${bench.firstFrameMs} ms on fast 4G (after a reload ` +
+                `${bench.firstFrameAfterReloadMs} ms, offline ${bench.firstFrameOfflineMs} ms), ` +
+                `${bench.renderer}`);
     console.log(`  fade: ${f.n} steps, cost median ${f.median.toFixed(2)} ms, 95th percentile ` +
                 `${f.p95.toFixed(2)} ms, worst ${f.max.toFixed(1)} ms; step interval median ` +
                 `${iv.median.toFixed(1)} ms; the step that builds the next scene ` +
@@ -266,6 +558,7 @@ async function main() {
     check(false, String(err.message || err));
     if (game) await game.page.screenshot(path.join(outDir, 'failure.png')).catch(() => {});
   } finally {
+    if (server2) server2.proc.kill();
     await browser.close();
     fs.rmSync(profile, {recursive: true, force: true});
     fs.closeSync(logFile);

@@ -19,13 +19,13 @@ out=$root/build/web-test
 rm -rf "$out"
 mkdir -p "$out"
 
-# What a phone downloads, compressed as the server sends it.
+# What a phone downloads at the first visit, compressed as the server sends it.
 total=0
 sizes=""
-for f in onemore.wasm onemore.js onemore-data.js onemore.data; do
-  n=$(gzip -9c "build/web/$f" | wc -c)
+for f in build/web/index.html build/web/onemore.*.wasm build/web/onemore.*.js build/web/onemore.*.data; do
+  if [[ -f $f.gz ]]; then n=$(stat -c %s "$f.gz"); else n=$(gzip -9c "$f" | wc -c); fi
   total=$((total + n))
-  sizes+="$f $((n / 1024)) KB, "
+  sizes+="$(basename "$f") $((n / 1024)) KB, "
 done
 echo "web: download ${sizes}together $((total / 1024)) KB gzipped" | tee "$out/size.txt"
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the game for the browser into build/web/: index.html, onemore.js and onemore.wasm, the
-# data package (assets and a font cut down to the game's characters) and the icons.
+# Builds the game for the browser into build/web/: index.html, the service worker sw.js, the
+# module (onemore.HASH.js and onemore.HASH.wasm), the data packages onemore.HASH.data (assets
+# and a font cut down to the game's characters; the first screen's, then the rest), the manifest
+# and the icons.
 # Usage: tools/web/build.sh [--debug]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -47,20 +49,67 @@ cp -r "$root/assets" "$stage/assets"
 rm -rf "$stage/assets/fonts"
 mkdir -p "$stage/fonts"
 /usr/bin/python3 "$web/font.py" "$root" "$stage/fonts/game.ttf"
-# The page asks for each file with the build's hash, so a browser never mixes two builds.
-/usr/bin/python3 /usr/share/emscripten/tools/file_packager.py "$tree/onemore.data" \
-  --preload "$stage/assets@/assets" "$stage/fonts@/fonts" \
-  --js-output="$tree/onemore-data.js" >"$tree/packager.log" 2>&1 || {
-  cat "$tree/packager.log" >&2
-  exit 1
-}
+# Vorbis at quality 0 instead of sox's 3: the game's synthesised clips sound the same on a phone
+# at two thirds of the size.
+while IFS= read -r -d '' clip; do
+  sox -R "$clip" -C 0 "$clip.new.ogg" && mv "$clip.new.ogg" "$clip"  # -R: the same file each time
+done < <(find "$stage/assets" -name '*.ogg' -print0)
+/usr/bin/python3 "$web/svgmin.py" "$stage/assets/pictures"
+# The start menu's files come first; the rest arrives while the game starts.
+/usr/bin/python3 "$web/pack.py" "$tree/onemore.data" "$tree/onemore-more.data" \
+  --first '/fonts/*' --first '/assets/scenes/*' --first '/assets/scripts/*' \
+  --first '/assets/pictures/start/*' --first '/assets/pictures/common/*' \
+  --first '/assets/sounds/start/*' --first '/assets/sounds/common/*' \
+  "$stage/assets@/assets" "$stage/fonts@/fonts"
+
+# Every file the page loads is named by its content, so that a browser may keep it for good and
+# never mixes two builds; the page, the service worker and the manifest keep their names.
 rm -rf "$out.new"
 mkdir -p "$out.new"
-cp "$tree/onemore.js" "$tree/onemore.wasm" "$tree/onemore.data" "$tree/onemore-data.js" \
-  "$web/page/icon.svg" "$web/page/manifest.webmanifest" "$out.new/"
-for px in 192 512; do rsvg-convert -w $px -h $px "$web/page/icon.svg" -o "$out.new/icon-$px.png"; done
-build_id=$(cat "$out.new"/onemore.{js,wasm,data} | sha256sum | cut -c1-10)
-sed "s/@BUILD@/$build_id/g" "$web/page/index.html" >"$out.new/index.html"
+named() {  # file extension: copies the file in under a name with its hash, prints the name
+  local hash
+  hash=$(sha256sum "$1" | cut -c1-10)
+  cp "$1" "$out.new/onemore.$hash.$2"
+  echo "onemore.$hash.$2"
+}
+js=$(named "$tree/onemore.js" js)
+wasm=$(named "$tree/onemore.wasm" wasm)
+data=$(named "$tree/onemore.data" data)
+more=$(named "$tree/onemore-more.data" data)
+cp "$web/page/icon.svg" "$web/page/manifest.webmanifest" "$out.new/"
+for px in 192 512; do
+  rsvg-convert -w $px -h $px "$web/page/icon.svg" -o "$out.new/icon-$px.png"
+  rsvg-convert -w $px -h $px "$web/page/icon-maskable.svg" -o "$out.new/icon-maskable-$px.png"
+done
+build_id=$(cat "$out.new"/onemore.* "$web/page/"* | sha256sum | cut -c1-10)
+# Compressed once here, harder than a server does on the fly (zopfli writes gzip, about 5 %
+# smaller than gzip -9); serve.js sends these, as a web host's static gzip files would be.
+pids=()
+for f in "$js" "$wasm" "$data" "$more"; do
+  if [[ -f $out/$f.gz ]]; then
+    cp "$out/$f.gz" "$out.new/"  # the same name is the same content: compressed already
+  else
+    zopfli --i15 "$out.new/$f" &
+    pids+=($!)
+  fi
+done
+for p in "${pids[@]+"${pids[@]}"}"; do wait "$p"; done
+size() { stat -c %s "$1"; }
+gz() { stat -c %s "$1.gz"; }
+entry() { printf '"%s":{"url":"%s","raw":%d,"gz":%d}' "$1" "$2" "$(size "$out.new/$2")" "$(gz "$out.new/$2")"; }
+files="{$(entry js "$js"),$(entry wasm "$wasm"),$(entry data "$data"),$(entry more "$more")}"
+# What the service worker keeps for play without a network.
+cached="[\"./\",\"index.html\",\"$js\",\"$wasm\",\"$data\",\"$more\",\"manifest.webmanifest\",\"icon.svg\",\"icon-192.png\",\"icon-512.png\",\"icon-maskable-192.png\",\"icon-maskable-512.png\"]"
+fill() {  # template output
+  BUILD=$build_id FILES=$files CACHED=$cached /usr/bin/python3 -c '
+import os, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+for key in ("BUILD", "FILES", "CACHED"):
+    text = text.replace("@" + key + "@", os.environ[key])
+open(sys.argv[2], "w", encoding="utf-8").write(text)' "$1" "$2"
+}
+fill "$web/page/index.html" "$out.new/index.html"
+fill "$web/page/sw.js" "$out.new/sw.js"
 rm -rf "$out"
 mv "$out.new" "$out"
-echo "web: built $out in $(($(date +%s) - started)) s"
+echo "web: built $out ($build_id) in $(($(date +%s) - started)) s"

@@ -19,8 +19,9 @@ class Browser {
     const args = [
       '--headless', '--disable-gpu', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--no-first-run',
-      // As on a phone: sound may start only after a tap.
-      '--autoplay-policy=user-gesture-required', '--remote-debugging-pipe',
+      // As on a phone: sound may start only after a tap (with user-gesture-required a new
+      // AudioContext runs at once).
+      '--autoplay-policy=document-user-activation-required', '--remote-debugging-pipe',
       `--user-data-dir=${options.profile}`, 'about:blank',
     ];
     // Chromium's sandbox refuses to start as root; as anyone else it stays on.
@@ -82,6 +83,15 @@ class Browser {
 
   on(fn) { this.listeners.push(fn); }
 
+  // A new tab in front of the others, attached with its own session.
+  async newPage(url = 'about:blank') {
+    const {targetId} = await this.send('Target.createTarget', {url});
+    const {sessionId} = await this.send('Target.attachToTarget', {targetId, flatten: true});
+    const page = new Page(this, sessionId);
+    page.targetId = targetId;
+    return page;
+  }
+
   // The first page target, attached with its own session.
   async page() {
     const {targetInfos} = await this.send('Target.getTargets');
@@ -92,7 +102,9 @@ class Browser {
     }
     const {sessionId} = await this.send('Target.attachToTarget',
                                         {targetId: target.targetId, flatten: true});
-    return new Page(this, sessionId);
+    const page = new Page(this, sessionId);
+    page.targetId = target.targetId;
+    return page;
   }
 
   async close() {
@@ -158,6 +170,8 @@ class Page {
     await this.send('Input.dispatchMouseEvent', {type: 'mousePressed', ...press});
     await this.send('Input.dispatchMouseEvent', {type: 'mouseReleased', ...press, buttons: 0});
   }
+  // Closes the tab as a player would: the page gets its pagehide and nothing more.
+  close() { return this.browser.send('Target.closeTarget', {targetId: this.targetId}); }
   async screenshot(file) {
     const {data} = await this.send('Page.captureScreenshot', {format: 'png'});
     fs.writeFileSync(file, Buffer.from(data, 'base64'));
@@ -168,4 +182,4 @@ function tempProfile() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'onemore-chromium-'));
 }
 
-module.exports = {Browser, findChromium, tempProfile};
+module.exports = {Browser, Page, findChromium, tempProfile};

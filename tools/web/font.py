@@ -26,7 +26,9 @@ def main():
     chars = {c for c in chars if c.isprintable() and c != "\ufeff"}
     options = subset.Options()
     options.font_number = 0
-    options.layout_features = ["*"]
+    # Without HarfBuzz the browser's SDL_ttf reads no layout or vertical tables: they go.
+    options.layout_features = []
+    options.drop_tables += ["GSUB", "GPOS", "GDEF", "vhea", "vmtx"]
     options.name_IDs = ["*"]
     options.notdef_outline = True
     options.hinting = False  # drawn at 36 px and up, where hints do little

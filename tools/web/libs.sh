@@ -61,6 +61,36 @@ mkdir -p "$src"
 unset APT_CONFIG
 dir() { find "$src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -1; }
 
+# FreeType with what a TrueType font without hints needs: the TrueType driver, the SFNT tables,
+# the anti-aliasing rasteriser and the auto-hinter (which draws the game's text today). The other
+# font formats, the bytecode interpreter, compressed and variable fonts and the PostScript glyph
+# names (a 56 KB table) go.
+freetype_trim() {
+  local ft
+  ft=$(dir freetype)/include/freetype/config
+  cat >"$ft/ftmodule.h" <<'EOF2'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+EOF2
+  local opt
+  for opt in FT_CONFIG_OPTION_USE_LZW FT_CONFIG_OPTION_USE_ZLIB FT_CONFIG_OPTION_POSTSCRIPT_NAMES \
+    FT_CONFIG_OPTION_ADOBE_GLYPH_LIST FT_CONFIG_OPTION_MAC_FONTS \
+    FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK FT_CONFIG_OPTION_INCREMENTAL FT_CONFIG_OPTION_SVG \
+    TT_CONFIG_OPTION_EMBEDDED_BITMAPS TT_CONFIG_OPTION_COLOR_LAYERS \
+    TT_CONFIG_OPTION_POSTSCRIPT_NAMES TT_CONFIG_OPTION_SFNT_NAMES \
+    TT_CONFIG_OPTION_BYTECODE_INTERPRETER TT_CONFIG_OPTION_SUBPIXEL_HINTING \
+    TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_BDF AF_CONFIG_OPTION_INDIC; do
+    grep -q "^#define $opt\b" "$ft/ftoption.h" || {
+      say "freetype: no option $opt to turn off"
+      return 1
+    }
+    sed -i "s|^#define $opt\b.*|/* & */|" "$ft/ftoption.h"
+  done
+}
+freetype_trim
+
 # --- builds
 build=$cache/build-$key
 rm -rf "$build" "$prefix"
@@ -114,8 +144,13 @@ if grep -qxF "# emcc: $(emcc --version | head -1)" "$checks" &&
   seeded=(-C "$checks")
 fi
 sdl2() {
+  # Only what the game uses: video, rendering, events, timers, audio. SDL's own iconv keeps
+  # libc's (120 KB of Asian code pages, pulled in by SDL_mixer's tag reader) out.
   cmake_lib sdl2 "$sdl2_src" "${seeded[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-    -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF || return 1
+    -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF \
+    -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF \
+    -DSDL_SYSTEM_ICONV=OFF -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=OFF -DSDL_DUMMYVIDEO=OFF \
+    -DSDL_OFFSCREEN=OFF -DSDL_OPENGL=OFF || return 1
   [[ ${#seeded[@]} -eq 0 ]] || return 0
   local out=$cache/sdl2-checks.cmake
   {
@@ -147,6 +182,7 @@ cmake_lib sdl2_ttf "$(dir libsdl2-ttf)" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED
 pids+=($!)
 cmake_lib sdl2_image "$(dir libsdl2-image)" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF \
   -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_SVG=ON \
+  -DSDL2IMAGE_PNG_SAVE=OFF \
   -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF \
   -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_LBM=OFF \
   -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_TGA=OFF \

@@ -1,5 +1,6 @@
-// Runs inside the game's module before main: the save folder in IndexedDB, the command line, and
-// what the page and the browser test read from the game (the trace, the first frame, frame costs).
+// Runs inside the game's module before main: the data package and the save folder, the command
+// line, the life of a page on a phone (hidden, shown, closed, its sound), and what the page and
+// the browser test read from the game (the trace, the first frame, frame costs).
 (function() {
   var SAVE = '/save';
   var onemore = (Module['onemore'] = Module['onemore'] || {});
@@ -7,11 +8,26 @@
   onemore.scene = '';
   onemore.frameCosts = [];   // milliseconds of each main-loop step, the latest 600
   onemore.frameStarts = [];  // when each of those steps started
-  onemore.syncs = {asked: 0, done: 0, failed: 0};
+  onemore.syncs = {asked: 0, done: 0, failed: 0, lastMs: 0};
 
-  if (!Module['arguments'])
-    Module['arguments'] = ['--store', SAVE + '/progress.db', '--assets', '/assets', '--font',
-                           '/fonts/game.ttf', '--trace', '-'];
+  // Without IndexedDB (some private modes and embedded browsers) the game still runs, on a store
+  // in memory, and the page says that progress lasts only as long as the page.
+  var idb = false;
+  try {
+    idb = typeof indexedDB !== 'undefined' && !!indexedDB;
+  } catch (err) {
+  }
+  onemore.keepsProgress = idb;
+
+  if (!Module['arguments']) {
+    Module['arguments'] = ['--store', idb ? SAVE + '/progress.db' : ':memory:', '--assets',
+                           '/assets', '--font', '/fonts/game.ttf', '--trace', '-'];
+    // ?args=--scene%20Marro... starts anywhere, as the headless driver does (tests, screenshots).
+    var extra = /[?&]args=([^&]*)/.exec(location.search);
+    if (extra)
+      Module['arguments'] = Module['arguments'].concat(
+          decodeURIComponent(extra[1].replace(/\+/g, ' ')).split(' ').filter(Boolean));
+  }
 
   // The trace comes as JSON lines on standard output; anything else is a log line.
   var print = Module['print'] || console.log.bind(console);
@@ -26,6 +42,7 @@
         if (e.ev === 'quit' && onemore.onQuit) onemore.onQuit();
         onemore.trace.push(e);
         if (onemore.trace.length > 20000) onemore.trace.splice(0, 5000);
+        edgesUntil = performance.now() + 3000;  // what is shown may have changed
         if (onemore.onEvent) onemore.onEvent(e);
         if (onemore.echoTrace) print(line);
         return;
@@ -41,6 +58,7 @@
     var m = /first frame presented at (\d+) ms/.exec(line);
     if (m) {
       onemore.firstFrameAt = Number(m[1]);
+      edgesUntil = performance.now() + 3000;
       if (onemore.onFirstFrame) onemore.onFirstFrame();
       return;
     }
@@ -58,6 +76,58 @@
     printErr(line);
   };
 
+  // The bars beside the canvas take the colours of its top and bottom rows (each row itself, and
+  // its mean where the bar is wider than the canvas). They are read right after a step that
+  // drew, while the drawing buffer still holds its picture (after a step that drew nothing it
+  // holds a cleared one), at most once a second and only for a while after the game showed
+  // something new: a read waits for the GPU to finish the frame.
+  var edgesUntil = 0, edgesAt = 0, edges = '', drew = false;
+  function watchDrawing(gl) {
+    ['clear', 'drawArrays', 'drawElements'].forEach(function(name) {
+      var real = gl[name];
+      gl[name] = function() {
+        drew = true;
+        return real.apply(gl, arguments);
+      };
+    });
+    gl.onemoreWatched = true;
+  }
+  function sampleEdges() {
+    var gl = typeof GL !== 'undefined' && GL.currentContext && GL.currentContext.GLctx;
+    if (!gl) return;
+    if (!gl.onemoreWatched) {
+      watchDrawing(gl);
+      drew = true;  // the step that showed the first frame
+    }
+    var now = performance.now(), fresh = drew;
+    drew = false;
+    if (!fresh || now > edgesUntil || now - edgesAt < 1000 || !onemore.onEdges) return;
+    var w = gl.drawingBufferWidth, h = gl.drawingBufferHeight;
+    var rows = [new Uint8Array(w * 4), new Uint8Array(w * 4)];
+    var bound = gl.getParameter(gl.FRAMEBUFFER_BINDING);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+    var colours = [h - 1, 0].map(function(y, k) {
+      var row = rows[k];
+      gl.readPixels(0, y, w, 1, gl.RGBA, gl.UNSIGNED_BYTE, row);
+      var r = 0, g = 0, b = 0, a = 0;
+      for (var i = 0; i < row.length; i += 4) {
+        r += row[i];
+        g += row[i + 1];
+        b += row[i + 2];
+        a += row[i + 3];
+      }
+      return a ? 'rgb(' + Math.round(r / w) + ',' + Math.round(g / w) + ',' + Math.round(b / w) + ')'
+               : '';
+    });
+    gl.bindFramebuffer(gl.FRAMEBUFFER, bound);
+    if (!colours[0] || !colours[1]) return;
+    edgesAt = now;
+    if (colours.join() === edges) return;
+    edges = colours.join();
+    onemore.edges = colours;
+    onemore.onEdges(colours[0], colours[1], rows[0], rows[1], w);
+  }
+
   Module['preMainLoop'] = function() { onemore.stepStart = performance.now(); };
   Module['postMainLoop'] = function() {
     onemore.frameCosts.push(performance.now() - onemore.stepStart);
@@ -66,19 +136,25 @@
       onemore.frameCosts.shift();
       onemore.frameStarts.shift();
     }
+    if (onemore.firstFrameAt) sampleEdges();
   };
 
-  // Copies the save folder to IndexedDB; a write asked for during a copy gets one more copy.
+  // Copies the save folder to IndexedDB, one copy at a time; a write asked for during a copy
+  // gets one more copy. When the copy that holds every write so far is in, the game hears of it
+  // through its exported onemore_store_kept(ok), where it has one (tools/web/README.md).
   var syncing = false, again = false;
   function persist() {
+    if (!idb) return;
     if (syncing) {
       again = true;
       return;
     }
     syncing = true;
     onemore.syncs.asked++;
+    var began = performance.now();
     FS.syncfs(false, function(err) {
       syncing = false;
+      onemore.syncs.lastMs = performance.now() - began;
       if (err) {
         onemore.syncs.failed++;
         console.error('onemore: progress could not be kept in the browser: ' + err);
@@ -89,14 +165,80 @@
       if (again) {
         again = false;
         persist();
+        return;
       }
+      var kept = Module['_onemore_store_kept'];
+      if (kept) kept(err ? 0 : 1);
+      if (onemore.onKept) onemore.onKept(!err);
     });
   }
   Module['onemoreFilesChanged'] = persist;
 
-  Module['preRun'] = [].concat(Module['preRun'] || []);
-  Module['preRun'].push(function() {
-    ENV['ONEMORE_FRAME_STATS'] = '1';  // the game logs when its first frame is on screen
+  // The files of the data package (tools/web/pack.py), straight from the downloaded buffer.
+  function unpack(name, buffer) {
+    var bytes = new Uint8Array(buffer);
+    var view = new DataView(buffer);
+    var damaged = new Error('the data package ' + name + ' is damaged');
+    if (bytes.length < 8 || view.getUint32(0, false) !== 0x4f4d504b) throw damaged;  // "OMPK"
+    var n = view.getUint32(4, true);
+    var base = 8 + n, index;
+    try {
+      index = JSON.parse(new TextDecoder().decode(bytes.subarray(8, base)));
+    } catch (err) {
+      throw damaged;
+    }
+    if (base > bytes.length || !Array.isArray(index) || !index.every(function(f) {
+          return Array.isArray(f) && typeof f[0] === 'string' && f[0].charAt(0) === '/' &&
+                 f[1] >= 0 && f[2] >= 0 && base + f[1] + f[2] <= bytes.length;
+        }))
+      throw damaged;
+    index.forEach(function(f) {
+      var slash = f[0].lastIndexOf('/');
+      var dir = f[0].slice(0, slash);
+      FS.mkdirTree(dir);
+      // The file's bytes stay where they are in the buffer (no copy), and this may run before
+      // the module has its memory, which FS.writeFile would need.
+      var node = FS.createFile(dir, f[0].slice(slash + 1), null, true, false);
+      node.contents = bytes.subarray(base + f[1], base + f[1] + f[2]);
+      node.usedBytes = f[2];
+    });
+  }
+
+  // Before the module has compiled: the data package and the saved progress are set up while the
+  // WebAssembly is still on its way.
+  Module['preInit'] = [].concat(Module['preInit'] || []);
+  Module['preInit'].push(function() {
+    addRunDependency('onemore-data');
+    var data = Module['onemoreData'] || fetch(locateFile('onemore.data')).then(function(r) {
+      if (!r.ok) throw new Error('HTTP ' + r.status);
+      return r.arrayBuffer();
+    });
+    Promise.resolve(data)
+        .then(function(buffer) {
+          unpack('onemore.data', buffer);
+          if (performance.mark) performance.mark('onemore data unpacked');
+          removeRunDependency('onemore-data');
+        })
+        .catch(function(err) { abort('the game\'s data could not be used: ' + err); });
+    // The rest of the files need not be there for the first screen; the page holds the taps
+    // until they are.
+    var more = Module['onemoreMore'] || fetch(locateFile('onemore-more.data')).then(function(r) {
+      if (!r.ok) throw new Error('HTTP ' + r.status);
+      return r.arrayBuffer();
+    });
+    Promise.resolve(more)
+        .then(function(buffer) {
+          unpack('onemore-more.data', buffer);
+          if (performance.mark) performance.mark('onemore all data unpacked');
+          onemore.complete = true;
+          if (onemore.onComplete) onemore.onComplete();
+        })
+        .catch(function(err) { abort('the game\'s data could not be used: ' + err); });
+
+    if (!idb) {
+      if (onemore.onMemoryOnly) onemore.onMemoryOnly();
+      return;
+    }
     FS.mkdir(SAVE);
     FS.mount(IDBFS, {}, SAVE);
     // main waits until the saved progress is back in the folder.
@@ -107,11 +249,42 @@
         onemore.loadFailed = String(err);
         if (onemore.onLoadFailed) onemore.onLoadFailed(err);
       }
+      if (performance.mark) performance.mark('onemore progress read');
       removeRunDependency('onemore-save');
     });
+    // Safari deletes a site's storage after a week without a visit unless asked to keep it.
+    if (navigator.storage && navigator.storage.persist)
+      navigator.storage.persist().then(function(granted) { onemore.persisted = granted; },
+                                       function() { onemore.persisted = false; });
   });
-  // Everything is written at once already; this catches a write still on its way.
+  Module['preRun'] = [].concat(Module['preRun'] || []);
+  Module['preRun'].push(function() {
+    ENV['ONEMORE_FRAME_STATS'] = '1';  // the game logs when its first frame is on screen
+    if (performance.mark) performance.mark('onemore main');
+  });
+
+  // A page on a phone is hidden (home button, lock, another app) and may never be shown again:
+  // whatever the store wrote is copied then, and on pagehide. While hidden the game is silent.
+  // The browser may also stop the sound on its own (before the first tap, after a call or a
+  // lock): any tap while the page shows starts it again.
+  function audio() { return Module['SDL2'] && Module['SDL2'].audioContext; }
+  function wakeAudio() {
+    var ctx = audio();
+    if (ctx && ctx.state !== 'running' && document.visibilityState !== 'hidden') ctx.resume();
+  }
+  document.addEventListener('visibilitychange', function() {
+    if (document.visibilityState === 'hidden') {
+      var ctx = audio();
+      if (ctx && ctx.state === 'running') ctx.suspend();
+      if (onemore.syncs.asked) persist();
+    } else {
+      wakeAudio();
+    }
+  });
   window.addEventListener('pagehide', function() {
     if (onemore.syncs.asked) persist();
+  });
+  ['touchend', 'pointerup', 'mousedown', 'keydown'].forEach(function(type) {
+    document.addEventListener(type, wakeAudio, {capture: true, passive: true});
   });
 })();

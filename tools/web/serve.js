@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Serves a folder on 127.0.0.1, compressed the way a web host would send it.
+// Serves a folder on 127.0.0.1, compressed and with the cache headers a web host would send.
 // Usage: serve.js DIR [PORT]   (PORT 0 or none: any free port). Prints "serving URL" once ready.
 'use strict';
 const http = require('http');
@@ -18,6 +18,7 @@ const types = {
   '.png': 'image/png',
   '.webmanifest': 'application/manifest+json',
 };
+const hashed = /\.[0-9a-f]{10}\.(js|wasm|data)$/;
 const gzipCache = new Map();  // path -> {mtime, body}
 
 const server = http.createServer((req, res) => {
@@ -41,7 +42,9 @@ const server = http.createServer((req, res) => {
     }
     const headers = {
       'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-cache',
+      // A file named by its content never changes: a browser keeps it without asking again.
+      // Anything else (the page, the service worker, the manifest) is asked for each time.
+      'Cache-Control': hashed.test(file) ? 'max-age=31536000, immutable' : 'no-cache',
       'Last-Modified': st.mtime.toUTCString(),
     };
     if (req.headers['if-modified-since'] &&
@@ -59,7 +62,13 @@ const server = http.createServer((req, res) => {
     }
     let cached = gzipCache.get(file);
     if (!cached || cached.mtime !== st.mtimeMs) {
-      cached = {mtime: st.mtimeMs, body: zlib.gzipSync(fs.readFileSync(file), {level: 9})};
+      // A file compressed at build time (FILE.gz, no older than FILE) is sent as it is.
+      let body;
+      try {
+        if (fs.statSync(file + '.gz').mtimeMs >= st.mtimeMs) body = fs.readFileSync(file + '.gz');
+      } catch {
+      }
+      cached = {mtime: st.mtimeMs, body: body || zlib.gzipSync(fs.readFileSync(file), {level: 9})};
       gzipCache.set(file, cached);
     }
     headers['Content-Encoding'] = 'gzip';

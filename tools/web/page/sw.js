@@ -1,0 +1,31 @@
+// Keeps this build's page, module and data so that the game starts without a network, and at
+// once. Everything but the page is named by its content; a new build is a new worker (this file
+// changes with it), which takes its files in and drops the older builds' caches.
+'use strict';
+const CACHE = 'onemore-@BUILD@';
+const FILES = @CACHED@;
+
+self.addEventListener('install', (event) => {
+  // The page has just loaded these files; they mostly come from the browser's HTTP cache.
+  event.waitUntil(caches.open(CACHE).then((c) => c.addAll(FILES)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(caches.keys()
+                      .then((keys) => Promise.all(keys.filter((k) => k.startsWith('onemore-') &&
+                                                                      k !== CACHE)
+                                                      .map((k) => caches.delete(k))))
+                      .then(() => self.clients.claim()));
+});
+
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  const url = new URL(request.url);
+  if (request.method !== 'GET' || url.origin !== location.origin) return;
+  // The game's page as this build has it, whatever the query (a start from the home screen
+  // carries one); a new build arrives with its worker and shows from the next start on.
+  const page = request.mode === 'navigate' && /\/(index\.html)?$/.test(url.pathname);
+  event.respondWith(caches.open(CACHE)
+                        .then((c) => c.match(page ? 'index.html' : request, {ignoreSearch: page}))
+                        .then((hit) => hit || fetch(request)));
+});
