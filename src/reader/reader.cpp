@@ -172,6 +172,7 @@ void Reader::toggle(plat::Object* o, bool& state, bool want) {
 }
 
 void Reader::onFrame(double dt) {
+  notices();
   if (panel_) return;  // the game stands still behind a panel
   bars();
   watchLines();
@@ -197,6 +198,24 @@ void Reader::bars() {
     const float shown = 1 - hiddenBy(rt().root(), below, bar->rect);
     bar->group->opacity = shown;
     bar->group->pointer = shown > 0.5f;
+  }
+}
+
+// What the game had to tell the player (a store that cannot write, a scene that cannot load): a
+// short line at the top of the screen, the newest for a few seconds.
+void Reader::notices() {
+  constexpr double kShownFor = 4.0;
+  const auto& all = rt().notices();
+  if (!all.empty() && (all.back().at != lastNoticeAt_ || all.back().text != lastNotice_)) {
+    lastNoticeAt_ = all.back().at;
+    lastNotice_ = all.back().text;
+    setText(noticetext, all.back().text);
+    show(notice);
+    notice->group->pointer = false;  // read, not pressed: the buttons beneath stay in reach
+    noticeUntil_ = rt().clock() + kShownFor;
+  } else if (noticeUntil_ >= 0 && rt().clock() >= noticeUntil_) {
+    hide(notice);
+    noticeUntil_ = -1;
   }
 }
 

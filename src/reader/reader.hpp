@@ -138,7 +138,8 @@ class Reader final : public plat::Component {
 
   std::vector<std::string> deathsSeen_;  // the game-over cards seen in this visit of the scene
   bool endingNoted_ = false;
-  std::size_t noticesSeen_ = 0;
+  double lastNoticeAt_ = -1;
+  std::string lastNotice_;
   double noticeUntil_ = -1;
 };
 

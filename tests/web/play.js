@@ -42,9 +42,9 @@ async function onScreen(page, cx, cy) {
   };
 }
 
-const kNewGame = [540, 625];
-const kLoadGame = [540, 785];
-const kQuitGame = [540, 1105];
+const kNewGame = [540, 540];
+const kLoadGame = [540, 680];
+const kQuitGame = [540, 820];  // with no Vesk route yet the column closes up
 const kSaveButton = [790 + 125, 40 + 55];
 const kCentre = [540, 960];
 

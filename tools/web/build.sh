@@ -55,8 +55,20 @@ while IFS= read -r -d '' clip; do
   sox -R "$clip" -C 0 "$clip.new.ogg" && mv "$clip.new.ogg" "$clip"  # -R: the same file each time
 done < <(find "$stage/assets" -name '*.ogg' -print0)
 /usr/bin/python3 "$web/svgmin.py" "$stage/assets/pictures"
-# The start menu's files come first; the rest arrives while the game starts.
-/usr/bin/python3 "$web/pack.py" "$tree/onemore.data" "$tree/onemore-more.data" \
+# The start menu's files come first, with the pictures of the reader's overlay (loaded with the
+# menu); the rest arrives while the game starts.
+overlay=()
+while IFS= read -r pic; do overlay+=(--first "/assets/$pic"); done < <(
+  /usr/bin/python3 -c 'import json, sys
+def walk(o):
+    if isinstance(o, dict):
+        p = o.get("picture")
+        if isinstance(p, dict) and isinstance(p.get("asset"), str): print(p["asset"])
+        for v in o.values(): walk(v)
+    elif isinstance(o, list):
+        for v in o: walk(v)
+walk(json.load(open(sys.argv[1])))' "$root/assets/scenes/Reader.json" | sort -u)
+/usr/bin/python3 "$web/pack.py" "$tree/onemore.data" "$tree/onemore-more.data" "${overlay[@]}" \
   --first '/fonts/*' --first '/assets/scenes/*' --first '/assets/scripts/*' \
   --first '/assets/pictures/start/*' --first '/assets/pictures/common/*' \
   --first '/assets/sounds/start/*' --first '/assets/sounds/common/*' \

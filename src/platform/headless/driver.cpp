@@ -92,6 +92,7 @@ bool parseInput(std::string_view text, std::vector<Command>& out, std::string& e
 }
 
 void Driver::step(const PointerInput& in) {
+  time_ += dt_;
   rt_.frame(dt_, in);
   if (after_) after_(rt_);
 }
@@ -100,7 +101,8 @@ bool Driver::run(const std::vector<Command>& commands, double until, std::string
   std::size_t next = 0;
   constexpr double eps = 1e-7;
   while (!rt_.quitting()) {
-    double now = rt_.clock() + dt_;
+    // The script's times count from launch, also while a panel holds the game's clock still.
+    double now = time_ + dt_;
     if (next >= commands.size() && now > until + eps) break;
     PointerInput in;
     // One pointer event a frame; later commands due in the same frame wait for the next.

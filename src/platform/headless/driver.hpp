@@ -34,10 +34,12 @@ class Driver {
   // Steps one frame with the given pointer input.
   void step(const PointerInput& in = {});
   double dt() const { return dt_; }
+  double time() const { return time_; }  // seconds since launch, frames times the frame time
 
  private:
   Runtime& rt_;
   double dt_;
+  double time_ = 0;
   std::function<void(Runtime&)> after_;
 };
 

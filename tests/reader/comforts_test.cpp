@@ -1,0 +1,251 @@
+// The comforts of a time-loop story over the shipped scenes: read marks kept across runs,
+// fast-forward of what was read, auto-advance, the backlog, the settings and the loop record.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "reader/reader.hpp"
+#include "shell/alpha.hpp"
+#include "support/harness.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testing_support::at;
+using testing_support::Game;
+using testing_support::json;
+using testing_support::kFrame;
+using testing_support::lineOf;
+using testing_support::script;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/onemore-comforts-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string file() const { return (path / "progress.db").string(); }
+};
+
+std::unique_ptr<plat::Store> openStore(const std::string& file) {
+  std::vector<std::string> messages;
+  return plat::Store::open(file, shell::keyKind, messages);
+}
+
+const reader::Reader& readerOf(Game& g) {
+  return static_cast<const reader::Reader&>(*g.rt().findOverlay("reader")->components.front());
+}
+
+// Reads `scene` by hand, a tap every `every` seconds, until it is left or `until`.
+void readByHand(Game& g, const std::string& scene, double every, double until) {
+  ASSERT_TRUE(g.start(scene));
+  g.play(every, [&] { return !g.inScene(scene); }, until);
+}
+
+// The line shown in the scene's story label now.
+std::string shownLine(Game& g) {
+  return readerOf(g).story()->text->label->text;
+}
+
+TEST(Comforts, ReadMarksAreKeptAcrossRunsApartFromTheProgress) {
+  TempDir dir;
+  {
+    Game g;
+    g.useStore(openStore(dir.file()));
+    readByHand(g, "Vesk6", 1.0, 5.5);  // lines 0 to 5 of its one page
+  }
+  auto s = openStore(dir.file());
+  const auto& read = s->table("read");
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(read.count("Vesk6/0/" + std::to_string(i)), 1u) << i;
+  EXPECT_EQ(read.count("Vesk6/0/6"), 0u);
+  // Not among the progress keys, and not in the save slot.
+  for (const auto& [key, v] : s->values()) EXPECT_EQ(key.find('/'), std::string::npos) << key;
+  EXPECT_FALSE(s->has("Scenes"));
+  // A new game keeps them.
+  Game g;
+  g.useStore(std::move(s));
+  ASSERT_TRUE(g.start());
+  g.run(at(2.5, "press newgame"), 4);
+  EXPECT_EQ(g.store().table("read").count("Vesk6/0/4"), 1u);
+}
+
+TEST(Comforts, FastForwardPassesWhatWasReadWithNoTapAndStopsAtTheFirstUnreadLine) {
+  Game g;
+  readByHand(g, "Vesk4", 1.0, 400);
+  ASSERT_TRUE(g.inScene("Start"));
+  // Read again: fast-forward alone takes it to its end.
+  ASSERT_TRUE(g.start("Vesk4"));
+  g.run(at(1, "press skip"), 200);
+  EXPECT_TRUE(g.inScene("Start"));
+  EXPECT_TRUE(g.errors().empty());
+
+  // A chapter read only to its page 2: fast-forward stops on page 3's first line.
+  Game h;
+  readByHand(h, "Vesk4", 1.0, 18);
+  ASSERT_TRUE(h.inScene("Vesk4"));
+  const int readTo = readerOf(h).story()->nowimage;
+  ASSERT_GE(readTo, 2);
+  ASSERT_TRUE(h.start("Vesk4"));
+  h.run(at(1, "press skip"), 60);
+  EXPECT_FALSE(readerOf(h).skipping());
+  const auto* c = readerOf(h).story();
+  EXPECT_GE(c->nowimage, readTo);
+  const auto lines = c->GetList(c->nowimage);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), shownLine(h)), 1);
+  EXPECT_EQ(h.store().table("read").count("Vesk4/" + std::to_string(c->nowimage) + "/" +
+                                          std::to_string(c->nowtext)),
+            1u);  // it has been read now
+}
+
+TEST(Comforts, FastForwardAndAutoStopAtChoicesAndItemRounds) {
+  // "Vesk5" read to its choice, then fast-forwarded: it stops with the choice open.
+  Game g;
+  readByHand(g, "Vesk5", 2.4, 190);
+  ASSERT_TRUE(g.pressable("run"));
+  ASSERT_TRUE(g.start("Vesk5"));
+  g.run(at(1, "press skip"), 120);
+  EXPECT_FALSE(readerOf(g).skipping());
+  EXPECT_TRUE(g.pressable("run"));
+  EXPECT_FALSE(readerOf(g).story()->question().empty());
+
+  // "Marro1" with auto-advance: it reads on by itself and stops at round one's items.
+  Game h;
+  ASSERT_TRUE(h.start("Marro1"));
+  h.run(at(3, "press auto"), 120);
+  EXPECT_FALSE(readerOf(h).autoing());
+  EXPECT_TRUE(h.pressable("shield"));
+  EXPECT_EQ(readerOf(h).story()->nowimage, 2);
+}
+
+TEST(Comforts, AutoAdvanceWaitsThroughALockedSequence) {
+  Game g;
+  ASSERT_TRUE(g.start("Vesk"));
+  g.run(at(1, "press auto"), 120);
+  EXPECT_TRUE(g.inScene("Start")) << "the chapter was read to its end by itself";
+  EXPECT_TRUE(g.errors().empty());
+  // No tap during the crash's 4.1 s, and each line stayed up for its reading time.
+  const double crash = g.first("show", "die1") - 1.0;
+  for (const json& e : g.events("tap")) {
+    double t = e["t"].get<double>();
+    EXPECT_FALSE(t > crash && t < crash + 4.1) << t;
+  }
+  auto texts = testing_support::textsOf(g, "alltext", 0, 120);
+  EXPECT_GE(texts.size(), 8u);
+}
+
+TEST(Comforts, TheBacklogPausesTheGameAndListsTheLinesInOrder) {
+  Game g;
+  ASSERT_TRUE(g.start("Vesk6"));
+  g.run(at(1, "tap") + at(2, "tap") + at(3, "tap") + at(4, "press log"), 4.5);
+  ASSERT_TRUE(g.rt().paused());
+  const double stood = g.rt().clock();
+  g.run(at(6, "tap"), 0);  // a tap behind the panel reads nothing on
+  for (int i = 0; i < 120; ++i) g.rt().frame(1.0 / 60, {});
+  EXPECT_NEAR(g.rt().clock(), stood, 1e-9);
+  auto lines = script("Vesk6").pages[0];
+  std::string want = lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3];
+  EXPECT_EQ(g.rt().findOverlay("backlogtext")->label->text, want);
+  // Closed, the game goes on from where it stood.
+  plat::Object* close = g.rt().findOverlay("close");
+  ASSERT_NE(close, nullptr);
+  g.rt().frame(1.0 / 60, {true, close->rect.x + close->rect.w / 2, close->rect.y + close->rect.h / 2});
+  EXPECT_FALSE(g.rt().paused());
+  g.rt().frame(1.0 / 60, {});
+  EXPECT_GT(g.rt().clock(), stood);
+  EXPECT_EQ(shownLine(g), lines[3]);
+}
+
+TEST(Comforts, SettingsAreAppliedAtOnceAndKeptAcrossRuns) {
+  TempDir dir;
+  {
+    Game g;
+    g.useStore(openStore(dir.file()));
+    ASSERT_TRUE(g.start("Vesk3"));
+    g.run(at(1, "press settings") + at(1.5, "press setting_sizetoggle") +
+              at(2, "press setting_musicdown") + at(2.5, "press setting_mutetoggle") +
+              at(3, "press close"),
+          3.5);
+    EXPECT_FALSE(g.rt().paused());
+    EXPECT_EQ(g.rt().find("alltext")->label->size, 52);  // applied at once
+  }
+  Game g;
+  g.useStore(openStore(dir.file()));
+  ASSERT_TRUE(g.start("Vesk3"));
+  const reader::Settings& s = readerOf(g).current();
+  EXPECT_EQ(s.size, 1);
+  EXPECT_EQ(s.music, 70);
+  EXPECT_TRUE(s.mute);
+  EXPECT_EQ(g.rt().find("alltext")->label->size, 52);
+  // The box has grown upwards to hold the larger rows, its foot where it was.
+  const plat::Object* box = g.rt().find("alltextimage");
+  EXPECT_NEAR(box->rect.y + box->rect.h, 1870, 1);
+  EXPECT_LT(box->rect.y, 1580);
+}
+
+TEST(Comforts, TheLoopRecordKeepsTheDeathsFoundAndTheirCount) {
+  Game g;
+  // The wrong answer in "Marro", then a wrong turn in the maze.
+  testing_support::resume(g, "Marro", 22, 0);
+  g.run(at(1, "tap") + at(2, "tap") + at(4, "press left") + at(7, "tap") + at(8, "tap"), 10);
+  ASSERT_TRUE(g.inScene("Start"));
+  testing_support::resume(g, "Marro2", 7, 1);
+  g.run(at(g.rt().clock() + 2.4, "tap") + at(g.rt().clock() + 4, "press front"),
+        g.rt().clock() + 6);
+  ASSERT_TRUE(g.inScene("Start"));
+  const auto& record = g.store().table("record");
+  EXPECT_EQ(record.at("deaths"), "2");
+  EXPECT_EQ(record.count("death.gameover_marro"), 1u);
+  EXPECT_EQ(record.count("death.gameover_maze"), 1u);
+  // On the menu's loop record: the two found, the others still locked.
+  g.run(at(g.rt().clock() + 2.5, "press looprecord"), g.rt().clock() + 3);
+  ASSERT_TRUE(g.rt().paused());
+  auto shows = [&](int card) {
+    return g.rt().findOverlay("deathcard" + std::to_string(card) + "_picture") != nullptr;
+  };
+  EXPECT_TRUE(shows(0));
+  EXPECT_TRUE(shows(8));
+  for (int card = 1; card < 8; ++card) EXPECT_FALSE(shows(card)) << card;
+  EXPECT_NE(g.rt().findOverlay("recordsummary")->label->text.find('2'), std::string::npos);
+}
+
+// The trace a play leaves, without what the reader's overlay shows of itself.
+std::vector<std::string> sceneTrace(Game& g) {
+  static const std::set<std::string> overlay = {"nextmark", "nexthint", "platetext", "question",
+                                                "questiontext", "endcard", "endtitle",
+                                                "endcredits", "notice", "noticetext", "skip"};
+  std::vector<std::string> out;
+  for (const json& e : g.events()) {
+    if (e.contains("obj") && overlay.count(e["obj"])) continue;
+    out.push_back(e.dump());
+  }
+  return out;
+}
+
+TEST(Comforts, AFastForwardedChapterIsTheSamePlayAsTappedByHand) {
+  // "Vesk3" read once; then fast-forwarded, and again tapped by hand at the moments the
+  // fast-forward tapped: in game time both traces are the same.
+  Game first;
+  readByHand(first, "Vesk3", 1.0, 300);
+  ASSERT_TRUE(first.inScene("Start"));
+  auto marks = first.store().table("read");
+
+  Game skipped;
+  for (const auto& [k, v] : marks) skipped.store().put("read", k, v);
+  ASSERT_TRUE(skipped.start("Vesk3"));
+  skipped.run(at(0.5, "press skip"), 200);
+  ASSERT_TRUE(skipped.inScene("Start"));
+  std::string taps;
+  for (const json& e : skipped.events("tap"))
+    taps += at(e["frame"].get<double>() / 60 - 1e-4, "tap");
+  ASSERT_FALSE(taps.empty());
+
+  Game byHand;
+  ASSERT_TRUE(byHand.start("Vesk3"));
+  byHand.run(taps, 200);
+  EXPECT_EQ(sceneTrace(skipped), sceneTrace(byHand));
+}
+
+}  // namespace
