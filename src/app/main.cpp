@@ -144,8 +144,9 @@ int main(int argc, char** argv) {
     }
     std::size_t nextShot = 0;
     std::sort(shots.begin(), shots.end());
+    // Shot times are the script's, which go on while a panel holds the game's clock still.
     auto takeShots = [&](plat::Runtime& r) {
-      while (shooter && nextShot < shots.size() && shots[nextShot].first <= r.clock() + 1e-7) {
+      while (shooter && nextShot < shots.size() && shots[nextShot].first <= driver.time() + 1e-7) {
         std::string err;
         if (!shooter->save(r, shots[nextShot].second, err)) {
           log(err);

@@ -282,6 +282,22 @@ async function main() {
     const answered = (await game.events(mark)).filter((e) => e.ev === 'tap').length;
     check(answered === taps, `each touch is one tap for the game (${answered} for ${taps})`);
 
+    // The phone's back gesture opens the settings instead of leaving the game; again, it closes
+    // them.
+    const here = await page.eval('location.href');
+    mark = await game.mark();
+    await page.eval('history.back()');
+    await game.event(mark, `e.ev === 'press' && e.obj === 'settings'`,
+                     'the settings on the back gesture', 5000);
+    await sleep(300);
+    await page.screenshot(path.join(outDir, 'settings.png'));
+    await page.eval('history.back()');
+    await game.event(mark, `e.ev === 'press' && e.obj === 'close'`,
+                     'the settings closed on a second back', 5000);
+    await sleep(300);
+    check(await page.eval('location.href') === here && await page.eval('Module.onemore.scene') === 'Marro',
+          'the back gesture opens the settings and closes them, and the game stays');
+
     // 4. Hidden (another tab in front) means silent; shown again, the sound comes back.
     const counting = await page.eval(countAudio);
     await sleep(1000);

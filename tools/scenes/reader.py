@@ -97,6 +97,9 @@ def record_panel():
         kids.append(obj("endingmark%d" % i, (120, ey, W - 240, 56), children=[
             obj("endingmark%d_name" % i, (0, 0, 560, 56),
                 label=label(text("end.%s.title" % scene), 38, "#fdf6e3", "left", "middle")),
+            # An ending not reached keeps its name to itself.
+            obj("endingmark%d_lockedname" % i, (0, 0, 560, 56),
+                label=label(text("record.locked"), 38, "#8f8578", "left", "middle")),
             obj("endingmark%d_reached" % i, (560, 0, W - 800, 56),
                 label=label(text("record.reached"), 38, "#f2c77e", "right", "middle")),
             obj("endingmark%d_locked" % i, (560, 0, W - 800, 56),
@@ -139,7 +142,8 @@ def build():
             small_button("log", (bar_x[2], 0, BAR_W, BAR_H), text("reader.log"), "log"),
             gear((W - 40 - BAR_W, 0, BAR_W, BAR_H)),
         ]),
-        obj("menubar", (0, 40, W, 110), active=False, group={"opacity": 1, "pointer": True}, children=[
+        # Above the menu's title, clear of its glyphs.
+        obj("menubar", (0, 14, W, 110), active=False, group={"opacity": 1, "pointer": True}, children=[
             small_button("looprecord", (40, 0, 300, 110), text("record.title"), "openrecord", 44),
             gear((W - 40 - BAR_W, 10, BAR_W, BAR_H)),
         ]),

@@ -49,7 +49,7 @@ def build():
                 "poltButton": ["chapter%d" % i for i in range(chapters)],
             }}]),
         obj("background", (0, 0, W, H), picture="pictures/start/background.svg"),
-        obj("title", (0, 110, W, 180), label=label(text("menu.title"), 150, "#fff4d6", "center", "middle")),
+        obj("title", (0, 128, W, 170), label=label(text("menu.title"), 150, "#fff4d6", "center", "middle")),
         obj("subtitle", (0, 300, W, 60),
             label=label(text("menu.subtitle"), 44, "#e8d9b8", "center", "middle")),
         obj("start2", (60, 385, 460, 70), group={"opacity": 0, "pointer": False},

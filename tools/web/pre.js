@@ -287,4 +287,30 @@
   ['touchend', 'pointerup', 'mousedown', 'keydown'].forEach(function(type) {
     document.addEventListener(type, wakeAudio, {capture: true, passive: true});
   });
+
+  // A phone's back gesture opens the settings (and closes them) instead of leaving the game: one
+  // history entry of our own stays on top, and each back is an Escape for the game. The entry is
+  // added on the first tap, as browsers pass over entries pushed without one.
+  var backGuarded = false;
+  function guardBack() {
+    if (backGuarded || !history.pushState) return;
+    backGuarded = true;
+    history.pushState({onemore: 'back'}, '');
+  }
+  function escape(type) {
+    var e = new KeyboardEvent(type, {key: 'Escape', code: 'Escape', bubbles: true});
+    // The module reads the key's number, which a made-up event cannot be given otherwise.
+    Object.defineProperty(e, 'keyCode', {get: function() { return 27; }});
+    Object.defineProperty(e, 'which', {get: function() { return 27; }});
+    window.dispatchEvent(e);
+  }
+  window.addEventListener('popstate', function() {
+    if (!backGuarded) return;
+    history.pushState({onemore: 'back'}, '');
+    escape('keydown');
+    escape('keyup');
+  });
+  ['touchend', 'pointerup', 'mousedown'].forEach(function(type) {
+    document.addEventListener(type, guardBack, {capture: true, passive: true});
+  });
 })();
