@@ -1,6 +1,7 @@
 // Fuzz target: bytes as a story-line file (assets/scripts/Fuzz.json in a private assets folder)
 // through dialogue::loadScript, then through the load-time script check of every controller type.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const plat::ComponentType* t : game::types().all()) {
     if (!t->check) continue;
     std::vector<std::string> errors;
-    t->check(plat::CheckContext{"Fuzz", dir().string(), &errors});
+    // A component as the loader makes it, its fields left unset: the script alone is on trial.
+    std::unique_ptr<plat::Component> c(t->make());
+    plat::Object holder;
+    holder.name = "fuzz";
+    c->attachTo(holder);
+    t->check(*c, plat::CheckContext{"Fuzz", dir().string(), "Fuzz.json", &errors});
     if (!script && errors.empty())
       fuzz::broken(std::string(t->name) + " accepts a script that does not load");
   }
