@@ -1,0 +1,167 @@
+#include "platform/sdl/workers.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <system_error>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#endif
+
+namespace sdlfront {
+
+int usableCores() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+bool Workers::Task::done() const {
+  std::lock_guard<std::mutex> l(m_);
+  return state_ == State::Done;
+}
+
+bool Workers::Task::takeOver() {
+  std::lock_guard<std::mutex> l(m_);
+  if (state_ != State::Queued) return false;
+  state_ = State::Cancelled;
+  return true;
+}
+
+void Workers::Task::cancel() {
+  std::function<void()> drop;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    if (state_ == State::Queued) {
+      state_ = State::Cancelled;
+    } else if (state_ == State::Running) {
+      cancelRequested_ = true;
+    } else if (state_ == State::Done) {
+      state_ = State::Cancelled;
+      drop = std::move(onDrop_);
+    }
+  }
+  if (drop) drop();
+}
+
+Workers::Workers(int threads) {
+  for (int i = 0; i < threads; ++i) {
+    try {
+      threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      break;  // the ones there are do the work; with none, run() does
+    }
+  }
+}
+
+Workers::~Workers() {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  for (auto& t : threads_)
+    t.join();
+}
+
+std::shared_ptr<Workers::Task> Workers::add(Step step, bool urgent, std::function<void()> onDrop) {
+  auto t = std::make_shared<Task>();
+  t->step_ = std::move(step);
+  t->onDrop_ = std::move(onDrop);
+  {
+    std::lock_guard<std::mutex> l(m_);
+    (urgent ? urgent_ : later_).push_back(t);
+  }
+  cv_.notify_one();
+  return t;
+}
+
+std::shared_ptr<Workers::Task> Workers::next() {
+  for (auto* q : {&urgent_, &later_}) {
+    while (!q->empty()) {
+      auto t = std::move(q->front());
+      q->pop_front();
+      std::lock_guard<std::mutex> l(t->m_);
+      if (t->state_ != Task::State::Queued) continue;  // cancelled before it started
+      t->state_ = Task::State::Running;
+      return t;
+    }
+  }
+  return nullptr;
+}
+
+void Workers::finish(Task& t) {
+  std::function<void()> drop;
+  {
+    std::lock_guard<std::mutex> l(t.m_);
+    t.step_ = nullptr;
+    if (t.cancelRequested_) {
+      t.state_ = Task::State::Cancelled;
+      drop = std::move(t.onDrop_);
+    } else {
+      t.state_ = Task::State::Done;
+    }
+  }
+  if (drop) drop();
+}
+
+void Workers::work() {
+  // Below the frames: on a machine with few cores the main thread and the display go first.
+  SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
+  for (;;) {
+    std::shared_ptr<Task> t;
+    {
+      std::unique_lock<std::mutex> l(m_);
+      cv_.wait(l, [&] { return stop_ || !urgent_.empty() || !later_.empty(); });
+      if (stop_) return;
+      t = next();
+      if (!t) continue;
+      ++running_;
+    }
+    while (!t->step_()) {
+    }
+    finish(*t);
+    std::lock_guard<std::mutex> l(m_);
+    --running_;
+  }
+}
+
+void Workers::run(double seconds) {
+  if (threaded()) return;
+  const Uint64 start = SDL_GetPerformanceCounter();
+  const double freq = double(SDL_GetPerformanceFrequency());
+  std::shared_ptr<Task> t;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      if (!t) t = next();
+      if (!t) return;
+    }
+    // One step of the most urgent work; a step that finishes it lets the next one start.
+    if (t->step_()) {
+      finish(*t);
+      t.reset();
+    }
+    if (double(SDL_GetPerformanceCounter() - start) / freq >= seconds) break;
+  }
+  if (t) {
+    // Started and not finished: it goes on first next time.
+    std::lock_guard<std::mutex> l(m_);
+    {
+      std::lock_guard<std::mutex> tl(t->m_);
+      t->state_ = Task::State::Queued;
+    }
+    urgent_.push_front(std::move(t));
+  }
+}
+
+bool Workers::idle() const {
+  std::lock_guard<std::mutex> l(m_);
+  return running_ == 0 && urgent_.empty() && later_.empty();
+}
+
+}  // namespace sdlfront
