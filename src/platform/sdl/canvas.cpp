@@ -219,9 +219,11 @@ class PictureMaker {
     phase_ = Phase::Done;
     return true;
   }
-  bool finish();
+  static constexpr int kFinishParts = 4;
+  bool finish(int part);
 
   Source src_;
+  int part_ = 0;
   Phase phase_ = Phase::Start;
   std::unique_ptr<SvgRaster> raster_;
   int band_ = 0;
@@ -300,8 +302,16 @@ bool PictureMaker::step() {
         surface = raster_->finish();
         raster_.reset();
         if (!surface) return fail("cannot load the picture");
+        if (src_.sliced) return false;
       }
-      if (!finish()) return true;
+      // One pass over the pixels a slice where there are no threads, all at once elsewhere.
+      for (; part_ < kFinishParts; ++part_) {
+        if (!finish(part_)) return true;
+        if (src_.sliced && part_ + 1 < kFinishParts) {
+          ++part_;
+          return false;
+        }
+      }
       phase_ = src_.pack ? Phase::Pack : Phase::Done;
       return phase_ == Phase::Done;
     case Phase::Pack: {
@@ -318,40 +328,50 @@ bool PictureMaker::step() {
 
 // The picture in the texture layout, at its size, without an alpha channel when it has no use for
 // one; kept between launches when asked.
-bool PictureMaker::finish() {
+bool PictureMaker::finish(int part) {
   SDL_Surface*& s = surface;
-  if (s->format->format != kTextureFormat) {
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, kTextureFormat, 0);
-    SDL_FreeSurface(s);
-    s = c;
-    if (!s) return !fail("cannot convert the picture");
+  switch (part) {
+    case 0:
+      if (s->format->format != kTextureFormat) {
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, kTextureFormat, 0);
+        SDL_FreeSurface(s);
+        s = c;
+        if (!s) return !fail("cannot convert the picture");
+      }
+      return true;
+    case 1:
+      // Stretched once here rather than on every frame.
+      if (s->w != src_.w || s->h != src_.h) {
+        SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, src_.w, src_.h, 32, kTextureFormat);
+        if (d && SDL_SoftStretchLinear(s, nullptr, d, nullptr) != 0) {
+          SDL_FreeSurface(d);
+          d = nullptr;
+        }
+        SDL_FreeSurface(s);
+        s = d;
+        if (!s) return !fail("cannot stretch the picture");
+      }
+      return true;
+    case 2:
+      opaque = isOpaque(s);
+      if (!opaque && src_.edges && s->w > 2 && s->h > 2 && opaqueInside(s)) {
+        makeOpaque(s);
+        opaque = true;
+      }
+      return true;
+    default:
+      if (opaque) {
+        // Without an alpha channel a half-transparent copy (a fade) takes the software
+        // renderer's fast path for whole-surface alpha, several times quicker than blending
+        // pixel by pixel.
+        if (SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, kCanvasFormat, 0)) {
+          SDL_FreeSurface(s);
+          s = rgb;
+        }
+      }
+      PictureCache::write(kept_, s, opaque);
+      return true;
   }
-  // Stretched once here rather than on every frame.
-  if (s->w != src_.w || s->h != src_.h) {
-    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, src_.w, src_.h, 32, kTextureFormat);
-    if (d && SDL_SoftStretchLinear(s, nullptr, d, nullptr) != 0) {
-      SDL_FreeSurface(d);
-      d = nullptr;
-    }
-    SDL_FreeSurface(s);
-    s = d;
-    if (!s) return !fail("cannot stretch the picture");
-  }
-  opaque = isOpaque(s);
-  if (!opaque && src_.edges && s->w > 2 && s->h > 2 && opaqueInside(s)) {
-    makeOpaque(s);
-    opaque = true;
-  }
-  if (opaque) {
-    // Without an alpha channel a half-transparent copy (a fade) takes the software renderer's
-    // fast path for whole-surface alpha, several times quicker than blending pixel by pixel.
-    if (SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, kCanvasFormat, 0)) {
-      SDL_FreeSurface(s);
-      s = rgb;
-    }
-  }
-  PictureCache::write(kept_, s, opaque);
-  return true;
 }
 
 // Painter ---------------------------------------------------------------------------------------

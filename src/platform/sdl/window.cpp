@@ -172,7 +172,7 @@ class Window {
     painter_ = std::make_unique<Painter>(nullptr, opt_.assets, *fonts_, log_);
 
     // Members, not locals: in a browser the frames run after run() has been left.
-    audio_ = std::make_unique<MixerAudio>(log_);
+    audio_ = std::make_unique<MixerAudio>(log_, true);
     config.audio = audio_.get();
     rt_ = std::make_unique<plat::Runtime>(config);
     plat::Runtime& rt = *rt_;
@@ -416,6 +416,7 @@ class Window {
     ++presented_;
     // What later launches need is kept; beyond the budget, the entries used longest ago go.
     if (presented_ == 1) {
+      audio_->open();
       cache_.trim();
       rememberOutput(outW_, outH_);
     }
