@@ -109,5 +109,3 @@ void BM_StoreRead(benchmark::State& state) {
 BENCHMARK(BM_StoreRead);
 
 }  // namespace
-
-BENCHMARK_MAIN();
