@@ -28,7 +28,7 @@ constexpr std::size_t kSmallPicture = 1u << 20;
 constexpr std::size_t kSmallBudget = 6u << 20;
 // Pictures let go are kept packed in memory, up to this much, so that showing one again (the
 // start menu after each chapter) means unpacking it rather than rasterising it.
-constexpr std::size_t kPackedBudget = 24u << 20;
+constexpr std::size_t kPackedBudget = 16u << 20;
 // Without threads a picture is rasterised in bands of about this many rows, one per slice.
 constexpr int kSliceRows = 96;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -70,15 +70,6 @@ bool opaqueInside(SDL_Surface* s) {
       if ((row[x] >> 24) != 0xFF) return false;
   }
   return true;
-}
-
-void makeOpaque(SDL_Surface* s) {
-  for (int y = 0; y < s->h; ++y) {
-    auto* row =
-        reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch);
-    for (int x = 0; x < s->w; ++x)
-      row[x] |= 0xFF000000u;
-  }
 }
 
 // Whether every pixel of a picture is opaque.
@@ -186,7 +177,9 @@ class PictureMaker {
     int threads = 1;                       // for rasterising, at once
     bool sliced = false;                   // one band per step
     bool pack = false;                     // keep a packed copy of what is made
-    bool edges = false;                    // a part-covered edge does not make it transparent
+    // Drawn in a window: a part-covered edge does not make a picture transparent, and an opaque
+    // one keeps the layout with an alpha channel. Kept apart from the screenshots' pictures.
+    bool window = false;
   };
   explicit PictureMaker(Source s) : src_(std::move(s)) {}
   ~PictureMaker() {
@@ -242,7 +235,7 @@ bool PictureMaker::step() {
         return true;
       }
       if (src_.cache) {
-        kept_ = src_.cache->entryFor(src_.file, src_.w, src_.h);
+        kept_ = src_.cache->entryFor(src_.file, src_.w, src_.h, src_.window ? 1 : 0);
         if (src_.keep) entry = kept_.path;
         bool solid = false;
         if (SDL_Surface* s = PictureCache::read(kept_, src_.w, src_.h, solid, note)) {
@@ -259,8 +252,10 @@ bool PictureMaker::step() {
         int bands = 1;
         if (src_.sliced) {
           bands = std::max(1, src_.h / kSliceRows);
+        } else if (!src_.window) {
+          bands = svgBands(0);  // as loadSvg() plans them, so screenshots stay as they were
         } else if (src_.threads > 1) {
-          bands = src_.threads * 3;  // as loadSvg() plans them, so the pixels are the same
+          bands = src_.threads * 3;
         }
         raster_ = SvgRaster::open(src_.file, src_.w, src_.h, bands);
         if (!raster_) return fail("cannot load the picture");
@@ -354,16 +349,14 @@ bool PictureMaker::finish(int part) {
       return true;
     case 2:
       opaque = isOpaque(s);
-      if (!opaque && src_.edges && s->w > 2 && s->h > 2 && opaqueInside(s)) {
-        makeOpaque(s);
-        opaque = true;
-      }
+      if (!opaque && src_.window && s->w > 2 && s->h > 2 && opaqueInside(s)) opaque = true;
       return true;
     default:
-      if (opaque) {
-        // Without an alpha channel a half-transparent copy (a fade) takes the software
-        // renderer's fast path for whole-surface alpha, several times quicker than blending
-        // pixel by pixel.
+      // Without an alpha channel a half-transparent copy (a fade) takes the software renderer's
+      // fast path for whole-surface alpha, several times quicker than blending pixel by pixel.
+      // In a window the texture is made without one from these pixels as they are (see
+      // upload()), which saves a copy of the picture while it is made.
+      if (opaque && !src_.window) {
         if (SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, kCanvasFormat, 0)) {
           SDL_FreeSurface(s);
           s = rgb;
@@ -446,16 +439,21 @@ std::vector<Painter::Item> Painter::items(const plat::Object* root) const {
 
 // The first item that shows: everything under a picture that covers the whole canvas, opaque and
 // at full opacity, is hidden by it and not drawn at all.
-std::size_t Painter::firstSeen(const std::vector<Item>& list) const {
+std::size_t Painter::firstSeen(const std::vector<Item>& list, std::size_t below) const {
   if (exact_) return 0;
   const SDL_Rect all = canvasArea();
-  for (std::size_t i = list.size(); i-- > 0;) {
+  for (std::size_t i = std::min(below, list.size()); i-- > 0;) {
     const plat::Object& o = *list[i].o;
     if (!o.picture || byte(o.picture->tint.a * list[i].opacity) != 255) continue;
     int w = 0, h = 0;
     pictureSize(o.rect, w, h);
-    auto it = pics_.find(pictureKey(o.picture->asset, w, h));
-    if (it == pics_.end() || !it->second.opaque) continue;
+    const std::string key = pictureKey(o.picture->asset, w, h);
+    // Whether it is opaque is known once it has been made, even if it was let go since.
+    auto it = pics_.find(key);
+    auto kept = packed_.find(key);
+    const bool opaque = it != pics_.end() ? it->second.opaque
+                                          : kept != packed_.end() && kept->second.packed->opaque;
+    if (!opaque) continue;
     const SDL_Rect d = place(o.rect);
     if (d.x <= all.x && d.y <= all.y && d.x + d.w >= all.x + all.w && d.y + d.h >= all.y + all.h)
       return i;
@@ -468,7 +466,7 @@ Painter::Readiness Painter::ready(const plat::Object* root) {
   Readiness out = Readiness::Ready;
   const auto list = items(root);
   const std::size_t first = firstSeen(list);
-  for (std::size_t i = 0; i < list.size(); ++i) {
+  for (std::size_t i = first ? firstSeen(list, first) : 0; i < list.size(); ++i) {
     const plat::Object& o = *list[i].o;
     if (!o.picture || o.picture->asset.empty() || byte(o.picture->tint.a * list[i].opacity) == 0)
       continue;
@@ -522,8 +520,9 @@ void Painter::draw(const plat::Object* root, const SDL_Rect* clip) {
   }
   const auto list = items(root);
   const std::size_t first = firstSeen(list);
-  for (std::size_t i = 0; i < first; ++i) {
-    // Hidden under a cover for now, but still shown: its texture stays.
+  // Hidden under a cover for now, but still shown: what would show if the cover lifted keeps its
+  // texture; what lies under a second cover (the pages of a chapter stacked up) does not.
+  for (std::size_t i = first ? firstSeen(list, first) : 0; i < first; ++i) {
     const plat::Object& o = *list[i].o;
     if (!o.picture) continue;
     int w = 0, h = 0;
@@ -649,7 +648,7 @@ void Painter::start(const std::string& key, const std::string& asset, int w, int
   // Made ahead on one core, so the frames and the display keep the others.
   src.threads = ahead || !kThreads ? 1 : std::clamp(usableCores(), 1, 8);
   src.pack = !exact_;
-  src.edges = !exact_;
+  src.window = !exact_;
   if (!exact_) {
     if (auto kept = packed_.find(key); kept != packed_.end()) {
       src.packed = kept->second.packed;
@@ -800,7 +799,14 @@ Painter::Pic* Painter::upload(const std::string& key, const std::string& asset, 
   pic.opaque = m.opaque;
   pic.w = s->w;
   pic.h = s->h;
-  if (!exact_ && software_ && !pic.opaque) {
+  if (pic.opaque && s->format->format == kTextureFormat) {
+    // Opaque, in the layout of the ones with an alpha channel: made without one, the same bytes.
+    pic.tex = SDL_CreateTexture(r_, kCanvasFormat, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+    if (pic.tex && SDL_UpdateTexture(pic.tex, nullptr, s->pixels, s->pitch) != 0) {
+      SDL_DestroyTexture(pic.tex);
+      pic.tex = nullptr;
+    }
+  } else if (!exact_ && software_ && !pic.opaque) {
     // Its pixels take the colour and opacity it is drawn with (see copy()).
     pic.tex = SDL_CreateTexture(r_, kTextureFormat, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
     if (pic.tex && SDL_UpdateTexture(pic.tex, nullptr, s->pixels, s->pitch) != 0) {

@@ -180,7 +180,8 @@ class Painter {
   };
 
   std::vector<Item> items(const plat::Object* root) const;
-  std::size_t firstSeen(const std::vector<Item>& items) const;
+  // The first item drawn: the top picture below `below` that hides everything under it.
+  std::size_t firstSeen(const std::vector<Item>& items, std::size_t below = SIZE_MAX) const;
   SDL_Rect place(const plat::Rect& r) const;
   void pictureSize(const plat::Rect& r, int& w, int& h) const;
   void drawPicture(const plat::Object& o, float opacity);

@@ -238,7 +238,8 @@ std::string PictureCache::defaultFolder() {
   return {};
 }
 
-PictureCache::Entry PictureCache::entryFor(const std::string& file, int w, int h) const {
+PictureCache::Entry PictureCache::entryFor(const std::string& file, int w, int h,
+                                           std::uint32_t variant) const {
   std::vector<char> bytes;
   if (folder_.empty() || w <= 0 || h <= 0 || !readAll(file, bytes)) return {};
   SDL_version img;
@@ -246,7 +247,8 @@ PictureCache::Entry PictureCache::entryFor(const std::string& file, int w, int h
   const SDL_version* linked = IMG_Linked_Version();
   std::uint32_t parts[] = {
       kVersion,      std::uint32_t(w), std::uint32_t(h),         linked->major,
-      linked->minor, linked->patch,    std::uint32_t(img.major), std::uint32_t(img.minor)};
+      linked->minor, linked->patch,    std::uint32_t(img.major), std::uint32_t(img.minor),
+      variant};
   std::uint64_t hash = fnv(1469598103934665603ull, parts, sizeof parts);
   hash = fnv(hash, bytes.data(), bytes.size());
   char name[64];

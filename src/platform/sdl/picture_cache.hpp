@@ -41,8 +41,9 @@ class PictureCache {
     std::string path;  // empty: the picture cannot be kept
   };
   // Where `file` drawn at w x h is kept: named after a hash of its bytes, so an edited picture
-  // is never shown from an old entry.
-  Entry entryFor(const std::string& file, int w, int h) const;
+  // is never shown from an old entry. Pictures made one way (`variant`) are kept apart from
+  // those made another.
+  Entry entryFor(const std::string& file, int w, int h, std::uint32_t variant = 0) const;
   // The kept pixels, or null when there are none. A damaged entry (a wrong header, a cut or
   // garbled payload, pixels that do not match their checksum) is removed and `problem` says
   // so; the caller draws the picture again. A kept entry read is marked as used now.

@@ -247,12 +247,19 @@ SDL_Surface* SvgRaster::finish() {
   return whole(text_, w_, h_);  // something about this file does not band: do it in one piece
 }
 
-SDL_Surface* loadSvg(const std::string& file, int w, int h, int threads) {
-  if (threads <= 0) threads = std::clamp(usableCores(), 1, 8);
+int svgBands(int threads) {
+  // The band plan decides the pixels at the bands' edges, so it follows the machine, not how
+  // many of its cores this process may use: a screenshot is the same pinned or not.
+  if (threads <= 0) threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   if (!kThreads) threads = 1;
   // More bands than threads: the busy parts of a picture are spread over all of them.
-  auto r = SvgRaster::open(file, w, h, threads == 1 ? 1 : threads * 3);
+  return threads == 1 ? 1 : threads * 3;
+}
+
+SDL_Surface* loadSvg(const std::string& file, int w, int h, int threads) {
+  auto r = SvgRaster::open(file, w, h, svgBands(threads));
   if (!r) return nullptr;
+  threads = kThreads ? std::clamp(usableCores(), 1, 8) : 1;
   std::atomic<int> next{0};
   auto work = [&] {
     for (int b = next++; b < r->count(); b = next++)

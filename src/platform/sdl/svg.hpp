@@ -12,9 +12,12 @@
 namespace sdlfront {
 
 // Rasterises the SVG file to fit inside w x h, keeping its aspect ratio (as IMG_LoadSizedSVG_RW
-// does). `threads` 0 means as many as the process may use, up to 8; 1 means one piece. Null, with
-// the reason in IMG_GetError(), when the file cannot be read or decoded.
+// does), on as many threads as the process may use, up to 8. The bands are planned for `threads`
+// (0: the machine's cores, up to 8; 1: one piece). Null, with the reason in IMG_GetError(), when
+// the file cannot be read or decoded.
 SDL_Surface* loadSvg(const std::string& file, int w, int h, int threads = 0);
+// How many bands loadSvg() plans for `threads`.
+int svgBands(int threads);
 
 // The same picture in pieces that can be drawn one at a time, or at once on several threads.
 class SvgRaster {

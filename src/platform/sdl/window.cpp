@@ -648,6 +648,8 @@ class Window {
         aheadMs_ = (now() - a0) * 1000;
       } else if (!painter_->busy() && !waiting_ && frames_ >= trimAt_) {
         trimMemory();
+        aheadMs_ = (now() - a0) * 1000;
+        what = "trim";
       }
     }
     if (loaded) trimAt_ = std::min(trimAt_, frames_ + 30);

@@ -114,6 +114,7 @@ TEST_F(PictureCacheTest, AnEditedPictureOrAnotherSizeIsAnotherEntry) {
   PictureCache cache(folder());
   const std::string before = cache.entryFor(source_, 7, 5).path;
   EXPECT_NE(cache.entryFor(source_, 8, 5).path, before);
+  EXPECT_NE(cache.entryFor(source_, 7, 5, 1).path, before);  // made another way
   writeFile(source_, "<svg width=\"4\" height=\"3\"><rect/></svg>");
   EXPECT_NE(cache.entryFor(source_, 7, 5).path, before);
   // Nothing to key a missing picture on, and no folder keeps nothing.
