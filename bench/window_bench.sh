@@ -4,7 +4,8 @@
 # (bench/bare_window.c) launched in turn with it; peak memory and CPU while the menu sits idle;
 # then the whole game (the walkthrough's inputs) replayed through the real window, with the
 # longest frames, peak memory and the trace compared with the headless driver's.
-# Usage: bench/window_bench.sh ONEMORE_EXE BENCH_EXE [RUNS]   (BENCH_EXE writes the replay)
+# Usage: bench/window_bench.sh ONEMORE_EXE BENCH_EXE [RUNS]   (BENCH_EXE writes the replay;
+#   BENCH_KEEP=DIR keeps the replay's logs)
 set -euo pipefail
 
 exe=$(realpath "${1:?usage: window_bench.sh ONEMORE_EXE BENCH_EXE [RUNS]}")
@@ -122,3 +123,8 @@ awk -v c="$((c1 - c0))" -v t="$tick" -v s="$(((t1 - t0) / 1000))" \
   'BEGIN { printf "replay CPU: %.1f %% of one core on average\n", 100 * c / t / s }'
 sed -n 's/.*peak memory \([0-9]*\) MB.*/replay peak resident memory: \1 MB/p' "$r/log"
 python3 "$BENCH_HERE/frames.py" "$r/frames" | sed 's/^/replay: /'
+# BENCH_KEEP=DIR keeps the replay's frame log, trace and log for a closer look.
+if [[ -n "${BENCH_KEEP:-}" ]]; then
+  mkdir -p "$BENCH_KEEP"
+  cp -r "$r"/. "$BENCH_KEEP"/
+fi
