@@ -461,7 +461,7 @@ std::size_t Painter::firstSeen(const std::vector<Item>& list, std::size_t below)
   return 0;
 }
 
-Painter::Readiness Painter::ready(const plat::Object* root) {
+Painter::Readiness Painter::ready(const plat::Object* root, bool take) {
   if (exact_) return Readiness::Ready;
   Readiness out = Readiness::Ready;
   const auto list = items(root);
@@ -478,6 +478,7 @@ Painter::Readiness Painter::ready(const plat::Object* root) {
     if (pics_.count(key) || badFiles_.count(assets_ + "/" + asset)) continue;
     auto job = jobs_.find(key);
     if (job != jobs_.end() && job->second.task->done()) {
+      if (!take) continue;
       if (upload(key, asset, job->second) || badFiles_.count(assets_ + "/" + asset)) {
         jobs_.erase(job);
         continue;
@@ -1066,6 +1067,39 @@ SDL_Rect Painter::labelArea(const plat::Object& o) {
     area = both;
   });
   return area;
+}
+
+void Painter::sceneChanged(const plat::Object* root) {
+  if (exact_) return;
+  // The old scene's pictures can no longer be drawn: all but those the new one shows go now,
+  // before its own are made, rather than after its first frame.
+  std::set<std::string> shown;
+  for (const Item& it : items(root)) {
+    const plat::Object& o = *it.o;
+    if (!o.picture) continue;
+    int w = 0, h = 0;
+    pictureSize(o.rect, w, h);
+    shown.insert(pictureKey(o.picture->asset, w, h));
+  }
+  next_.clear();
+  for (auto it = jobs_.begin(); it != jobs_.end();) {
+    if (it->second.ahead && !shown.count(it->first)) {
+      auto gone = it++;
+      drop(gone);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = pics_.begin(); it != pics_.end();) {
+    if (shown.count(it->first)) {
+      ++it;
+      continue;
+    }
+    if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+    if (it->second.original) SDL_FreeSurface(it->second.original);
+    picBytes_ -= it->second.bytes;
+    it = pics_.erase(it);
+  }
 }
 
 void Painter::trim() {

@@ -89,8 +89,9 @@ class Painter {
 
   enum class Readiness { Ready, Provisional, Waiting };
   // In a window: whether every picture the tree shows now can be drawn (Provisional: some only
-  // from a copy made at another size, after a resize); starts making those it lacks.
-  Readiness ready(const plat::Object* root);
+  // from a copy made at another size, after a resize); starts making those it lacks. Pictures
+  // made are turned into textures here, unless `take` is false (then only asked about).
+  Readiness ready(const plat::Object* root, bool take = true);
   // Draws the tree over black into the renderer's current target. With `clip`, only that part
   // of the output is drawn again (the rest is left as it was).
   void draw(const plat::Object* root, const SDL_Rect* clip = nullptr);
@@ -105,6 +106,9 @@ class Painter {
   void lookAhead(const plat::Object* root);
   // What lookAhead() last took to come next, first first, as "asset@WxH".
   const std::vector<std::string>& comingNext() const { return next_; }
+  // A new scene: lets go of the textures of the old one's pictures, and of work made ahead for
+  // it, before the new one's pictures are made.
+  void sceneChanged(const plat::Object* root);
   // Where there are no threads: makes pictures for about `seconds`, a slice at a time.
   void idle(double seconds);
   // Whether pictures are still being made, or made and not yet textures.

@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
 #include <malloc.h>
@@ -34,6 +36,11 @@ constexpr bool kBrowser = true;                 // the page paces the frames: ne
 #else
 constexpr const char* kTitle = "再来一次 One More Time";
 constexpr bool kBrowser = false;
+#endif
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;
+#else
+constexpr bool kThreads = true;
 #endif
 constexpr double kMaxStep = 0.1;        // a stall never skips more than this of a timed sequence
 constexpr double kFrame = 1.0 / 60;     // the pace when the display does not say its own
@@ -162,33 +169,50 @@ class Window {
       log_(err);
       return 1;
     }
-    auto font = findFont(opt_.font, opt_.assets, err);
+    // The game starts, and the first frame's pictures are made (at the size the window had last
+    // time), on another thread while this one reaches the display and opens the window: none of
+    // it needs one.
+    std::string startErr;
+    bool started = false;
+    auto prepare = [&] {
+      auto font = findFont(opt_.font, opt_.assets, startErr);
+      if (!font) return;
+      fonts_ = std::make_unique<Fonts>(*font, log_);
+      painter_ = std::make_unique<Painter>(nullptr, opt_.assets, *fonts_, log_);
+      // Members, not locals: in a browser the frames run after run() has been left.
+      audio_ = std::make_unique<MixerAudio>(log_, true);
+      config.audio = audio_.get();
+      rt_ = std::make_unique<plat::Runtime>(config);
+      if (!rt_->start(opt_.scene)) return;
+      started = true;
+      int guessW = 0, guessH = 0;
+      if (lastOutput(guessW, guessH)) {
+        painter_->showAt(guessW, guessH, true);
+        painter_->prefetch(rt_->root(), &cache_);
+        painter_->prepareText(rt_->root());
+      }
+    };
+    std::thread helper;
+    if (kThreads) {
+      try {
+        helper = std::thread(prepare);
+      } catch (const std::system_error&) {
+      }
+    }
+    if (!helper.joinable()) prepare();
+    const bool video = startVideo(err) && open(err);
+    if (helper.joinable()) helper.join();
     ttf_ = TTF_WasInit() != 0;
-    if (!font) {
+    if (!fonts_) {
+      log_(startErr);
+      return 1;
+    }
+    if (!started) return 1;
+    if (!video) {
       log_(err);
       return 1;
     }
-    fonts_ = std::make_unique<Fonts>(*font, log_);
-    painter_ = std::make_unique<Painter>(nullptr, opt_.assets, *fonts_, log_);
-
-    // Members, not locals: in a browser the frames run after run() has been left.
-    audio_ = std::make_unique<MixerAudio>(log_, true);
-    config.audio = audio_.get();
-    rt_ = std::make_unique<plat::Runtime>(config);
     plat::Runtime& rt = *rt_;
-    if (!rt.start(opt_.scene)) return 1;
-    // The first frame's pictures are made while the display is reached and the window opens, at
-    // the size the window had last time.
-    int guessW = 0, guessH = 0;
-    if (lastOutput(guessW, guessH)) {
-      painter_->showAt(guessW, guessH, true);
-      painter_->prefetch(rt.root(), &cache_);
-      painter_->prepareText(rt.root());
-    }
-    if (!startVideo(err) || !open(err)) {
-      log_(err);
-      return 1;
-    }
     painter_->useRenderer(renderer_);
     fitView(rt);
     trace_ = config.trace;
@@ -605,7 +629,10 @@ class Window {
     fitView(rt);
     const bool loaded = rt.root() != before;
     // A new scene's first pictures are read from where they are kept, or made and kept there.
-    if (loaded) painter_->prefetch(rt.root(), &cache_);
+    if (loaded) {
+      painter_->sceneChanged(rt.root());
+      painter_->prefetch(rt.root(), &cache_);
+    }
 
     const char* what = "none";
     const Look seen = look(rt.root());
@@ -654,17 +681,25 @@ class Window {
     }
     if (loaded) trimAt_ = std::min(trimAt_, frames_ + 30);
     painter_->idle(kSliceBudget);
-    if (frameLog_)
-      std::fprintf(frameLog_, "%llu %.6f %.3f %s %.3f %.3f %.3f %.3f%s%s\n",
+    if (frameLog_) {
+      if (frames_ % 30 == 0) residentMb_ = residentKb("VmRSS:") / 1024;
+      std::fprintf(frameLog_, "%llu %.6f %.3f %s %.3f %.3f %.3f %.3f %ld%s%s\n",
                    static_cast<unsigned long long>(frames_), rt.clock(), (now() - woke) * 1000,
-                   what, stepMs, drawMs_, presentMs_, aheadMs_, in.down ? " input" : "",
-                   loaded ? " load" : "");
+                   what, stepMs, drawMs_, presentMs_, aheadMs_, residentMb_,
+                   in.down ? " input" : "", loaded ? " load" : "");
+    }
     drawMs_ = presentMs_ = aheadMs_ = 0;
     // Some renderers claim vsync and do not wait (the software one): never go faster than the
     // display. A present that does wait leaves nothing to sleep here.
     if (!idle && !kBrowser) {
-      double left = start + frame_ - now();
-      if (left > 0.001) SDL_Delay(Uint32(left * 1000));
+      // A frame held for its pictures goes out as soon as they are made, not a frame later.
+      while (waiting_ && start + frame_ - now() > 0.001 &&
+             painter_->ready(rt.root(), false) == Painter::Readiness::Waiting)
+        SDL_Delay(1);
+      if (!waiting_) {
+        double left = start + frame_ - now();
+        if (left > 0.001) SDL_Delay(Uint32(left * 1000));
+      }
     }
     return !rt.quitting();
   }
@@ -714,7 +749,8 @@ class Window {
     return f && *f ? std::fopen(f, "w") : nullptr;
   }();
   double longestDraw_ = 0;
-  double drawMs_ = 0, presentMs_ = 0, aheadMs_ = 0;  // of the frame just drawn  // after the first:
+  double drawMs_ = 0, presentMs_ = 0, aheadMs_ = 0;  // of the frame just drawn
+  long residentMb_ = 0;                              // after the first:
                                                      // how long a page turn can hold up a frame
   double last_ = 0;                                  // when the previous frame was stepped
   double frame_ = kFrame;                            // the display's frame time

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <system_error>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sched.h>
@@ -50,11 +49,14 @@ void Workers::Task::cancel() {
 
 Workers::Workers(int threads) {
   for (int i = 0; i < threads; ++i) {
-    try {
-      threads_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      break;  // the ones there are do the work; with none, run() does
-    }
+    SDL_Thread* t = SDL_CreateThread(
+        [](void* self) {
+          static_cast<Workers*>(self)->work();
+          return 0;
+        },
+        "onemore-pictures", this);
+    if (!t) break;  // the ones there are do the work; with none, run() does
+    threads_.push_back(t);
   }
 }
 
@@ -64,8 +66,8 @@ Workers::~Workers() {
     stop_ = true;
   }
   cv_.notify_all();
-  for (auto& t : threads_)
-    t.join();
+  for (SDL_Thread* t : threads_)
+    SDL_WaitThread(t, nullptr);
 }
 
 std::shared_ptr<Workers::Task> Workers::add(Step step, bool urgent, std::function<void()> onDrop) {

@@ -3,6 +3,8 @@
 // the main loop (see run()), a few milliseconds at a time.
 #pragma once
 
+#include <SDL.h>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -63,7 +65,9 @@ class Workers {
   mutable std::mutex m_;
   std::condition_variable cv_;
   std::deque<std::shared_ptr<Task>> urgent_, later_;
-  std::vector<std::thread> threads_;
+  // SDL's threads, not std::thread: SDL frees what it keeps per thread (its error text) when
+  // one of its own ends.
+  std::vector<SDL_Thread*> threads_;
   int running_ = 0;
   bool stop_ = false;
 };
