@@ -1,18 +1,19 @@
 #!/usr/bin/env python3
 """Reads the window's frame log (ONEMORE_FRAME_LOG) of a replay and prints its figures, one per
 line, as bench/window_bench.sh reports them. Columns: frame, game clock, milliseconds of work in
-the step, what was drawn (full, part, skip, hold, none), ms in the game's step, in drawing, in
-presenting, in textures made, then "input" and "load" when the step had one."""
+the step, what was drawn (full, part, skip, hold, trim, none), ms in the game's step, in drawing,
+in presenting, in textures made (or memory handed back), resident MB (read every 30 steps), then
+"input" and "load" when the step had one."""
 import sys
 
 FRAME = 1000 / 60
 rows = []
 for line in open(sys.argv[1]):
     f = line.split()
-    if len(f) < 8:
+    if len(f) < 9:
         continue
-    rows.append({"n": int(f[0]), "work": float(f[2]), "what": f[3],
-                 "input": "input" in f[8:], "load": "load" in f[8:]})
+    rows.append({"n": int(f[0]), "work": float(f[2]), "what": f[3], "mb": int(f[8]),
+                 "input": "input" in f[9:], "load": "load" in f[9:]})
 if not rows:
     sys.exit("frames: the log is empty")
 drawn = lambda r: r["what"] in ("full", "part")
@@ -65,3 +66,14 @@ print(f"tap to its first changed frame: median {pct(waits, 0.5):.0f} ms, "
       f"p99 {pct(waits, 0.99):.0f} ms")
 print(f"scene load to its first frame: median {pct(holds, 0.5):.0f} ms, "
       f"longest {max(holds, default=0):.0f} ms")
+# Resident memory by scene (as read every 30 steps), the scenes in the order they came.
+scene, peaks, order = "launch", {}, []
+loads = iter(sys.argv[2].split(",")) if len(sys.argv) > 2 else iter(())
+for r in rows:
+    if r["load"]:
+        scene = next(loads, "scene")
+        if scene not in order:
+            order.append(scene)
+    peaks[scene] = max(peaks.get(scene, 0), r["mb"])
+if peaks and len(sys.argv) > 2:
+    print("resident memory by scene: " + ", ".join(f"{s} {peaks[s]} MB" for s in order))

@@ -122,7 +122,8 @@ fi
 awk -v c="$((c1 - c0))" -v t="$tick" -v s="$(((t1 - t0) / 1000))" \
   'BEGIN { printf "replay CPU: %.1f %% of one core on average\n", 100 * c / t / s }'
 sed -n 's/.*peak memory \([0-9]*\) MB.*/replay peak resident memory: \1 MB/p' "$r/log"
-python3 "$BENCH_HERE/frames.py" "$r/frames" | sed 's/^/replay: /'
+loads=$(sed -n 's/.*"ev":"load","name":"\([^"]*\)".*/\1/p' "$r/trace" | tail -n +2 | paste -sd,)
+python3 "$BENCH_HERE/frames.py" "$r/frames" "$loads" | sed 's/^/replay: /'
 # BENCH_KEEP=DIR keeps the replay's frame log, trace and log for a closer look.
 if [[ -n "${BENCH_KEEP:-}" ]]; then
   mkdir -p "$BENCH_KEEP"

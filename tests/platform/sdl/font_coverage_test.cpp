@@ -25,7 +25,7 @@ std::vector<char32_t> codepoints(const std::string& s) {
   for (std::size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     int n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-    char32_t cp = n == 1 ? c : c & (0xff >> (n + 1));
+    char32_t cp = n == 1 ? c : static_cast<char32_t>(c & (0xff >> (n + 1)));
     for (int k = 1; k < n && i + static_cast<std::size_t>(k) < s.size(); ++k)
       cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3f);
     out.push_back(cp);
