@@ -28,7 +28,7 @@ constexpr std::size_t kSmallPicture = 1u << 20;
 constexpr std::size_t kSmallBudget = 6u << 20;
 // Pictures let go are kept packed in memory, up to this much, so that showing one again (the
 // start menu after each chapter) means unpacking it rather than rasterising it.
-constexpr std::size_t kPackedBudget = 16u << 20;
+constexpr std::size_t kPackedBudget = 8u << 20;
 // Without threads a picture is rasterised in bands of about this many rows, one per slice.
 constexpr int kSliceRows = 96;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -294,7 +294,7 @@ bool PictureMaker::step() {
     }
     case Phase::Finish:
       if (raster_) {
-        surface = raster_->finish();
+        surface = raster_->finish(kTextureFormat);
         raster_.reset();
         if (!surface) return fail("cannot load the picture");
         if (src_.sliced) return false;

@@ -218,14 +218,18 @@ void SvgRaster::draw(int b) {
   parts_[std::size_t(b)] = whole(svg, rw_, 0);
 }
 
-SDL_Surface* SvgRaster::finish() {
+SDL_Surface* SvgRaster::finish(Uint32 format) {
   if (top_.empty()) {
     SDL_Surface* s = parts_[0];
     parts_[0] = nullptr;
     return s;
   }
   const int bands = count();
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, rw_, rh_, 32, SDL_PIXELFORMAT_RGBA32);
+  // The bands are put together in the layout asked for, which spares a copy of the whole picture
+  // converted afterwards (a reordering of each pixel's bytes, the same either way).
+  const bool argb = format == SDL_PIXELFORMAT_ARGB8888;
+  const Uint32 layout = argb ? format : Uint32(SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, rw_, rh_, 32, layout);
   bool ok = out != nullptr;
   for (int b = 0; b < bands; ++b) {
     SDL_Surface* p = parts_[std::size_t(b)];
@@ -234,10 +238,20 @@ SDL_Surface* SvgRaster::finish() {
     if (!p || p->w < rw_ || p->h < skip + rows || p->format->format != SDL_PIXELFORMAT_RGBA32)
       ok = false;
     if (ok) {
-      for (int y = 0; y < rows; ++y)
-        std::memcpy(static_cast<Uint8*>(out->pixels) + std::ptrdiff_t(y0 + y) * out->pitch,
-                    static_cast<const Uint8*>(p->pixels) + std::ptrdiff_t(skip + y) * p->pitch,
-                    std::size_t(rw_) * 4);
+      for (int y = 0; y < rows; ++y) {
+        auto* to = static_cast<Uint8*>(out->pixels) + std::ptrdiff_t(y0 + y) * out->pitch;
+        const auto* from =
+            static_cast<const Uint8*>(p->pixels) + std::ptrdiff_t(skip + y) * p->pitch;
+        if (!argb) {
+          std::memcpy(to, from, std::size_t(rw_) * 4);
+          continue;
+        }
+        auto* px = reinterpret_cast<Uint32*>(to);
+        for (int x = 0; x < rw_; ++x) {
+          const Uint8* c = from + 4 * x;  // R, G, B, A in memory
+          px[x] = (Uint32(c[3]) << 24) | (Uint32(c[0]) << 16) | (Uint32(c[1]) << 8) | c[2];
+        }
+      }
     }
     if (p) SDL_FreeSurface(p);
     parts_[std::size_t(b)] = nullptr;

@@ -31,8 +31,9 @@ class SvgRaster {
   int count() const { return top_.empty() ? 1 : int(top_.size()) - 1; }
   // Draws piece i; pieces may be drawn on different threads at once.
   void draw(int i);
-  // The whole picture once every piece is drawn; null (IMG_GetError says why) when it cannot be.
-  SDL_Surface* finish();
+  // The whole picture once every piece is drawn, in `format` when it is ARGB8888 and it was
+  // banded (else as SDL_image gives it); null (IMG_GetError says why) when it cannot be.
+  SDL_Surface* finish(Uint32 format = SDL_PIXELFORMAT_RGBA32);
 
  private:
   SvgRaster() = default;

@@ -160,9 +160,9 @@ class Window {
 
   int run(plat::Runtime::Config config) {
 #if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
-    // Pictures are megabytes each and come and go with the pages: the threads share two arenas
+    // Pictures are megabytes each and come and go with the pages: the threads share one arena
     // rather than keeping one each, and what is freed goes back now and then (see trimMemory()).
-    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_ARENA_MAX, 1);
 #endif
     std::string err;
     if (!readReplay(err)) {
@@ -710,7 +710,7 @@ class Window {
 #if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
     malloc_trim(0);
 #endif
-    trimAt_ = frames_ + 600;
+    trimAt_ = frames_ + 120;
   }
 
   const WindowOptions& opt_;
