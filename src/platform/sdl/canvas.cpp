@@ -25,7 +25,7 @@ constexpr std::uint64_t kTextKeep = 600;           // draws an unused text stays
 // In a window, textures are kept for what is shown and the pictures coming next; besides those
 // only small ones (buttons, text boxes shown now and then), up to this much.
 constexpr std::size_t kSmallPicture = 1u << 20;
-constexpr std::size_t kSmallBudget = 6u << 20;
+constexpr std::size_t kSmallBudget = 3u << 20;
 // Pictures let go are kept packed in memory, up to this much, so that showing one again (the
 // start menu after each chapter) means unpacking it rather than rasterising it.
 constexpr std::size_t kPackedBudget = 8u << 20;
@@ -257,7 +257,7 @@ bool PictureMaker::step() {
         } else if (src_.threads > 1) {
           bands = src_.threads * 3;
         }
-        raster_ = SvgRaster::open(src_.file, src_.w, src_.h, bands);
+        raster_ = SvgRaster::open(src_.file, src_.w, src_.h, bands, kTextureFormat);
         if (!raster_) return fail("cannot load the picture");
         phase_ = Phase::Bands;
         return false;
@@ -294,7 +294,7 @@ bool PictureMaker::step() {
     }
     case Phase::Finish:
       if (raster_) {
-        surface = raster_->finish(kTextureFormat);
+        surface = raster_->finish();
         raster_.reset();
         if (!surface) return fail("cannot load the picture");
         if (src_.sliced) return false;
@@ -374,7 +374,9 @@ Painter::Painter(SDL_Renderer* renderer, std::string assets, Fonts& fonts, LogFn
       assets_(std::move(assets)),
       fonts_(fonts),
       log_(std::move(log)),
-      workers_(std::make_unique<Workers>(kThreads ? std::clamp(usableCores(), 1, 4) : 0)) {}
+      // On two cores one worker: the frames and the display have the other, and only one
+      // picture at a time is being made (each takes a copy of itself in memory meanwhile).
+      workers_(std::make_unique<Workers>(kThreads ? std::clamp(usableCores() - 1, 1, 3) : 0)) {}
 
 Painter::~Painter() {
   for (auto& [k, j] : jobs_)
@@ -439,7 +441,9 @@ std::vector<Painter::Item> Painter::items(const plat::Object* root) const {
 
 // The first item that shows: everything under a picture that covers the whole canvas, opaque and
 // at full opacity, is hidden by it and not drawn at all.
-std::size_t Painter::firstSeen(const std::vector<Item>& list, std::size_t below) const {
+std::size_t Painter::firstSeen(const std::vector<Item>& list, std::size_t below,
+                               bool* found) const {
+  if (found) *found = false;
   if (exact_) return 0;
   const SDL_Rect all = canvasArea();
   for (std::size_t i = std::min(below, list.size()); i-- > 0;) {
@@ -455,8 +459,10 @@ std::size_t Painter::firstSeen(const std::vector<Item>& list, std::size_t below)
                                           : kept != packed_.end() && kept->second.packed->opaque;
     if (!opaque) continue;
     const SDL_Rect d = place(o.rect);
-    if (d.x <= all.x && d.y <= all.y && d.x + d.w >= all.x + all.w && d.y + d.h >= all.y + all.h)
+    if (d.x <= all.x && d.y <= all.y && d.x + d.w >= all.x + all.w && d.y + d.h >= all.y + all.h) {
+      if (found) *found = true;
       return i;
+    }
   }
   return 0;
 }
@@ -503,10 +509,14 @@ void Painter::draw(const plat::Object* root, const SDL_Rect* clip) {
   if (laying_.valid()) laid_ = laying_.get();
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+  const auto list = items(root);
+  bool covered = false;
+  const std::size_t first = firstSeen(list, SIZE_MAX, &covered);
   if (exact_) {
     SDL_RenderClear(r_);
   } else {
-    // The bars stay black; the tree is drawn inside the canvas, and only inside `clip`.
+    // The bars are black; the tree is drawn inside the canvas, and only inside `clip`. Under a
+    // picture that covers the whole canvas there is nothing to clear.
     SDL_Rect area = canvasArea();
     if (clip) {
       SDL_Rect both;
@@ -516,11 +526,21 @@ void Painter::draw(const plat::Object* root, const SDL_Rect* clip) {
     } else {
       SDL_RenderSetClipRect(r_, nullptr);
     }
-    SDL_RenderClear(r_);
+    if (covered) {
+      int w = 0, h = 0;
+      SDL_GetRendererOutputSize(r_, &w, &h);
+      const SDL_Rect c = canvasArea();
+      const SDL_Rect bars[] = {{0, 0, w, c.y},
+                               {0, c.y + c.h, w, h - c.y - c.h},
+                               {0, c.y, c.x, c.h},
+                               {c.x + c.w, c.y, w - c.x - c.w, c.h}};
+      for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(r_, &bar);
+    } else {
+      SDL_RenderClear(r_);
+    }
     SDL_RenderSetClipRect(r_, &area);
   }
-  const auto list = items(root);
-  const std::size_t first = firstSeen(list);
   // Hidden under a cover for now, but still shown: what would show if the cover lifted keeps its
   // texture; what lies under a second cover (the pages of a chapter stacked up) does not.
   for (std::size_t i = first ? firstSeen(list, first) : 0; i < first; ++i) {

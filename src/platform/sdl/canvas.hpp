@@ -184,8 +184,10 @@ class Painter {
   };
 
   std::vector<Item> items(const plat::Object* root) const;
-  // The first item drawn: the top picture below `below` that hides everything under it.
-  std::size_t firstSeen(const std::vector<Item>& items, std::size_t below = SIZE_MAX) const;
+  // The first item drawn: the top picture below `below` that hides everything under it (then
+  // `found` says so), else 0.
+  std::size_t firstSeen(const std::vector<Item>& items, std::size_t below = SIZE_MAX,
+                        bool* found = nullptr) const;
   SDL_Rect place(const plat::Rect& r) const;
   void pictureSize(const plat::Rect& r, int& w, int& h) const;
   void drawPicture(const plat::Object& o, float opacity);

@@ -119,9 +119,11 @@ std::string num(double v) {
 SvgRaster::~SvgRaster() {
   for (SDL_Surface* p : parts_)
     if (p) SDL_FreeSurface(p);
+  if (out_) SDL_FreeSurface(out_);
 }
 
-std::unique_ptr<SvgRaster> SvgRaster::open(const std::string& file, int w, int h, int bands) {
+std::unique_ptr<SvgRaster> SvgRaster::open(const std::string& file, int w, int h, int bands,
+                                           Uint32 format) {
   std::unique_ptr<SvgRaster> r(new SvgRaster);
   if (!readFile(file, r->text_)) {
     IMG_SetError("cannot read %s: %s", file.c_str(), SDL_GetError());
@@ -135,7 +137,13 @@ std::unique_ptr<SvgRaster> SvgRaster::open(const std::string& file, int w, int h
   r->w_ = w;
   r->h_ = h;
   r->plan(bands);
-  r->parts_.assign(std::size_t(r->count()), nullptr);
+  r->parts_.assign(1, nullptr);
+  if (!r->top_.empty()) {
+    const Uint32 layout =
+        format == SDL_PIXELFORMAT_ARGB8888 ? format : Uint32(SDL_PIXELFORMAT_RGBA32);
+    r->out_ = SDL_CreateRGBSurfaceWithFormat(0, r->rw_, r->rh_, 32, layout);
+    r->done_.assign(std::size_t(r->count()), 0);
+  }
   return r;
 }
 
@@ -215,49 +223,44 @@ void SvgRaster::draw(int b) {
   std::string svg = head_ + " width=\"" + num(bandW_) + "\" height=\"" + num(bandH) +
                     "\" viewBox=\"" + num(vx_) + " " + num(vy_ + y0 / s_ * ky_) + " " +
                     num(bandW_ * ky_) + " " + num(bandH * ky_) + "\"" + tail_;
-  parts_[std::size_t(b)] = whole(svg, rw_, 0);
-}
-
-SDL_Surface* SvgRaster::finish(Uint32 format) {
-  if (top_.empty()) {
-    SDL_Surface* s = parts_[0];
-    parts_[0] = nullptr;
-    return s;
-  }
-  const int bands = count();
-  // The bands are put together in the layout asked for, which spares a copy of the whole picture
-  // converted afterwards (a reordering of each pixel's bytes, the same either way).
-  const bool argb = format == SDL_PIXELFORMAT_ARGB8888;
-  const Uint32 layout = argb ? format : Uint32(SDL_PIXELFORMAT_RGBA32);
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, rw_, rh_, 32, layout);
-  bool ok = out != nullptr;
-  for (int b = 0; b < bands; ++b) {
-    SDL_Surface* p = parts_[std::size_t(b)];
-    const int y0 = top_[std::size_t(b)], rows = top_[std::size_t(b) + 1] - y0;
-    const int skip = y0 - from(b);
-    if (!p || p->w < rw_ || p->h < skip + rows || p->format->format != SDL_PIXELFORMAT_RGBA32)
-      ok = false;
-    if (ok) {
-      for (int y = 0; y < rows; ++y) {
-        auto* to = static_cast<Uint8*>(out->pixels) + std::ptrdiff_t(y0 + y) * out->pitch;
-        const auto* from =
-            static_cast<const Uint8*>(p->pixels) + std::ptrdiff_t(skip + y) * p->pitch;
-        if (!argb) {
-          std::memcpy(to, from, std::size_t(rw_) * 4);
-          continue;
-        }
-        auto* px = reinterpret_cast<Uint32*>(to);
-        for (int x = 0; x < rw_; ++x) {
-          const Uint8* c = from + 4 * x;  // R, G, B, A in memory
-          px[x] = (Uint32(c[3]) << 24) | (Uint32(c[0]) << 16) | (Uint32(c[1]) << 8) | c[2];
-        }
+  SDL_Surface* p = whole(svg, rw_, 0);
+  // Each band goes into the picture as soon as it is drawn, in the layout asked for (a
+  // reordering of each pixel's bytes, the same either way), so no more than a band is held
+  // besides the picture.
+  const int at = top_[std::size_t(b)], rows = top_[std::size_t(b) + 1] - at, skip = at - y0;
+  const bool ok = out_ && p && p->w >= rw_ && p->h >= skip + rows &&
+                  p->format->format == SDL_PIXELFORMAT_RGBA32;
+  if (ok) {
+    const bool argb = out_->format->format == SDL_PIXELFORMAT_ARGB8888;
+    for (int y = 0; y < rows; ++y) {
+      auto* to = static_cast<Uint8*>(out_->pixels) + std::ptrdiff_t(at + y) * out_->pitch;
+      const auto* src = static_cast<const Uint8*>(p->pixels) + std::ptrdiff_t(skip + y) * p->pitch;
+      if (!argb) {
+        std::memcpy(to, src, std::size_t(rw_) * 4);
+        continue;
+      }
+      auto* px = reinterpret_cast<Uint32*>(to);
+      for (int x = 0; x < rw_; ++x) {
+        const Uint8* c = src + 4 * x;  // R, G, B, A in memory
+        px[x] = (Uint32(c[3]) << 24) | (Uint32(c[0]) << 16) | (Uint32(c[1]) << 8) | c[2];
       }
     }
-    if (p) SDL_FreeSurface(p);
-    parts_[std::size_t(b)] = nullptr;
   }
-  if (ok) return out;
-  if (out) SDL_FreeSurface(out);
+  if (p) SDL_FreeSurface(p);
+  done_[std::size_t(b)] = ok ? 1 : 0;
+}
+
+SDL_Surface* SvgRaster::finish() {
+  if (top_.empty()) {
+    SDL_Surface* p = parts_[0];
+    parts_[0] = nullptr;
+    return p;
+  }
+  const bool ok = out_ && std::all_of(done_.begin(), done_.end(), [](char d) { return d == 1; });
+  SDL_Surface* whole_ = out_;
+  out_ = nullptr;
+  if (ok) return whole_;
+  if (whole_) SDL_FreeSurface(whole_);
   return whole(text_, w_, h_);  // something about this file does not band: do it in one piece
 }
 

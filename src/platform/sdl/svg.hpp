@@ -22,18 +22,19 @@ int svgBands(int threads);
 // The same picture in pieces that can be drawn one at a time, or at once on several threads.
 class SvgRaster {
  public:
-  // Reads the file and plans up to `bands` bands (one piece when the picture cannot band). Null,
-  // with the reason in IMG_GetError(), when the file cannot be read or is no SVG.
-  static std::unique_ptr<SvgRaster> open(const std::string& file, int w, int h, int bands);
+  // Reads the file and plans up to `bands` bands (one piece when the picture cannot band), put
+  // together in `format` when it is ARGB8888 (else as SDL_image gives them). Null, with the
+  // reason in IMG_GetError(), when the file cannot be read or is no SVG.
+  static std::unique_ptr<SvgRaster> open(const std::string& file, int w, int h, int bands,
+                                         Uint32 format = SDL_PIXELFORMAT_RGBA32);
   ~SvgRaster();
   SvgRaster(const SvgRaster&) = delete;
   SvgRaster& operator=(const SvgRaster&) = delete;
   int count() const { return top_.empty() ? 1 : int(top_.size()) - 1; }
   // Draws piece i; pieces may be drawn on different threads at once.
   void draw(int i);
-  // The whole picture once every piece is drawn, in `format` when it is ARGB8888 and it was
-  // banded (else as SDL_image gives it); null (IMG_GetError says why) when it cannot be.
-  SDL_Surface* finish(Uint32 format = SDL_PIXELFORMAT_RGBA32);
+  // The whole picture once every piece is drawn; null (IMG_GetError says why) when it cannot be.
+  SDL_Surface* finish();
 
  private:
   SvgRaster() = default;
@@ -44,7 +45,9 @@ class SvgRaster {
   int w_ = 0, h_ = 0, rw_ = 0, rh_ = 0;
   double s_ = 1, bandW_ = 0, ky_ = 1, vx_ = 0, vy_ = 0;
   std::vector<int> top_;  // first row of each band, and the height at the end; empty: one piece
-  std::vector<SDL_Surface*> parts_;
+  std::vector<SDL_Surface*> parts_;  // the one piece of a picture that does not band
+  SDL_Surface* out_ = nullptr;       // the banded picture
+  std::vector<char> done_;           // which bands are in it
 };
 
 }  // namespace sdlfront

@@ -680,7 +680,8 @@ class Window {
       }
     }
     if (loaded) trimAt_ = std::min(trimAt_, frames_ + 30);
-    painter_->idle(kSliceBudget);
+    // Without threads: pictures are made a slice at a time, a larger one while a frame waits.
+    painter_->idle(waiting_ ? 3 * kSliceBudget : kSliceBudget);
     if (frameLog_) {
       if (frames_ % 30 == 0) residentMb_ = residentKb("VmRSS:") / 1024;
       std::fprintf(frameLog_, "%llu %.6f %.3f %s %.3f %.3f %.3f %.3f %ld%s%s\n",

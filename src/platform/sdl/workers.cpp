@@ -32,19 +32,12 @@ bool Workers::Task::takeOver() {
 }
 
 void Workers::Task::cancel() {
-  std::function<void()> drop;
-  {
-    std::lock_guard<std::mutex> l(m_);
-    if (state_ == State::Queued) {
-      state_ = State::Cancelled;
-    } else if (state_ == State::Running) {
-      cancelRequested_ = true;
-    } else if (state_ == State::Done) {
-      state_ = State::Cancelled;
-      drop = std::move(onDrop_);
-    }
+  std::lock_guard<std::mutex> l(m_);
+  if (state_ == State::Queued || state_ == State::Done) {
+    state_ = State::Cancelled;
+  } else if (state_ == State::Running) {
+    cancelRequested_ = true;
   }
-  if (drop) drop();
 }
 
 Workers::Workers(int threads) {
@@ -70,10 +63,9 @@ Workers::~Workers() {
     SDL_WaitThread(t, nullptr);
 }
 
-std::shared_ptr<Workers::Task> Workers::add(Step step, bool urgent, std::function<void()> onDrop) {
+std::shared_ptr<Workers::Task> Workers::add(Step step, bool urgent) {
   auto t = std::make_shared<Task>();
   t->step_ = std::move(step);
-  t->onDrop_ = std::move(onDrop);
   {
     std::lock_guard<std::mutex> l(m_);
     (urgent ? urgent_ : later_).push_back(t);
@@ -97,18 +89,13 @@ std::shared_ptr<Workers::Task> Workers::next() {
 }
 
 void Workers::finish(Task& t) {
-  std::function<void()> drop;
+  std::function<bool()> step;
   {
     std::lock_guard<std::mutex> l(t.m_);
+    step = std::move(t.step_);  // what the work holds goes outside the lock
     t.step_ = nullptr;
-    if (t.cancelRequested_) {
-      t.state_ = Task::State::Cancelled;
-      drop = std::move(t.onDrop_);
-    } else {
-      t.state_ = Task::State::Done;
-    }
+    t.state_ = t.cancelRequested_ ? Task::State::Cancelled : Task::State::Done;
   }
-  if (drop) drop();
 }
 
 void Workers::work() {

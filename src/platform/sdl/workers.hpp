@@ -36,7 +36,8 @@ class Workers {
     bool done() const;
     // Not started yet: the caller does the work itself, now. False once it is under way.
     bool takeOver();
-    // Not started yet: it never will be. Under way: its result is let go by `onDrop` once done.
+    // Not started yet: it never will be. Under way or done: its result is not wanted (the step
+    // owns what it makes and frees it when the last hold on it goes).
     void cancel();
 
    private:
@@ -46,11 +47,9 @@ class Workers {
     State state_ = State::Queued;
     bool cancelRequested_ = false;
     Step step_;
-    std::function<void()> onDrop_;
   };
   // `urgent` work (what the frame on screen needs) goes before the pictures made ahead.
-  // `onDrop` frees the result of work cancelled while it ran.
-  std::shared_ptr<Task> add(Step step, bool urgent, std::function<void()> onDrop = nullptr);
+  std::shared_ptr<Task> add(Step step, bool urgent);
   // Without threads: runs queued steps on this thread until about `seconds` have gone (at least
   // one step). With threads: nothing.
   void run(double seconds);

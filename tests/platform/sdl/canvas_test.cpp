@@ -73,6 +73,8 @@ class Canvas : public ::testing::Test {
     draw();
     return waited;
   }
+  // What was on screen before: anything the frame does not draw stays white.
+  void whiteOver() { SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 255, 255, 255)); }
   Rgb at(int x, int y) const {
     const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
     Uint32 v = reinterpret_cast<const Uint32*>(row)[x];
@@ -236,10 +238,15 @@ TEST_F(Canvas, TheWindowsPagesAreMadeAtItsSize) {
   painter().showAt(540, 960, true);
   Object& next = picture(root, {0, 0, 1080, 1920}, {}, "grey.svg");
   next.group = plat::OpacityGroup{0.0f, true};
-  picture(root, {0, 0, 1080, 1920}, {}, "white.svg");
+  Object& page = picture(root, {0, 0, 1080, 1920}, {1, 0, 0, 1}, "white.svg");
+  whiteOver();
   drawWhenReady();
+  expectNear(at(270, 480), {255, 0, 0}, "the page, at the window's size");
+  expectNear(at(800, 480), {0, 0, 0}, "beside the window's canvas: a bar");
+  expectNear(at(270, 1400), {0, 0, 0}, "below the window's canvas: a bar");
   painter().lookAhead(&root);
   EXPECT_EQ(painter().comingNext(), (std::vector<std::string>{"grey.svg@540x960"}));
+  page.picture->tint = {1, 1, 1, 1};
   painter().showCanvas();
   draw();
   painter().lookAhead(&root);
