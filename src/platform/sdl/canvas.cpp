@@ -1102,6 +1102,10 @@ void Painter::sceneChanged(const plat::Object* root) {
     shown.insert(pictureKey(o.picture->asset, w, h));
   }
   next_.clear();
+  // The old scene's labels are gone with their objects.
+  for (auto& [o, t] : texts_)
+    freeText(t);
+  texts_.clear();
   for (auto it = jobs_.begin(); it != jobs_.end();) {
     if (it->second.ahead && !shown.count(it->first)) {
       auto gone = it++;

@@ -106,8 +106,8 @@ class Painter {
   void lookAhead(const plat::Object* root);
   // What lookAhead() last took to come next, first first, as "asset@WxH".
   const std::vector<std::string>& comingNext() const { return next_; }
-  // A new scene: lets go of the textures of the old one's pictures, and of work made ahead for
-  // it, before the new one's pictures are made.
+  // A new scene: lets go of the textures of the old one's pictures and labels, and of work made
+  // ahead for it, before the new one's pictures are made.
   void sceneChanged(const plat::Object* root);
   // Where there are no threads: makes pictures for about `seconds`, a slice at a time.
   void idle(double seconds);
