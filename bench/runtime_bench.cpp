@@ -110,5 +110,3 @@ void BM_StoreRead(benchmark::State& state) {
 BENCHMARK(BM_StoreRead);
 
 }  // namespace
-
-BENCHMARK_MAIN();

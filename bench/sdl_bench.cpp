@@ -118,27 +118,59 @@ void BM_FadeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FadeFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// What the window does each frame it draws: the canvas into its target texture, then scaled
-// into a 540 x 960 window.
-void BM_WindowFrame(benchmark::State& state) {
-  Rig rig(540, 960);
-  SDL_Texture* canvas =
-      SDL_CreateTexture(rig.renderer, sdlfront::kCanvasFormat, SDL_TEXTUREACCESS_TARGET,
-                        sdlfront::kCanvasW, sdlfront::kCanvasH);
-  SDL_SetTextureScaleMode(canvas, SDL_ScaleModeLinear);
+// The window draws at its own size: a 540 x 960 window, pictures made at that size, drawn into
+// the window's pixels (here a surface of that size). Every texture is ready before timing.
+struct WindowRig : Rig {
+  WindowRig() : Rig(540, 960) { painter->showAt(540, 960, true); }
+  void settle(const Object* root) {
+    while (painter->ready(root) != sdlfront::Painter::Readiness::Ready) {
+      painter->idle(0.01);
+      SDL_Delay(1);
+    }
+    painter->draw(root);
+    while (painter->busy()) {
+      painter->settle();
+      SDL_Delay(1);
+    }
+  }
+};
+
+// Half-way through a crossfade in a 540 x 960 window: the page under, the next page, the text
+// box and its text all fading, each frame a little further (so the text box and the text take
+// their new opacity into their pixels each time, as in a real fade).
+void BM_WindowFadeFrame(benchmark::State& state) {
+  WindowRig rig;
   auto root = scene();
-  auto frame = [&] {
-    SDL_SetRenderTarget(rig.renderer, canvas);
+  Object& next = add(*root, {0, 0, 1080, 1920});
+  next.group = plat::OpacityGroup{0.5f, false};
+  next.picture = plat::Picture{"pictures/marro/page1.svg", {}};
+  Object& box = add(*root, {40, 1390, 1000, 470});
+  box.group = plat::OpacityGroup{0.5f, false};
+  box.picture = plat::Picture{"pictures/common/textbox.svg", {}};
+  add(box, {95, 1430, 890, 400}).label =
+      label("Marro：呼，总算搞定了！刚才为了躲子弹，我大概死了差不多一百次吧。", 46,
+            plat::Align::Left, plat::VAlign::Top);
+  rig.settle(root.get());
+  int i = 0;
+  for (auto _ : state) {
+    const float o = 0.3f + 0.4f * float(i++ % 100) / 100;
+    next.group->opacity = o;
+    box.group->opacity = o;
     rig.painter->draw(root.get());
-    SDL_SetRenderTarget(rig.renderer, nullptr);
-    SDL_FRect dst = sdlfront::fitCanvas(540, 960).rect();
-    SDL_RenderCopyF(rig.renderer, canvas, nullptr, &dst);
     SDL_RenderFlush(rig.renderer);
-  };
-  frame();
-  for (auto _ : state)
-    frame();
-  SDL_DestroyTexture(canvas);
+  }
+}
+BENCHMARK(BM_WindowFadeFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The same window with nothing fading: a page and its text box, all cached.
+void BM_WindowFrame(benchmark::State& state) {
+  WindowRig rig;
+  auto root = scene();
+  rig.settle(root.get());
+  for (auto _ : state) {
+    rig.painter->draw(root.get());
+    SDL_RenderFlush(rig.renderer);
+  }
 }
 BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

@@ -3,21 +3,39 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/sdl/linebreak.hpp"
 #include "platform/sdl/svg.hpp"
+#include "platform/sdl/workers.hpp"
 
 namespace sdlfront {
 namespace {
 
-constexpr std::size_t kPictureBudget = 48u << 20;  // bytes of picture textures kept unused
+constexpr std::size_t kPictureBudget = 48u << 20;  // screenshots: picture textures kept unused
 constexpr std::uint64_t kTextKeep = 600;           // draws an unused text stays cached
+// In a window, textures are kept for what is shown and the pictures coming next; besides those
+// only small ones (buttons, text boxes shown now and then), up to this much.
+constexpr std::size_t kSmallPicture = 1u << 20;
+constexpr std::size_t kSmallBudget = 3u << 20;
+// Pictures let go are kept packed in memory, up to this much, so that showing one again (the
+// start menu after each chapter) means unpacking it rather than rasterising it.
+constexpr std::size_t kPackedBudget = 8u << 20;
+// Without threads a picture is rasterised in bands of about this many rows, one per slice.
+constexpr int kSliceRows = 96;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;
+#else
+constexpr bool kThreads = true;
+#endif
 
 Uint8 byte(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -42,8 +60,20 @@ bool usableChinese(const FontFile& f) {
   return ok;
 }
 
+// Whether every pixel of a picture is opaque but perhaps those of its edge, which the rasteriser
+// covers only in part when the picture's scale does not land on whole pixels.
+bool opaqueInside(SDL_Surface* s) {
+  for (int y = 1; y + 1 < s->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                      std::ptrdiff_t(y) * s->pitch);
+    for (int x = 1; x + 1 < s->w; ++x)
+      if ((row[x] >> 24) != 0xFF) return false;
+  }
+  return true;
+}
+
 // Whether every pixel of a picture is opaque.
-bool opaque(SDL_Surface* s) {
+bool isOpaque(SDL_Surface* s) {
   for (int y = 0; y < s->h; ++y) {
     const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
                                                       std::ptrdiff_t(y) * s->pitch);
@@ -134,173 +164,587 @@ bool Letterbox::toCanvas(float px, float py, float& cx, float& cy) const {
   return cx >= 0 && cy >= 0 && cx < kCanvasW && cy < kCanvasH;
 }
 
+// Picture making -------------------------------------------------------------------------------
+
+class PictureMaker {
+ public:
+  struct Source {
+    std::string file;
+    int w = 0, h = 0;
+    const PictureCache* cache = nullptr;  // read from it, and keep what is made in it
+    bool keep = false;
+    std::shared_ptr<const Packed> packed;  // unpack this instead
+    int threads = 1;                       // for rasterising, at once
+    bool sliced = false;                   // one band per step
+    bool pack = false;                     // keep a packed copy of what is made
+    // Drawn in a window: a part-covered edge does not make a picture transparent, and an opaque
+    // one keeps the layout with an alpha channel. Kept apart from the screenshots' pictures.
+    bool window = false;
+  };
+  explicit PictureMaker(Source s) : src_(std::move(s)) {}
+  ~PictureMaker() {
+    if (surface) SDL_FreeSurface(surface);
+  }
+  PictureMaker(const PictureMaker&) = delete;
+  PictureMaker& operator=(const PictureMaker&) = delete;
+
+  // One slice of the work; true once it is finished.
+  bool step();
+  // Takes the picture made; null on failure (`error` says why).
+  SDL_Surface* take() {
+    SDL_Surface* s = surface;
+    surface = nullptr;
+    return s;
+  }
+
+  SDL_Surface* surface = nullptr;
+  std::string error;
+  bool opaque = false;  // then the surface has no alpha channel
+  std::string entry;    // where it is kept between launches
+  std::string note;     // something to log that did not stop it
+  std::shared_ptr<const Packed> packed;
+
+ private:
+  enum class Phase { Start, Bands, Finish, Pack, Done };
+  bool fail(const std::string& what) {
+    // Runs on other threads too; SDL keeps its error text per thread, so it is taken here.
+    error = what + " " + src_.file + ": " + IMG_GetError();
+    phase_ = Phase::Done;
+    return true;
+  }
+  static constexpr int kFinishParts = 4;
+  bool finish(int part);
+
+  Source src_;
+  int part_ = 0;
+  Phase phase_ = Phase::Start;
+  std::unique_ptr<SvgRaster> raster_;
+  int band_ = 0;
+  PictureCache::Entry kept_;
+};
+
+bool PictureMaker::step() {
+  switch (phase_) {
+    case Phase::Start: {
+      if (src_.packed) {
+        surface = unpack(*src_.packed);
+        opaque = src_.packed->opaque;
+        packed = src_.packed;
+        phase_ = Phase::Done;
+        if (!surface) error = "cannot unpack the picture " + src_.file;
+        return true;
+      }
+      if (src_.cache) {
+        kept_ = src_.cache->entryFor(src_.file, src_.w, src_.h, src_.window ? 1 : 0);
+        if (src_.keep) entry = kept_.path;
+        bool solid = false;
+        if (SDL_Surface* s = PictureCache::read(kept_, src_.w, src_.h, solid, note)) {
+          if (!entry.empty() || !note.empty()) entry = kept_.path;
+          surface = s;
+          opaque = solid;
+          kept_ = {};  // nothing to write back
+          phase_ = src_.pack ? Phase::Pack : Phase::Done;
+          return phase_ == Phase::Done;
+        }
+        if (!src_.keep) kept_ = {};
+      }
+      if (endsWith(src_.file, ".svg")) {
+        int bands = 1;
+        if (src_.sliced) {
+          bands = std::max(1, src_.h / kSliceRows);
+        } else if (!src_.window) {
+          bands = svgBands(0);  // as loadSvg() plans them, so screenshots stay as they were
+        } else if (src_.threads > 1) {
+          bands = src_.threads * 3;
+        }
+        raster_ = SvgRaster::open(src_.file, src_.w, src_.h, bands, kTextureFormat);
+        if (!raster_) return fail("cannot load the picture");
+        phase_ = Phase::Bands;
+        return false;
+      }
+      surface = IMG_Load(src_.file.c_str());
+      if (!surface) return fail("cannot load the picture");
+      phase_ = Phase::Finish;
+      return false;
+    }
+    case Phase::Bands: {
+      if (src_.sliced) {
+        raster_->draw(band_++);
+        if (band_ >= raster_->count()) phase_ = Phase::Finish;
+        return false;
+      }
+      std::atomic<int> next{0};
+      auto work = [&] {
+        for (int b = next++; b < raster_->count(); b = next++)
+          raster_->draw(b);
+      };
+      std::vector<std::thread> pool;
+      for (int t = 1; t < std::min(src_.threads, raster_->count()); ++t) {
+        try {
+          pool.emplace_back(work);
+        } catch (const std::system_error&) {
+          break;  // no more threads to be had: the ones there are do the rest
+        }
+      }
+      work();
+      for (auto& t : pool)
+        t.join();
+      phase_ = Phase::Finish;
+      return false;
+    }
+    case Phase::Finish:
+      if (raster_) {
+        surface = raster_->finish();
+        raster_.reset();
+        if (!surface) return fail("cannot load the picture");
+        if (src_.sliced) return false;
+      }
+      // One pass over the pixels a slice where there are no threads, all at once elsewhere.
+      for (; part_ < kFinishParts; ++part_) {
+        if (!finish(part_)) return true;
+        if (src_.sliced && part_ + 1 < kFinishParts) {
+          ++part_;
+          return false;
+        }
+      }
+      phase_ = src_.pack ? Phase::Pack : Phase::Done;
+      return phase_ == Phase::Done;
+    case Phase::Pack: {
+      auto p = std::make_shared<Packed>();
+      if (pack(surface, opaque, *p)) packed = std::move(p);
+      phase_ = Phase::Done;
+      return true;
+    }
+    case Phase::Done:
+      return true;
+  }
+  return true;
+}
+
+// The picture in the texture layout, at its size, without an alpha channel when it has no use for
+// one; kept between launches when asked.
+bool PictureMaker::finish(int part) {
+  SDL_Surface*& s = surface;
+  switch (part) {
+    case 0:
+      if (s->format->format != kTextureFormat) {
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, kTextureFormat, 0);
+        SDL_FreeSurface(s);
+        s = c;
+        if (!s) return !fail("cannot convert the picture");
+      }
+      return true;
+    case 1:
+      // Stretched once here rather than on every frame.
+      if (s->w != src_.w || s->h != src_.h) {
+        SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, src_.w, src_.h, 32, kTextureFormat);
+        if (d && SDL_SoftStretchLinear(s, nullptr, d, nullptr) != 0) {
+          SDL_FreeSurface(d);
+          d = nullptr;
+        }
+        SDL_FreeSurface(s);
+        s = d;
+        if (!s) return !fail("cannot stretch the picture");
+      }
+      return true;
+    case 2:
+      opaque = isOpaque(s);
+      if (!opaque && src_.window && s->w > 2 && s->h > 2 && opaqueInside(s)) opaque = true;
+      return true;
+    default:
+      // Without an alpha channel a half-transparent copy (a fade) takes the software renderer's
+      // fast path for whole-surface alpha, several times quicker than blending pixel by pixel.
+      // In a window the texture is made without one from these pixels as they are (see
+      // upload()), which saves a copy of the picture while it is made.
+      if (opaque && !src_.window) {
+        if (SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, kCanvasFormat, 0)) {
+          SDL_FreeSurface(s);
+          s = rgb;
+        }
+      }
+      PictureCache::write(kept_, s, opaque);
+      return true;
+  }
+}
+
 // Painter ---------------------------------------------------------------------------------------
 
 Painter::Painter(SDL_Renderer* renderer, std::string assets, Fonts& fonts, LogFn log)
-    : r_(renderer), assets_(std::move(assets)), fonts_(fonts), log_(std::move(log)) {}
+    : r_(renderer),
+      assets_(std::move(assets)),
+      fonts_(fonts),
+      log_(std::move(log)),
+      // On two cores one worker: the frames and the display have the other, and only one
+      // picture at a time is being made (each takes a copy of itself in memory meanwhile).
+      workers_(std::make_unique<Workers>(kThreads ? std::clamp(usableCores() - 1, 1, 3) : 0)) {}
 
 Painter::~Painter() {
+  for (auto& [k, j] : jobs_)
+    j.task->cancel();
+  workers_.reset();  // what is under way finishes; the rest is dropped
+  jobs_.clear();
   if (laying_.valid()) laid_ = laying_.get();
   freeLaid(laid_);
-  for (auto& [k, f] : pending_)
-    if (SDL_Surface* s = f.get().surface) SDL_FreeSurface(s);
-  for (auto& f : dropped_)
-    if (SDL_Surface* s = f.get().surface) SDL_FreeSurface(s);
-  for (auto& [k, p] : pics_)
+  for (auto& [k, p] : pics_) {
     if (p.tex) SDL_DestroyTexture(p.tex);
+    if (p.original) SDL_FreeSurface(p.original);
+  }
   for (auto& [o, t] : texts_)
     freeText(t);
+}
+
+void Painter::showAt(int w, int h, bool software) {
+  exact_ = false;
+  software_ = software;
+  box_ = fitCanvas(w, h);
+}
+
+void Painter::showCanvas() {
+  exact_ = true;
+  box_ = Letterbox{};
+}
+
+SDL_Rect Painter::canvasArea() const {
+  if (exact_) return {0, 0, kCanvasW, kCanvasH};
+  return place({0, 0, float(kCanvasW), float(kCanvasH)});
+}
+
+SDL_Rect Painter::place(const plat::Rect& r) const {
+  const float s = box_.scale;
+  const int x = int(std::lround(box_.x + r.x * s)), y = int(std::lround(box_.y + r.y * s));
+  return {x, y, int(std::lround(r.w * s)), int(std::lround(r.h * s))};
+}
+
+void Painter::pictureSize(const plat::Rect& r, int& w, int& h) const {
+  const float s = exact_ ? 1.0f : box_.scale;
+  w = int(std::lround(r.w * s));
+  h = int(std::lround(r.h * s));
 }
 
 void Painter::fileProblem(const std::string& file, const std::string& what) {
   if (badFiles_.insert(file).second && log_) log_(what);
 }
 
-void Painter::draw(const plat::Object* root, const plat::Object* overlay) {
+std::vector<Painter::Item> Painter::items(const plat::Object* root,
+                                          const plat::Object* overlay) const {
+  std::vector<Item> out;
+  constexpr float kPressedShade = 0.72f;  // a pressed button and what is on it, darker
+  auto visit = [&](auto&& self, const plat::Object& o, float opacity, float shade) -> void {
+    if (!o.active) return;
+    if (o.group) opacity *= std::clamp(o.group->opacity, 0.0f, 1.0f);
+    if (opacity <= 0) return;  // the whole subtree is invisible
+    if (o.button && o.button->pressed) shade *= kPressedShade;
+    if (o.picture || o.label) out.push_back({&o, opacity, shade});
+    for (const auto& c : o.children)
+      self(self, *c, opacity, shade);
+  };
+  if (root) visit(visit, *root, 1.0f, 1.0f);
+  if (overlay) visit(visit, *overlay, 1.0f, 1.0f);
+  return out;
+}
+
+// The first item that shows: everything under a picture that covers the whole canvas, opaque and
+// at full opacity, is hidden by it and not drawn at all.
+std::size_t Painter::firstSeen(const std::vector<Item>& list, std::size_t below,
+                               bool* found) const {
+  if (found) *found = false;
+  if (exact_) return 0;
+  const SDL_Rect all = canvasArea();
+  for (std::size_t i = std::min(below, list.size()); i-- > 0;) {
+    const plat::Object& o = *list[i].o;
+    if (!o.picture || byte(o.picture->tint.a * list[i].opacity) != 255) continue;
+    int w = 0, h = 0;
+    pictureSize(o.rect, w, h);
+    const std::string key = pictureKey(o.picture->asset, w, h);
+    // Whether it is opaque is known once it has been made, even if it was let go since.
+    auto it = pics_.find(key);
+    auto kept = packed_.find(key);
+    const bool opaque = it != pics_.end() ? it->second.opaque
+                                          : kept != packed_.end() && kept->second.packed->opaque;
+    if (!opaque) continue;
+    const SDL_Rect d = place(o.rect);
+    if (d.x <= all.x && d.y <= all.y && d.x + d.w >= all.x + all.w && d.y + d.h >= all.y + all.h) {
+      if (found) *found = true;
+      return i;
+    }
+  }
+  return 0;
+}
+
+Painter::Readiness Painter::ready(const plat::Object* root, const plat::Object* overlay,
+                                  bool take) {
+  if (exact_) return Readiness::Ready;
+  Readiness out = Readiness::Ready;
+  const auto list = items(root, overlay);
+  const std::size_t first = firstSeen(list);
+  for (std::size_t i = first ? firstSeen(list, first) : 0; i < list.size(); ++i) {
+    const plat::Object& o = *list[i].o;
+    if (!o.picture || o.picture->asset.empty() || byte(o.picture->tint.a * list[i].opacity) == 0)
+      continue;
+    int w = 0, h = 0;
+    pictureSize(o.rect, w, h);
+    if (w <= 0 || h <= 0) continue;
+    const std::string& asset = o.picture->asset;
+    const std::string key = pictureKey(asset, w, h);
+    if (pics_.count(key) || badFiles_.count(assets_ + "/" + asset)) continue;
+    auto job = jobs_.find(key);
+    if (job != jobs_.end() && job->second.task->done()) {
+      if (!take) continue;
+      if (upload(key, asset, job->second) || badFiles_.count(assets_ + "/" + asset)) {
+        jobs_.erase(job);
+        continue;
+      }
+    }
+    if (job == jobs_.end() || (job->second.ahead && job->second.task->takeOver())) {
+      if (job != jobs_.end()) jobs_.erase(job);
+      start(key, asset, w, h, nullptr, false);  // needed now: before anything made ahead
+    }
+    if (i < first) continue;  // under a cover: made now, needed once it lifts
+    if (anySize(asset)) {
+      out = Readiness::Provisional;
+    } else {
+      return Readiness::Waiting;
+    }
+  }
+  return out;
+}
+
+void Painter::draw(const plat::Object* root, const plat::Object* overlay, const SDL_Rect* clip) {
   ++draws_;
   if (laying_.valid()) laid_ = laying_.get();
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-  SDL_RenderClear(r_);
-  if (root) visit(*root, 1.0f, 1.0f);
-  if (overlay) visit(*overlay, 1.0f, 1.0f);
+  const auto list = items(root, overlay);
+  bool covered = false;
+  const std::size_t first = firstSeen(list, SIZE_MAX, &covered);
+  if (exact_) {
+    SDL_RenderClear(r_);
+  } else {
+    // The bars are black; the tree is drawn inside the canvas, and only inside `clip`. Under a
+    // picture that covers the whole canvas there is nothing to clear.
+    SDL_Rect area = canvasArea();
+    if (clip) {
+      SDL_Rect both;
+      if (!SDL_IntersectRect(&area, clip, &both)) both = {0, 0, 0, 0};
+      area = both;
+      SDL_RenderSetClipRect(r_, clip);
+    } else {
+      SDL_RenderSetClipRect(r_, nullptr);
+    }
+    if (covered) {
+      int w = 0, h = 0;
+      SDL_GetRendererOutputSize(r_, &w, &h);
+      const SDL_Rect c = canvasArea();
+      const SDL_Rect bars[] = {{0, 0, w, c.y},
+                               {0, c.y + c.h, w, h - c.y - c.h},
+                               {0, c.y, c.x, c.h},
+                               {c.x + c.w, c.y, w - c.x - c.w, c.h}};
+      for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(r_, &bar);
+    } else {
+      SDL_RenderClear(r_);
+    }
+    SDL_RenderSetClipRect(r_, &area);
+  }
+  // Hidden under a cover for now, but still shown: what would show if the cover lifted keeps its
+  // texture; what lies under a second cover (the pages of a chapter stacked up) does not.
+  for (std::size_t i = first ? firstSeen(list, first) : 0; i < first; ++i) {
+    const plat::Object& o = *list[i].o;
+    if (!o.picture) continue;
+    int w = 0, h = 0;
+    pictureSize(o.rect, w, h);
+    if (auto it = pics_.find(pictureKey(o.picture->asset, w, h)); it != pics_.end())
+      it->second.used = draws_;
+  }
+  for (std::size_t i = first; i < list.size(); ++i) {
+    const plat::Object& o = *list[i].o;
+    if (o.picture) drawPicture(o, list[i].opacity, list[i].shade);
+    if (o.label) drawLabel(o, list[i].opacity, list[i].shade);
+  }
+  if (!exact_) SDL_RenderSetClipRect(r_, nullptr);
   freeLaid(laid_);  // labels that changed since they were laid out
   trim();
 }
 
-void Painter::visit(const plat::Object& o, float opacity, float shade) {
-  if (!o.active) return;
-  if (o.group) opacity *= std::clamp(o.group->opacity, 0.0f, 1.0f);
-  if (opacity <= 0) return;               // the whole subtree is invisible
-  constexpr float kPressedShade = 0.72f;  // a pressed button and what is on it, darker
-  if (o.button && o.button->pressed) shade *= kPressedShade;
-  if (o.picture) drawPicture(o, opacity, shade);
-  if (o.label) drawLabel(o, opacity, shade);
-  for (const auto& c : o.children)
-    visit(*c, opacity, shade);
+void Painter::copy(SDL_Texture* tex, SDL_Surface*& original, Uint32& baked, bool opaque,
+                   SDL_Color c, const SDL_Rect& dst) {
+  if (exact_ || !software_ || opaque) {
+    // A plain copy is several times faster than blending on the software renderer.
+    SDL_SetTextureBlendMode(tex, opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(tex, c.a);
+    SDL_RenderCopy(r_, tex, nullptr, &dst);
+    return;
+  }
+  // The software renderer blends a texture under colour or opacity in generic C, pixel by
+  // pixel; with both put into its pixels it takes the fast path for per-pixel alpha.
+  const Uint32 want = (Uint32(c.r) << 24) | (Uint32(c.g) << 16) | (Uint32(c.b) << 8) | c.a;
+  if (want != baked) {
+    void* px = nullptr;
+    int pitch = 0;
+    int w = 0, h = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &w, &h);
+    if (SDL_LockTexture(tex, nullptr, &px, &pitch) != 0) {
+      // Not one of its own textures (made for a screenshot): the renderer does it the slow way.
+      SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(tex, c.a);
+      SDL_RenderCopy(r_, tex, nullptr, &dst);
+      return;
+    }
+    {
+      if (!original) {
+        original = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kTextureFormat);
+        if (original)
+          for (int y = 0; y < h; ++y)
+            std::memcpy(static_cast<Uint8*>(original->pixels) + std::ptrdiff_t(y) * original->pitch,
+                        static_cast<const Uint8*>(px) + std::ptrdiff_t(y) * pitch,
+                        std::size_t(w) * 4);
+      }
+      if (original) {
+        Uint32 lut[4][256];
+        const Uint8 mod[4] = {c.b, c.g, c.r, c.a};
+        for (int k = 0; k < 4; ++k)
+          for (Uint32 v = 0; v < 256; ++v)
+            lut[k][v] = ((v * mod[k] + 127) / 255) << (8 * k);
+        for (int y = 0; y < h; ++y) {
+          const auto* in = reinterpret_cast<const Uint32*>(
+              static_cast<const Uint8*>(original->pixels) + std::ptrdiff_t(y) * original->pitch);
+          auto* out =
+              reinterpret_cast<Uint32*>(static_cast<Uint8*>(px) + std::ptrdiff_t(y) * pitch);
+          for (int x = 0; x < w; ++x) {
+            const Uint32 v = in[x];
+            out[x] = lut[0][v & 255] | lut[1][(v >> 8) & 255] | lut[2][(v >> 16) & 255] |
+                     lut[3][v >> 24];
+          }
+        }
+        baked = want;
+      }
+      SDL_UnlockTexture(tex);
+    }
+  }
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  SDL_RenderCopy(r_, tex, nullptr, &dst);
 }
 
 void Painter::drawPicture(const plat::Object& o, float opacity, float shade) {
   const plat::Picture& p = *o.picture;
   Uint8 alpha = byte(p.tint.a * opacity);
   if (alpha == 0 || p.asset.empty() || o.rect.w <= 0 || o.rect.h <= 0) return;
-  Pic* pic = picture(p.asset, int(std::lround(o.rect.w)), int(std::lround(o.rect.h)));
+  int w = 0, h = 0;
+  pictureSize(o.rect, w, h);
+  if (w <= 0 || h <= 0) return;
+  if (exact_) {
+    Pic* pic = picture(p.asset, w, h);
+    if (!pic) return;
+    SDL_FRect dst{o.rect.x, o.rect.y, o.rect.w, o.rect.h};
+    SDL_Texture* tex = pic->tex;
+    // A plain copy is several times faster than blending on the software renderer.
+    SDL_SetTextureBlendMode(tex,
+                            pic->opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(tex, byte(p.tint.r * shade), byte(p.tint.g * shade),
+                           byte(p.tint.b * shade));
+    SDL_SetTextureAlphaMod(tex, alpha);
+    SDL_RenderCopyF(r_, tex, nullptr, &dst);
+    return;
+  }
+  Pic* pic = picture(p.asset, w, h);
+  if (!pic) pic = anySize(p.asset);  // after a resize, until it is made at the new size
   if (!pic) return;
-  SDL_FRect dst{o.rect.x, o.rect.y, o.rect.w, o.rect.h};
-  SDL_Texture* tex = pic->tex;
-  // A plain copy is several times faster than blending on the software renderer.
-  SDL_SetTextureBlendMode(tex,
-                          pic->opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetTextureColorMod(tex, byte(p.tint.r * shade), byte(p.tint.g * shade),
-                         byte(p.tint.b * shade));
-  SDL_SetTextureAlphaMod(tex, alpha);
-  SDL_RenderCopyF(r_, tex, nullptr, &dst);
-}
-
-Painter::Loaded Painter::loadPicture(const std::string& file, int w, int h,
-                                     const PictureCache* cache) {
-  // Runs on other threads too; SDL keeps its error text per thread, so it is taken here.
-  auto failed = [&](const std::string& what) {
-    return Loaded{nullptr, what + " " + file + ": " + IMG_GetError(), false, {}, {}};
-  };
-  PictureCache::Entry entry;
-  std::string note;
-  if (cache) {
-    entry = cache->entryFor(file, w, h);
-    bool solid = false;
-    if (SDL_Surface* kept = PictureCache::read(entry, w, h, solid, note))
-      return {kept, {}, solid, entry.path, {}};
-  }
-  SDL_Surface* s = endsWith(file, ".svg") ? loadSvg(file, w, h) : IMG_Load(file.c_str());
-  if (!s) return failed("cannot load the picture");
-  if (s->format->format != kTextureFormat) {
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, kTextureFormat, 0);
-    SDL_FreeSurface(s);
-    s = c;
-    if (!s) return failed("cannot convert the picture");
-  }
-  // Stretched once here rather than on every frame.
-  if (s->w != w || s->h != h) {
-    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kTextureFormat);
-    if (d && SDL_SoftStretchLinear(s, nullptr, d, nullptr) != 0) {
-      SDL_FreeSurface(d);
-      d = nullptr;
-    }
-    SDL_FreeSurface(s);
-    s = d;
-    if (!s) return failed("cannot stretch the picture");
-  }
-  bool solid = opaque(s);
-  if (solid) {
-    // Without an alpha channel a half-transparent copy (a fade) takes the software renderer's
-    // fast path for whole-surface alpha, several times quicker than blending pixel by pixel.
-    if (SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, kCanvasFormat, 0)) {
-      SDL_FreeSurface(s);
-      s = rgb;
-    }
-  }
-  PictureCache::write(entry, s, solid);
-  return {s, {}, solid, entry.path, std::move(note)};
+  pic->used = draws_;
+  const SDL_Rect d = place(o.rect);
+  copy(pic->tex, pic->original, pic->baked, pic->opaque,
+       {byte(p.tint.r * shade), byte(p.tint.g * shade), byte(p.tint.b * shade), alpha}, d);
 }
 
 std::string Painter::pictureKey(const std::string& asset, int w, int h) {
   return asset + "@" + std::to_string(w) + "x" + std::to_string(h);
 }
 
-bool Painter::startLoading(std::string key, const std::string& file, int w, int h,
-                           const PictureCache* cache) {
-  try {
-    pending_.emplace(std::move(key),
-                     std::async(std::launch::async, loadPicture, file, w, h, cache));
-    return true;
-  } catch (const std::system_error&) {
-    return false;  // no threads here: draw() loads it when it is needed
+void Painter::start(const std::string& key, const std::string& asset, int w, int h,
+                    const PictureCache* cache, bool ahead) {
+  PictureMaker::Source src;
+  src.file = assets_ + "/" + asset;
+  src.w = w;
+  src.h = h;
+  src.cache = cache;
+  src.keep = cache != nullptr;
+  src.sliced = !workers_->threaded();
+  // Made ahead on one core, so the frames and the display keep the others.
+  src.threads = ahead || !kThreads ? 1 : std::clamp(usableCores(), 1, 8);
+  src.pack = !exact_;
+  src.window = !exact_;
+  if (!exact_) {
+    if (auto kept = packed_.find(key); kept != packed_.end()) {
+      src.packed = kept->second.packed;
+      src.cache = nullptr;
+      kept->second.used = draws_;
+    }
   }
+  auto maker = std::make_shared<PictureMaker>(std::move(src));
+  Job job;
+  job.asset = asset;
+  job.maker = maker;
+  job.ahead = ahead;
+  job.task = workers_->add([maker] { return maker->step(); }, !ahead);
+  jobs_[key] = std::move(job);
+}
+
+void Painter::drop(std::map<std::string, Job>::iterator it) {
+  it->second.task->cancel();
+  jobs_.erase(it);
+}
+
+void Painter::keepPacked(const std::string& key, std::shared_ptr<const Packed> p) {
+  if (!p) return;
+  auto& k = packed_[key];
+  if (k.packed) packedBytes_ -= k.packed->size();
+  k.packed = std::move(p);
+  k.used = draws_;
+  packedBytes_ += k.packed->size();
 }
 
 void Painter::prefetch(const plat::Object* root, const PictureCache* cache) {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-  // No threads in the browser, where libc++'s std::async would wait forever for the thread it
-  // could not start: draw() loads the pictures when it needs them.
-  (void)root;
-  (void)cache;
-  return;
-#endif
-  bool threads = true;
-  auto visit = [&](auto&& self, const plat::Object& o, float opacity) -> void {
-    if (!o.active) return;
-    if (o.group) opacity *= o.group->opacity;
-    if (opacity <= 0) return;
-    if (o.picture && !o.picture->asset.empty() && o.rect.w > 0 && o.rect.h > 0) {
-      const int w = int(std::lround(o.rect.w)), h = int(std::lround(o.rect.h));
-      std::string key = pictureKey(o.picture->asset, w, h);
-      std::string file = assets_ + "/" + o.picture->asset;
-      if (threads && !pics_.count(key) && !pending_.count(key) && !badFiles_.count(file))
-        threads = startLoading(std::move(key), file, w, h, cache);
-    }
-    for (const auto& c : o.children)
-      self(self, *c, opacity);
-  };
-  if (root) visit(visit, *root, 1.0f);
+  const auto list = items(root);
+  for (const Item& it : list) {
+    const plat::Object& o = *it.o;
+    if (!o.picture || o.picture->asset.empty() || o.rect.w <= 0 || o.rect.h <= 0) continue;
+    int w = 0, h = 0;
+    pictureSize(o.rect, w, h);
+    if (w <= 0 || h <= 0) continue;
+    std::string key = pictureKey(o.picture->asset, w, h);
+    if (!pics_.count(key) && !jobs_.count(key) &&
+        !badFiles_.count(assets_ + "/" + o.picture->asset))
+      start(key, o.picture->asset, w, h, cache, false);
+  }
+}
+
+void Painter::idle(double seconds) {
+  workers_->run(seconds);
+}
+
+bool Painter::busy() const {
+  return !jobs_.empty();
+}
+
+bool Painter::settle() {
+  if (exact_) return false;
+  for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+    if (!it->second.task->done()) continue;
+    upload(it->first, it->second.asset, it->second);
+    jobs_.erase(it);
+    return true;
+  }
+  return false;
 }
 
 void Painter::lookAhead(const plat::Object* root) {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-  (void)root;
-  return;
-#endif
   constexpr std::size_t kAhead = 2;  // pictures made ahead at a time: each page is 8 MB
-  for (auto it = dropped_.begin(); it != dropped_.end();) {
-    if (it->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-      ++it;
-      continue;
-    }
-    if (SDL_Surface* s = it->get().surface) SDL_FreeSurface(s);
-    it = dropped_.erase(it);
-  }
   if (!root) return;
   struct Want {
-    std::string key, file;
+    std::string key, asset;
     int w, h;
   };
   // The hidden pictures cut into runs by the full-canvas pictures shown: what comes next is in
@@ -313,15 +757,16 @@ void Painter::lookAhead(const plat::Object* root) {
     if (o.group) opacity *= std::clamp(o.group->opacity, 0.0f, 1.0f);
     if (o.picture && !o.picture->asset.empty() && o.rect.w > 0 && o.rect.h > 0) {
       const plat::Rect& r = o.rect;
-      const int w = int(std::lround(r.w)), h = int(std::lround(r.h));
+      int w = 0, h = 0;
+      pictureSize(r, w, h);
       std::string key = pictureKey(o.picture->asset, w, h);
       // Shown as draw() decides it: a picture too faint for one step of alpha is not drawn.
       if (opacity > 0 && byte(o.picture->tint.a * opacity) > 0) {
         if (r.x <= 0 && r.y <= 0 && r.x + r.w >= kCanvasW && r.y + r.h >= kCanvasH)
           runs.emplace_back();
         shownKeys.insert(std::move(key));
-      } else if (!pics_.count(key)) {
-        runs.back().push_back({std::move(key), assets_ + "/" + o.picture->asset, w, h});
+      } else if (!pics_.count(key) && w > 0 && h > 0) {
+        runs.back().push_back({std::move(key), o.picture->asset, w, h});
       }
     }
     for (const auto& c : o.children)
@@ -332,7 +777,7 @@ void Painter::lookAhead(const plat::Object* root) {
   for (auto run = runs.rbegin(); run != runs.rend() && next.size() < kAhead; ++run)
     for (Want& x : *run) {
       if (next.size() == kAhead) break;
-      if (!badFiles_.count(x.file) &&
+      if (!badFiles_.count(assets_ + "/" + x.asset) &&
           std::none_of(next.begin(), next.end(), [&](const Want& y) { return y.key == x.key; }))
         next.push_back(std::move(x));
     }
@@ -340,84 +785,142 @@ void Painter::lookAhead(const plat::Object* root) {
   for (const Want& x : next)
     next_.push_back(x.key);
 
-  for (auto it = ahead_.begin(); it != ahead_.end();) {
-    if (std::any_of(next.begin(), next.end(), [&](const Want& x) { return x.key == *it; })) {
+  for (auto it = jobs_.begin(); it != jobs_.end();) {
+    const bool wanted =
+        std::any_of(next.begin(), next.end(), [&](const Want& x) { return x.key == it->first; });
+    if (!it->second.ahead || wanted) {
       ++it;
-      continue;
+    } else if (shownKeys.count(it->first)) {
+      it->second.ahead = false;  // one that is shown now stays for draw() to pick up
+      ++it;
+    } else {
+      auto gone = it++;
+      drop(gone);  // no longer wanted
     }
-    // One that is shown now stays for draw() to pick up; one no longer wanted is let go.
-    if (auto p = pending_.find(*it); p != pending_.end() && !shownKeys.count(*it)) {
-      dropped_.push_back(std::move(p->second));
-      pending_.erase(p);
-    }
-    it = ahead_.erase(it);
   }
   // One at a time, so that the one needed first has the machine to itself.
-  auto busy = [&] {
-    return std::any_of(ahead_.begin(), ahead_.end(), [&](const std::string& k) {
-      auto p = pending_.find(k);
-      return p != pending_.end() &&
-             p->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-    });
+  auto busyAhead = [&] {
+    return std::any_of(jobs_.begin(), jobs_.end(),
+                       [](const auto& j) { return j.second.ahead && !j.second.task->done(); });
   };
   for (Want& x : next) {
-    if (pending_.count(x.key)) continue;
-    if (busy()) return;
-    if (!startLoading(x.key, x.file, x.w, x.h, nullptr)) return;
-    ahead_.insert(std::move(x.key));
+    if (jobs_.count(x.key) || pics_.count(x.key)) continue;
+    if (busyAhead()) return;
+    start(x.key, x.asset, x.w, x.h, nullptr, true);
   }
+}
+Painter::Pic* Painter::upload(const std::string& key, const std::string& asset, Job& job) {
+  PictureMaker& m = *job.maker;
+  const std::string file = assets_ + "/" + asset;
+  if (!m.note.empty() && log_) log_(m.note);
+  m.note.clear();
+  if (!m.entry.empty()) cacheEntries_.insert(m.entry);
+  if (!exact_ && m.packed) keepPacked(key, m.packed);
+  SDL_Surface* s = m.take();
+  if (!s) {
+    fileProblem(file, m.error);
+    return nullptr;
+  }
+  Pic pic;
+  pic.asset = asset;
+  pic.opaque = m.opaque;
+  pic.w = s->w;
+  pic.h = s->h;
+  if (pic.opaque && s->format->format == kTextureFormat) {
+    // Opaque, in the layout of the ones with an alpha channel: made without one, the same bytes.
+    pic.tex = SDL_CreateTexture(r_, kCanvasFormat, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+    if (pic.tex && SDL_UpdateTexture(pic.tex, nullptr, s->pixels, s->pitch) != 0) {
+      SDL_DestroyTexture(pic.tex);
+      pic.tex = nullptr;
+    }
+  } else if (!exact_ && software_ && !pic.opaque) {
+    // Its pixels take the colour and opacity it is drawn with (see copy()).
+    pic.tex = SDL_CreateTexture(r_, kTextureFormat, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+    if (pic.tex && SDL_UpdateTexture(pic.tex, nullptr, s->pixels, s->pitch) != 0) {
+      SDL_DestroyTexture(pic.tex);
+      pic.tex = nullptr;
+    }
+  } else {
+    pic.tex = SDL_CreateTextureFromSurface(r_, s);
+  }
+  pic.bytes = std::size_t(s->w) * std::size_t(s->h) * 4;
+  SDL_FreeSurface(s);
+  if (!pic.tex) {
+    fileProblem(file, "cannot make a texture of the picture " + file + ": " + SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(pic.tex, SDL_ScaleModeLinear);
+  picBytes_ += pic.bytes;
+  pic.used = draws_;
+  return &pics_.insert_or_assign(key, pic).first->second;
 }
 
 Painter::Pic* Painter::picture(const std::string& asset, int w, int h) {
   const std::string file = assets_ + "/" + asset;
-  std::string key = pictureKey(asset, w, h);
+  const std::string key = pictureKey(asset, w, h);
   auto it = pics_.find(key);
-  if (it == pics_.end()) {
-    if (badFiles_.count(file)) return nullptr;
-    Loaded l;
-    if (auto p = pending_.find(key); p != pending_.end()) {
-      l = p->second.get();
-      pending_.erase(p);
-      ahead_.erase(key);
-    } else {
-      l = loadPicture(file, w, h);
-    }
-    if (!l.note.empty()) log_(l.note);
-    if (!l.entry.empty()) cacheEntries_.insert(l.entry);
-    if (!l.surface) {
-      fileProblem(file, l.error);
-      return nullptr;
-    }
-    SDL_Surface* s = l.surface;
-    Pic pic;
-    pic.opaque = l.opaque;
-    pic.tex = SDL_CreateTextureFromSurface(r_, s);
-    pic.bytes = std::size_t(s->w) * std::size_t(s->h) * 4;
-    SDL_FreeSurface(s);
-    if (!pic.tex) {
-      fileProblem(file, "cannot make a texture of the picture " + file + ": " + SDL_GetError());
-      return nullptr;
-    }
-    SDL_SetTextureScaleMode(pic.tex, SDL_ScaleModeLinear);
-    picBytes_ += pic.bytes;
-    it = pics_.emplace(std::move(key), pic).first;
+  if (it != pics_.end()) {
+    it->second.used = draws_;
+    return &it->second;
   }
-  it->second.used = draws_;
-  return &it->second;
+  if (badFiles_.count(file)) return nullptr;
+  auto job = jobs_.find(key);
+  if (!exact_) {
+    // In a window nothing is waited for: a picture not made yet is drawn once it is.
+    if (job == jobs_.end() || !job->second.task->done()) return nullptr;
+    Pic* p = upload(key, asset, job->second);
+    jobs_.erase(job);
+    return p;
+  }
+  if (job == jobs_.end()) {
+    start(key, asset, w, h, nullptr, false);
+    job = jobs_.find(key);
+  }
+  Job& j = job->second;
+  if (j.task->takeOver()) {
+    while (!j.maker->step()) {
+    }
+  } else {
+    while (!j.task->done()) {
+      if (workers_->threaded()) {
+        SDL_Delay(1);
+      } else {
+        workers_->run(1.0);
+      }
+    }
+  }
+  Pic* p = upload(key, asset, j);
+  jobs_.erase(job);
+  return p;
+}
+
+Painter::Pic* Painter::anySize(const std::string& asset) {
+  for (auto& [k, p] : pics_)
+    if (p.asset == asset && p.tex) return &p;
+  return nullptr;
 }
 
 void Painter::freeText(Text& t) {
-  for (Line& l : t.lines)
+  for (Line& l : t.lines) {
     if (l.tex) SDL_DestroyTexture(l.tex);
+    if (l.original) SDL_FreeSurface(l.original);
+  }
   t.lines.clear();
 }
 
-Painter::Laid Painter::layout(Fonts& fonts, const plat::Label& l, float width) {
-  Laid out{std::string(l.shown()), l.revision, int(std::lround(l.size)), width, 0, {}};
+int Painter::renderPx(float size) const {
+  const float s = exact_ ? 1.0f : box_.scale;
+  return std::max(1, int(std::lround(size * s)));
+}
+
+Painter::Laid Painter::layout(Fonts& fonts, const plat::Label& l, float width, int renderPx) {
+  Laid out{std::string(l.shown()), l.revision, int(std::lround(l.size)), renderPx, width, 0, {}};
   TTF_Font* font = fonts.get(out.px);
-  if (!font) return out;
-  out.lineHeight = TTF_FontHeight(font);
+  TTF_Font* drawn = renderPx == out.px ? font : fonts.get(renderPx);
+  if (!font || !drawn) return out;
+  out.lineHeight = TTF_FontHeight(drawn);
   std::string buf;
+  // Lines are broken at the canvas's size, so they are the same at every window size.
   auto measure = [&](std::string_view s) {
     buf.assign(s);
     int w = 0, h = 0;
@@ -427,7 +930,8 @@ Painter::Laid Painter::layout(Fonts& fonts, const plat::Label& l, float width) {
   // Drawn in white and coloured at draw time, so a colour change costs nothing.
   const SDL_Color white{255, 255, 255, 255};
   for (const std::string& line : breakLines(out.text, width, measure))
-    out.lines.push_back(line.empty() ? nullptr : TTF_RenderUTF8_Blended(font, line.c_str(), white));
+    out.lines.push_back(line.empty() ? nullptr
+                                     : TTF_RenderUTF8_Blended(drawn, line.c_str(), white));
   return out;
 }
 
@@ -443,15 +947,23 @@ void Painter::buildText(Text& t, Laid laid) {
   t.text = std::move(laid.text);
   t.revision = laid.revision;
   t.px = laid.px;
+  t.renderPx = laid.renderPx;
   t.width = laid.width;
   t.lineHeight = laid.lineHeight;
+  const bool bake = !exact_ && software_;
   for (SDL_Surface* s : laid.lines) {
     Line out;
     if (s) {
-      out.tex = SDL_CreateTextureFromSurface(r_, s);
       out.w = s->w;
       out.h = s->h;
-      SDL_FreeSurface(s);
+      if (bake && s->format->format == kTextureFormat) {
+        out.tex = SDL_CreateTexture(r_, kTextureFormat, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+        if (out.tex) SDL_UpdateTexture(out.tex, nullptr, s->pixels, s->pitch);
+        out.original = s;
+      } else {
+        out.tex = SDL_CreateTextureFromSurface(r_, s);
+        SDL_FreeSurface(s);
+      }
       if (out.tex) SDL_SetTextureBlendMode(out.tex, SDL_BLENDMODE_BLEND);
     }
     t.lines.push_back(out);
@@ -461,10 +973,11 @@ void Painter::buildText(Text& t, Laid laid) {
 Painter::Text* Painter::text(const plat::Object& o) {
   const plat::Label& l = *o.label;
   Text& t = texts_[&o];
-  const int px = int(std::lround(l.size));
+  const int px = int(std::lround(l.size)), rpx = renderPx(l.size);
   auto same = [&](const auto& x) {
     // The text is compared too: a new scene may reuse an old object's address.
-    return x.revision == l.revision && x.px == px && x.width == o.rect.w && x.text == l.shown();
+    return x.revision == l.revision && x.px == px && x.renderPx == rpx && x.width == o.rect.w &&
+           x.text == l.shown();
   };
   if (t.used == 0 || !same(t)) {
     auto laid = laid_.find(&o);
@@ -472,7 +985,7 @@ Painter::Text* Painter::text(const plat::Object& o) {
       buildText(t, std::move(laid->second));
       laid_.erase(laid);
     } else {
-      buildText(t, layout(fonts_, l, o.rect.w));
+      buildText(t, layout(fonts_, l, o.rect.w, rpx));
     }
   }
   t.used = draws_;
@@ -486,13 +999,19 @@ void Painter::prepareText(const plat::Object* root) {
 #endif
   if (!root || laying_.valid()) return;
   // What to lay out is read here: the tree may change before the other thread gets to it.
-  std::vector<std::pair<const plat::Object*, std::pair<plat::Label, float>>> todo;
+  struct Todo {
+    const plat::Object* o;
+    plat::Label label;
+    float width;
+    int renderPx;
+  };
+  std::vector<Todo> todo;
   auto visit = [&](auto&& self, const plat::Object& o, float opacity) -> void {
     if (!o.active) return;
     if (o.group) opacity *= o.group->opacity;
     if (opacity <= 0) return;
     if (o.label && !o.label->shown().empty() && o.label->color.a > 0)
-      todo.push_back({&o, {*o.label, o.rect.w}});
+      todo.push_back({&o, *o.label, o.rect.w, renderPx(o.label->size)});
     for (const auto& c : o.children)
       self(self, *c, opacity);
   };
@@ -500,12 +1019,33 @@ void Painter::prepareText(const plat::Object* root) {
   try {
     laying_ = std::async(std::launch::async, [this, todo = std::move(todo)] {
       LaidMap out;
-      for (const auto& [o, label] : todo)
-        out.emplace(o, layout(fonts_, label.first, label.second));
+      for (const Todo& t : todo)
+        out.emplace(t.o, layout(fonts_, t.label, t.width, t.renderPx));
       return out;
     });
   } catch (const std::system_error&) {
     // no threads here: draw() lays the labels out itself
+  }
+}
+
+// Calls `f(line, dst)` for each line of the label as it is drawn, in output pixels.
+template <class F>
+static void eachLine(const plat::Label& l, const plat::Rect& r, float scale, float ox, float oy,
+                     const std::vector<Painter::LineBox>& lines, int lineHeight, F&& f) {
+  const float pitch = l.size * l.lineSpacing * scale;
+  const float blockH = pitch * float(lines.size() - 1) + float(lineHeight);
+  const float rw = r.w * scale, rh = r.h * scale;
+  float y = oy + r.y * scale;
+  if (l.valign == plat::VAlign::Middle) y += (rh - blockH) / 2;
+  if (l.valign == plat::VAlign::Bottom) y += rh - blockH;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    float x = ox + r.x * scale;
+    const float w = float(lines[i].w);
+    if (l.align == plat::Align::Center) x += (rw - w) / 2;
+    if (l.align == plat::Align::Right) x += rw - w;
+    // Whole pixels keep glyphs sharp on renderers that filter.
+    f(i, SDL_Rect{int(std::lround(x)), int(std::lround(y)), lines[i].w, lines[i].h});
+    y += pitch;
   }
 }
 
@@ -515,24 +1055,81 @@ void Painter::drawLabel(const plat::Object& o, float opacity, float shade) {
   if (alpha == 0 || l.shown().empty()) return;
   Text* t = text(o);
   if (t->lines.empty()) return;
-  const float pitch = l.size * l.lineSpacing;
-  const float blockH = pitch * float(t->lines.size() - 1) + float(t->lineHeight);
-  float y = o.rect.y;
-  if (l.valign == plat::VAlign::Middle) y += (o.rect.h - blockH) / 2;
-  if (l.valign == plat::VAlign::Bottom) y += o.rect.h - blockH;
-  for (const Line& line : t->lines) {
-    if (line.tex) {
-      float x = o.rect.x;
-      if (l.align == plat::Align::Center) x += (o.rect.w - float(line.w)) / 2;
-      if (l.align == plat::Align::Right) x += o.rect.w - float(line.w);
-      SDL_SetTextureColorMod(line.tex, byte(l.color.r * shade), byte(l.color.g * shade),
-                             byte(l.color.b * shade));
-      SDL_SetTextureAlphaMod(line.tex, alpha);
-      // Whole pixels keep glyphs sharp on renderers that filter.
-      SDL_Rect dst{int(std::lround(x)), int(std::lround(y)), line.w, line.h};
+  std::vector<LineBox> boxes;
+  for (const Line& line : t->lines)
+    boxes.push_back({line.w, line.h});
+  const float scale = exact_ ? 1.0f : box_.scale;
+  const float ox = exact_ ? 0.0f : box_.x, oy = exact_ ? 0.0f : box_.y;
+  const SDL_Color c{byte(l.color.r * shade), byte(l.color.g * shade), byte(l.color.b * shade),
+                    alpha};
+  eachLine(l, o.rect, scale, ox, oy, boxes, t->lineHeight, [&](std::size_t i, SDL_Rect dst) {
+    Line& line = t->lines[i];
+    if (!line.tex) return;
+    if (exact_) {
+      SDL_SetTextureColorMod(line.tex, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(line.tex, c.a);
       SDL_RenderCopy(r_, line.tex, nullptr, &dst);
+    } else {
+      copy(line.tex, line.original, line.baked, false, c, dst);
     }
-    y += pitch;
+  });
+}
+
+SDL_Rect Painter::labelArea(const plat::Object& o) {
+  SDL_Rect area = exact_ ? SDL_Rect{int(o.rect.x), int(o.rect.y), int(std::ceil(o.rect.w)),
+                                    int(std::ceil(o.rect.h))}
+                         : place(o.rect);
+  area = {area.x - 1, area.y - 1, area.w + 2, area.h + 2};
+  if (!o.label || o.label->shown().empty()) return area;
+  Text* t = text(o);
+  std::vector<LineBox> boxes;
+  for (const Line& line : t->lines)
+    boxes.push_back({line.w, line.h});
+  if (boxes.empty()) return area;
+  const float scale = exact_ ? 1.0f : box_.scale;
+  const float ox = exact_ ? 0.0f : box_.x, oy = exact_ ? 0.0f : box_.y;
+  eachLine(*o.label, o.rect, scale, ox, oy, boxes, t->lineHeight, [&](std::size_t, SDL_Rect dst) {
+    SDL_Rect both;
+    SDL_UnionRect(&area, &dst, &both);
+    area = both;
+  });
+  return area;
+}
+
+void Painter::sceneChanged(const plat::Object* root, const plat::Object* overlay) {
+  if (exact_) return;
+  // The old scene's pictures can no longer be drawn: all but those the new one shows go now,
+  // before its own are made, rather than after its first frame.
+  std::set<std::string> shown;
+  for (const Item& it : items(root, overlay)) {
+    const plat::Object& o = *it.o;
+    if (!o.picture) continue;
+    int w = 0, h = 0;
+    pictureSize(o.rect, w, h);
+    shown.insert(pictureKey(o.picture->asset, w, h));
+  }
+  next_.clear();
+  // The old scene's labels are gone with their objects.
+  for (auto& [o, t] : texts_)
+    freeText(t);
+  texts_.clear();
+  for (auto it = jobs_.begin(); it != jobs_.end();) {
+    if (it->second.ahead && !shown.count(it->first)) {
+      auto gone = it++;
+      drop(gone);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = pics_.begin(); it != pics_.end();) {
+    if (shown.count(it->first)) {
+      ++it;
+      continue;
+    }
+    if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+    if (it->second.original) SDL_FreeSurface(it->second.original);
+    picBytes_ -= it->second.bytes;
+    it = pics_.erase(it);
   }
 }
 
@@ -545,17 +1142,47 @@ void Painter::trim() {
       ++it;
     }
   }
-  // Pictures not drawn this time go, oldest first, once they take more than the budget.
-  while (picBytes_ > kPictureBudget) {
-    auto oldest = pics_.end();
-    for (auto it = pics_.begin(); it != pics_.end(); ++it)
-      if (it->second.used < draws_ &&
-          (oldest == pics_.end() || it->second.used < oldest->second.used))
-        oldest = it;
-    if (oldest == pics_.end()) break;
-    if (oldest->second.tex) SDL_DestroyTexture(oldest->second.tex);
-    picBytes_ -= oldest->second.bytes;
-    pics_.erase(oldest);
+  auto release = [&](std::map<std::string, Pic>::iterator it) {
+    if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+    if (it->second.original) SDL_FreeSurface(it->second.original);
+    picBytes_ -= it->second.bytes;
+    pics_.erase(it);
+  };
+  if (exact_) {
+    // Pictures not drawn this time go, oldest first, once they take more than the budget.
+    while (picBytes_ > kPictureBudget) {
+      auto oldest = pics_.end();
+      for (auto it = pics_.begin(); it != pics_.end(); ++it)
+        if (it->second.used < draws_ &&
+            (oldest == pics_.end() || it->second.used < oldest->second.used))
+          oldest = it;
+      if (oldest == pics_.end()) break;
+      release(oldest);
+    }
+    return;
+  }
+  // Textures for what is shown and what comes next; of the rest only a few small ones, the
+  // latest used first. Each picture let go is still kept packed.
+  std::vector<std::map<std::string, Pic>::iterator> unused;
+  for (auto it = pics_.begin(); it != pics_.end(); ++it)
+    if (it->second.used < draws_ && std::find(next_.begin(), next_.end(), it->first) == next_.end())
+      unused.push_back(it);
+  std::sort(unused.begin(), unused.end(),
+            [](const auto& a, const auto& b) { return a->second.used > b->second.used; });
+  std::size_t small = 0;
+  for (auto it : unused) {
+    if (it->second.bytes <= kSmallPicture && small + it->second.bytes <= kSmallBudget) {
+      small += it->second.bytes;
+      continue;
+    }
+    release(it);
+  }
+  while (packedBytes_ > kPackedBudget) {
+    auto oldest = packed_.begin();
+    for (auto it = packed_.begin(); it != packed_.end(); ++it)
+      if (it->second.used < oldest->second.used) oldest = it;
+    packedBytes_ -= oldest->second.packed->size();
+    packed_.erase(oldest);
   }
 }
 

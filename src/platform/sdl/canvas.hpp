@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "platform/object.hpp"
 #include "platform/sdl/picture_cache.hpp"
+#include "platform/sdl/workers.hpp"
 
 namespace sdlfront {
 
@@ -64,6 +66,9 @@ struct Letterbox {
 };
 Letterbox fitCanvas(int w, int h);
 
+// A picture being made, read from where it is kept, or unpacked, off the frame.
+class PictureMaker;
+
 class Painter {
  public:
   Painter(SDL_Renderer* renderer, std::string assets, Fonts& fonts, LogFn log);
@@ -71,11 +76,31 @@ class Painter {
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
 
-  // Draws the tree over black into the renderer's current target, a 1080 x 1920 canvas, and the
-  // overlay tree above it.
-  void draw(const plat::Object* root, const plat::Object* overlay = nullptr);
-  // Starts loading, on other threads, the pictures the tree shows now; draw() picks them up.
-  // With a cache, these pictures are taken from it and kept in it.
+  // Until told otherwise the painter draws the 1080 x 1920 canvas exactly as screenshots show it,
+  // waiting for any picture it lacks. In a window it draws the canvas at the size it is shown,
+  // letterboxed in an output of `w` x `h`, with pictures made at that size; it never waits for
+  // one (see ready()). `software`: the renderer blends on the CPU, where colour and opacity are
+  // put into the pixels of the textures that need them rather than left to its slow blitter.
+  void showAt(int w, int h, bool software);
+  void showCanvas();
+  bool exact() const { return exact_; }
+  // The canvas in output pixels.
+  SDL_Rect canvasArea() const;
+
+  enum class Readiness { Ready, Provisional, Waiting };
+  // In a window: whether every picture the tree shows now can be drawn (Provisional: some only
+  // from a copy made at another size, after a resize); starts making those it lacks. Pictures
+  // made are turned into textures here, unless `take` is false (then only asked about).
+  Readiness ready(const plat::Object* root, const plat::Object* overlay = nullptr,
+                  bool take = true);
+  // Draws the tree over black into the renderer's current target, and the overlay tree above it.
+  // With `clip`, only that part of the output is drawn again (the rest is left as it was).
+  void draw(const plat::Object* root, const plat::Object* overlay = nullptr,
+            const SDL_Rect* clip = nullptr);
+  // Where the label of `o` is drawn, in output pixels: its box and any line that overflows it.
+  SDL_Rect labelArea(const plat::Object& o);
+  // Starts making, on other threads, the pictures the tree shows now; draw() and ready() pick
+  // them up. With a cache, these pictures are taken from it and kept in it.
   void prefetch(const plat::Object* root, const PictureCache* cache = nullptr);
   // Starts making, on other threads, the next hidden pictures after the top full-canvas picture
   // shown now (the pages to come), so that turning to them does not hold up a frame. Drops
@@ -83,6 +108,16 @@ class Painter {
   void lookAhead(const plat::Object* root);
   // What lookAhead() last took to come next, first first, as "asset@WxH".
   const std::vector<std::string>& comingNext() const { return next_; }
+  // A new scene: lets go of the textures of the old one's pictures and labels, and of work made
+  // ahead for it, before the new one's pictures are made.
+  void sceneChanged(const plat::Object* root, const plat::Object* overlay = nullptr);
+  // Where there are no threads: makes pictures for about `seconds`, a slice at a time.
+  void idle(double seconds);
+  // Whether pictures are still being made, or made and not yet textures.
+  bool busy() const;
+  // In a window: turns one picture made into a texture; false when there was none. Called in a
+  // step that draws no frame, so that no frame pays for it.
+  bool settle();
   // Lays out, on another thread, the labels the tree shows now; the next draw() waits for it.
   // Nothing else may use the fonts until then.
   void prepareText(const plat::Object* root);
@@ -90,30 +125,43 @@ class Painter {
   const std::set<std::string>& cacheEntries() const { return cacheEntries_; }
   // Until then the painter only prefetches.
   void useRenderer(SDL_Renderer* r) { r_ = r; }
+  // Bytes of picture textures held, and of pictures kept packed in memory.
+  std::size_t textureBytes() const { return picBytes_; }
+  std::size_t packedBytes() const { return packedBytes_; }
+
+ public:
+  struct LineBox {
+    int w = 0, h = 0;
+  };
 
  private:
   struct Pic {
     SDL_Texture* tex = nullptr;
+    std::string asset;
     std::size_t bytes = 0;
     std::uint64_t used = 0;
     bool opaque = false;
+    int w = 0, h = 0;
+    SDL_Surface* original = nullptr;  // the pixels before colour and opacity were put in
+    Uint32 baked = 0xFFFFFFFFu;       // the colour and opacity in the texture's pixels
   };
-  struct Loaded {
-    SDL_Surface* surface = nullptr;
-    std::string error;
-    bool opaque = false;  // then the surface has no alpha channel
-    std::string entry;    // where it is kept between launches
-    std::string note;     // something to log that did not stop it
+  struct Job {
+    std::string asset;
+    std::shared_ptr<PictureMaker> maker;
+    std::shared_ptr<Workers::Task> task;
+    bool ahead = false;
   };
   struct Line {
     SDL_Texture* tex = nullptr;
+    SDL_Surface* original = nullptr;  // white, for colour and opacity put into the pixels
+    Uint32 baked = 0xFFFFFFFFu;
     int w = 0, h = 0;
   };
   // A label's lines drawn into surfaces, not yet textures: work that needs no renderer.
   struct Laid {
     std::string text;
     unsigned revision = 0;
-    int px = 0;
+    int px = 0, renderPx = 0;
     float width = 0;
     int lineHeight = 0;
     std::vector<SDL_Surface*> lines;  // null for an empty line
@@ -122,25 +170,44 @@ class Painter {
   struct Text {
     std::string text;
     unsigned revision = 0;
-    int px = 0;
+    int px = 0, renderPx = 0;
     float width = 0;
     std::vector<Line> lines;
     int lineHeight = 0;
     std::uint64_t used = 0;
   };
+  struct Item {
+    const plat::Object* o;
+    float opacity;
+    float shade;  // below 1 for a pressed button
+  };
+  struct Kept {
+    std::shared_ptr<const Packed> packed;
+    std::uint64_t used = 0;
+  };
 
-  void visit(const plat::Object& o, float opacity, float shade);
+  std::vector<Item> items(const plat::Object* root, const plat::Object* overlay = nullptr) const;
+  // The first item drawn: the top picture below `below` that hides everything under it (then
+  // `found` says so), else 0.
+  std::size_t firstSeen(const std::vector<Item>& items, std::size_t below = SIZE_MAX,
+                        bool* found = nullptr) const;
+  SDL_Rect place(const plat::Rect& r) const;
+  void pictureSize(const plat::Rect& r, int& w, int& h) const;
   void drawPicture(const plat::Object& o, float opacity, float shade);
   void drawLabel(const plat::Object& o, float opacity, float shade);
+  void copy(SDL_Texture* tex, SDL_Surface*& original, Uint32& baked, bool opaque, SDL_Color c,
+            const SDL_Rect& dst);
   Pic* picture(const std::string& asset, int w, int h);
-  static Loaded loadPicture(const std::string& file, int w, int h,
-                            const PictureCache* cache = nullptr);
-  // Loads on another thread into pending_; false when no thread can be had.
-  bool startLoading(std::string key, const std::string& file, int w, int h,
-                    const PictureCache* cache);
+  Pic* anySize(const std::string& asset);
+  Pic* upload(const std::string& key, const std::string& asset, Job& job);
+  void start(const std::string& key, const std::string& asset, int w, int h,
+             const PictureCache* cache, bool ahead);
+  void drop(std::map<std::string, Job>::iterator it);
+  void keepPacked(const std::string& key, std::shared_ptr<const Packed> p);
   static std::string pictureKey(const std::string& asset, int w, int h);
   Text* text(const plat::Object& o);
-  static Laid layout(Fonts& fonts, const plat::Label& l, float width);
+  int renderPx(float size) const;
+  static Laid layout(Fonts& fonts, const plat::Label& l, float width, int renderPx);
   static void freeLaid(LaidMap& m);
   void buildText(Text& t, Laid laid);
   void freeText(Text& t);
@@ -151,17 +218,19 @@ class Painter {
   std::string assets_;
   Fonts& fonts_;
   LogFn log_;
+  bool exact_ = true, software_ = true;
+  Letterbox box_;
+  std::unique_ptr<Workers> workers_;
   std::map<std::string, Pic> pics_;
-  std::map<std::string, std::future<Loaded>> pending_;
-  std::set<std::string> ahead_;               // keys in pending_ that lookAhead() started
-  std::vector<std::future<Loaded>> dropped_;  // freed once they are done
+  std::map<std::string, Job> jobs_;
+  std::map<std::string, Kept> packed_;
   std::vector<std::string> next_;
   std::map<const plat::Object*, Text> texts_;
   std::future<LaidMap> laying_;
   LaidMap laid_;
   std::set<std::string> badFiles_;
   std::set<std::string> cacheEntries_;
-  std::size_t picBytes_ = 0;
+  std::size_t picBytes_ = 0, packedBytes_ = 0;
   std::uint64_t draws_ = 0;
 };
 

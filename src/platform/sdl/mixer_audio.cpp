@@ -8,7 +8,15 @@
 
 namespace sdlfront {
 
-MixerAudio::MixerAudio(LogFn log) : log_(std::move(log)) {
+MixerAudio::MixerAudio(LogFn log, bool later) : log_(std::move(log)) {
+  if (!later) open();
+}
+
+void MixerAudio::open() {
+  if (tried_) return;
+  tried_ = true;
+  auto early = std::move(early_);
+  early_.clear();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (log_) log_(std::string("no sound: ") + SDL_GetError() + "; the game goes on silently");
     return;
@@ -22,6 +30,8 @@ MixerAudio::MixerAudio(LogFn log) : log_(std::move(log)) {
   }
   channels_ = Mix_AllocateChannels(16);
   open_ = true;
+  for (auto& [s, file] : early)
+    if (s->playing) play(*s, file, 0);
 }
 
 MixerAudio::~MixerAudio() {
@@ -46,6 +56,7 @@ Mix_Chunk* MixerAudio::chunk(const std::string& file) {
 void MixerAudio::play(plat::Sound& s, const std::string& file, double clock) {
   if (!open_) {
     silent_.play(s, file, clock);
+    if (!tried_) early_.emplace_back(&s, file);
     return;
   }
   s.playing = true;
@@ -87,6 +98,7 @@ bool MixerAudio::isPlaying(const plat::Sound& s, double clock) {
 }
 
 void MixerAudio::stopAll() {
+  early_.clear();  // their sources go with the scene
   if (!open_) return;
   Mix_HaltChannel(-1);
   // The sources that held the channels are gone with their scene.

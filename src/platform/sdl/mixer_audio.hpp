@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/audio.hpp"
 #include "platform/sdl/canvas.hpp"
@@ -15,7 +17,10 @@ namespace sdlfront {
 
 class MixerAudio final : public plat::Audio {
  public:
-  explicit MixerAudio(LogFn log);
+  // Opens the device now, or with `later`, once open() is called: what plays before then plays
+  // from that moment (the window opens the device after its first frame, which it would delay).
+  explicit MixerAudio(LogFn log, bool later = false);
+  void open();
   ~MixerAudio() override;
   MixerAudio(const MixerAudio&) = delete;
   MixerAudio& operator=(const MixerAudio&) = delete;
@@ -34,7 +39,8 @@ class MixerAudio final : public plat::Audio {
   Mix_Chunk* chunk(const std::string& file);
 
   LogFn log_;
-  bool open_ = false;
+  bool open_ = false, tried_ = false;
+  std::vector<std::pair<plat::Sound*, std::string>> early_;  // played before the device opened
   plat::SilentAudio silent_;
   std::map<std::string, Mix_Chunk*> chunks_;  // null for files that failed, so they fail once
   int nextChannel_ = 0;

@@ -2,7 +2,9 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,16 +23,19 @@ namespace fs = std::filesystem;
 namespace sdlfront {
 namespace {
 
-// Raised whenever the way pictures are drawn changes, so that no entry of an older game is used.
-constexpr std::uint32_t kVersion = 1;
+// Raised whenever the way pictures are drawn or kept changes, so that no entry of an older game
+// is used.
+constexpr std::uint32_t kVersion = 2;
 constexpr std::array<char, 8> kMagic = {'o', 'm', 'p', 'i', 'x', 'e', 'l', 's'};
 constexpr const char* kSuffix = ".px";
+constexpr std::size_t kMaxPixels = 4096u * 4096u;
 
 struct Header {
   std::array<char, 8> magic;
-  std::uint32_t version, w, h, format, opaque, reserved;
+  std::uint32_t version, w, h, format, opaque, bytes;
+  std::uint32_t checksumLow, checksumHigh;
 };
-static_assert(sizeof(Header) == 32);
+static_assert(sizeof(Header) == 40);
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -54,7 +59,176 @@ bool readAll(const std::string& file, std::vector<char>& out) {
   return std::fread(out.data(), 1, out.size(), f.get()) == out.size();
 }
 
+const Uint32* row(SDL_Surface* s, int y) {
+  return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                         std::ptrdiff_t(y) * s->pitch);
+}
+
+// The byte stream: each pixel as one of a few short codes against the pixel before it (the same
+// again, one of 64 seen lately, a small step per channel, or spelt out). Flat colours and the
+// gradients the pictures are drawn with shrink to a few percent of their pixels.
+constexpr std::uint8_t kIndex = 0x00, kDiff = 0x40, kLuma = 0x80, kRun = 0xC0, kRgb = 0xFE,
+                       kFull = 0xFF;
+constexpr int kMaxRun = 62;
+
+struct Px {
+  std::uint8_t a, r, g, b;
+};
+Px split(Uint32 v) {
+  return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
+}
+Uint32 join(Px p) {
+  return (Uint32(p.a) << 24) | (Uint32(p.r) << 16) | (Uint32(p.g) << 8) | Uint32(p.b);
+}
+unsigned slot(Px p) {
+  return (unsigned(p.r) * 3 + unsigned(p.g) * 5 + unsigned(p.b) * 7 + unsigned(p.a) * 11) % 64;
+}
+
 }  // namespace
+
+std::uint64_t pixelChecksum(SDL_Surface* s) {
+  // Two lanes, so that the multiplications do not wait on each other.
+  std::uint64_t h0 = 1469598103934665603ull, h1 = 0x9e3779b97f4a7c15ull;
+  for (int y = 0; y < s->h; ++y) {
+    const Uint32* p = row(s, y);
+    int x = 0;
+    for (; x + 1 < s->w; x += 2) {
+      h0 = (h0 ^ p[x]) * 1099511628211ull;
+      h1 = (h1 ^ p[x + 1]) * 0x100000001b3ull;
+    }
+    if (x < s->w) h0 = (h0 ^ p[x]) * 1099511628211ull;
+  }
+  return h0 ^ (h1 * 31) ^ (std::uint64_t(s->w) << 32) ^ std::uint64_t(s->h);
+}
+
+bool pack(SDL_Surface* s, bool opaque, Packed& out) {
+  if (!s || s->format->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0) return false;
+  out.w = s->w;
+  out.h = s->h;
+  out.format = s->format->format;
+  out.opaque = opaque;
+  out.checksum = pixelChecksum(s);
+  std::vector<std::uint8_t>& b = out.bytes;
+  b.clear();
+  b.reserve(std::size_t(s->w) * std::size_t(s->h) / 8 + 64);
+  std::array<Uint32, 64> seen{};
+  Uint32 prev = 0xFF000000u;
+  int run = 0;
+  for (int y = 0; y < s->h; ++y) {
+    const Uint32* p = row(s, y);
+    for (int x = 0; x < s->w; ++x) {
+      const Uint32 v = p[x];
+      if (v == prev) {
+        if (++run == kMaxRun) {
+          b.push_back(std::uint8_t(kRun | (run - 1)));
+          run = 0;
+        }
+        continue;
+      }
+      if (run) {
+        b.push_back(std::uint8_t(kRun | (run - 1)));
+        run = 0;
+      }
+      const Px c = split(v), q = split(prev);
+      const unsigned i = slot(c);
+      prev = v;
+      if (seen[i] == v) {
+        b.push_back(std::uint8_t(kIndex | i));
+        continue;
+      }
+      seen[i] = v;
+      if (c.a != q.a) {
+        b.insert(b.end(), {kFull, c.r, c.g, c.b, c.a});
+        continue;
+      }
+      const int dr = std::int8_t(std::uint8_t(c.r - q.r)),
+                dg = std::int8_t(std::uint8_t(c.g - q.g)),
+                db = std::int8_t(std::uint8_t(c.b - q.b));
+      const int rg = dr - dg, bg = db - dg;
+      if (dr >= -2 && dr <= 1 && dg >= -2 && dg <= 1 && db >= -2 && db <= 1) {
+        b.push_back(std::uint8_t(kDiff | ((dr + 2) << 4) | ((dg + 2) << 2) | (db + 2)));
+      } else if (dg >= -32 && dg <= 31 && rg >= -8 && rg <= 7 && bg >= -8 && bg <= 7) {
+        b.push_back(std::uint8_t(kLuma | (dg + 32)));
+        b.push_back(std::uint8_t(((rg + 8) << 4) | (bg + 8)));
+      } else {
+        b.insert(b.end(), {kRgb, c.r, c.g, c.b});
+      }
+    }
+  }
+  if (run) b.push_back(std::uint8_t(kRun | (run - 1)));
+  return true;
+}
+
+SDL_Surface* unpack(const Packed& p) {
+  if (p.w <= 0 || p.h <= 0 || std::size_t(p.w) * std::size_t(p.h) > kMaxPixels) return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, p.w, p.h, 32, p.format);
+  if (!s) return nullptr;
+  const std::uint8_t* in = p.bytes.data();
+  const std::uint8_t* end = in + p.bytes.size();
+  std::array<Uint32, 64> seen{};
+  Uint32 prev = 0xFF000000u;
+  int run = 0;
+  bool ok = true;
+  for (int y = 0; ok && y < p.h; ++y) {
+    auto* out =
+        reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch);
+    for (int x = 0; x < p.w; ++x) {
+      if (run > 0) {
+        --run;
+        out[x] = prev;
+        continue;
+      }
+      if (in == end) {
+        ok = false;
+        break;
+      }
+      const std::uint8_t op = *in++;
+      Px c = split(prev);
+      if (op == kRgb || op == kFull) {
+        const std::ptrdiff_t need = op == kRgb ? 3 : 4;
+        if (end - in < need) {
+          ok = false;
+          break;
+        }
+        c.r = in[0];
+        c.g = in[1];
+        c.b = in[2];
+        if (op == kFull) c.a = in[3];
+        in += need;
+      } else if ((op & 0xC0) == kIndex) {
+        prev = seen[op];
+        out[x] = prev;
+        continue;
+      } else if ((op & 0xC0) == kDiff) {
+        c.r = std::uint8_t(c.r + ((op >> 4) & 3) - 2);
+        c.g = std::uint8_t(c.g + ((op >> 2) & 3) - 2);
+        c.b = std::uint8_t(c.b + (op & 3) - 2);
+      } else if ((op & 0xC0) == kLuma) {
+        if (in == end) {
+          ok = false;
+          break;
+        }
+        const int dg = (op & 0x3F) - 32, second = *in++;
+        c.r = std::uint8_t(c.r + dg + ((second >> 4) - 8));
+        c.g = std::uint8_t(c.g + dg);
+        c.b = std::uint8_t(c.b + dg + ((second & 15) - 8));
+      } else {  // a run of the pixel before
+        run = op & 0x3F;
+        out[x] = prev;
+        continue;
+      }
+      prev = join(c);
+      seen[slot(c)] = prev;
+      out[x] = prev;
+    }
+  }
+  // Every byte used and no run left over, and the pixels they give are the ones kept.
+  if (!ok || in != end || run != 0 || pixelChecksum(s) != p.checksum) {
+    SDL_FreeSurface(s);
+    return nullptr;
+  }
+  return s;
+}
 
 std::string PictureCache::defaultFolder() {
   if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/')
@@ -64,7 +238,8 @@ std::string PictureCache::defaultFolder() {
   return {};
 }
 
-PictureCache::Entry PictureCache::entryFor(const std::string& file, int w, int h) const {
+PictureCache::Entry PictureCache::entryFor(const std::string& file, int w, int h,
+                                           std::uint32_t variant) const {
   std::vector<char> bytes;
   if (folder_.empty() || w <= 0 || h <= 0 || !readAll(file, bytes)) return {};
   SDL_version img;
@@ -72,7 +247,8 @@ PictureCache::Entry PictureCache::entryFor(const std::string& file, int w, int h
   const SDL_version* linked = IMG_Linked_Version();
   std::uint32_t parts[] = {
       kVersion,      std::uint32_t(w), std::uint32_t(h),         linked->major,
-      linked->minor, linked->patch,    std::uint32_t(img.major), std::uint32_t(img.minor)};
+      linked->minor, linked->patch,    std::uint32_t(img.major), std::uint32_t(img.minor),
+      variant};
   std::uint64_t hash = fnv(1469598103934665603ull, parts, sizeof parts);
   hash = fnv(hash, bytes.data(), bytes.size());
   char name[64];
@@ -101,24 +277,27 @@ SDL_Surface* PictureCache::read(const Entry& e, int w, int h, bool& opaque, std:
   if (hd.w != std::uint32_t(w) || hd.h != std::uint32_t(h) ||
       (hd.format != kTextureFormat && hd.format != kCanvasFormat) || hd.opaque > 1)
     return damaged("has the wrong size or layout");
-  const std::size_t row = std::size_t(w) * 4;
-  if (size != sizeof hd + row * std::size_t(h)) return damaged("is cut short or too long");
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, hd.format);
-  if (!s) return nullptr;
-  bool ok = true;
-  for (int y = 0; ok && y < h; ++y)
-    ok = std::fread(static_cast<Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch, 1, row,
-                    f.get()) == row;
-  if (!ok) {
-    SDL_FreeSurface(s);
+  if (size != sizeof hd + hd.bytes) return damaged("is cut short or too long");
+  Packed p;
+  p.w = w;
+  p.h = h;
+  p.format = hd.format;
+  p.opaque = hd.opaque == 1;
+  p.checksum = (std::uint64_t(hd.checksumHigh) << 32) | hd.checksumLow;
+  p.bytes.resize(hd.bytes);
+  if (std::fread(p.bytes.data(), 1, p.bytes.size(), f.get()) != p.bytes.size())
     return damaged("cannot be read");
-  }
-  opaque = hd.opaque == 1;
+  SDL_Surface* s = unpack(p);
+  if (!s) return damaged("does not match its checksum");
+  f.reset();
+  fs::last_write_time(e.path, fs::file_time_type::clock::now(), ec);  // used now: kept longest
+  opaque = p.opaque;
   return s;
 }
 
 void PictureCache::write(const Entry& e, SDL_Surface* s, bool opaque) {
-  if (e.path.empty() || !s || s->format->BytesPerPixel != 4) return;
+  Packed p;
+  if (e.path.empty() || !pack(s, opaque, p) || p.size() > 0xFFFFFFFFu) return;
   std::error_code ec;
   fs::create_directories(fs::path(e.path).parent_path(), ec);
   // Written aside and renamed, so a reader never sees half an entry.
@@ -129,14 +308,17 @@ void PictureCache::write(const Entry& e, SDL_Surface* s, bool opaque) {
   {
     File f(std::fopen(tmp.c_str(), "wb"));
     if (f) {
-      Header hd{
-          kMagic,           kVersion, std::uint32_t(s->w), std::uint32_t(s->h), s->format->format,
-          opaque ? 1u : 0u, 0};
-      ok = std::fwrite(&hd, sizeof hd, 1, f.get()) == 1;
-      const std::size_t row = std::size_t(s->w) * 4;
-      for (int y = 0; ok && y < s->h; ++y)
-        ok = std::fwrite(static_cast<const Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch, 1,
-                         row, f.get()) == row;
+      Header hd{kMagic,
+                kVersion,
+                std::uint32_t(s->w),
+                std::uint32_t(s->h),
+                s->format->format,
+                opaque ? 1u : 0u,
+                std::uint32_t(p.size()),
+                std::uint32_t(p.checksum),
+                std::uint32_t(p.checksum >> 32)};
+      ok = std::fwrite(&hd, sizeof hd, 1, f.get()) == 1 &&
+           std::fwrite(p.bytes.data(), 1, p.size(), f.get()) == p.size();
       ok = std::fclose(f.release()) == 0 && ok;
     }
   }
@@ -144,19 +326,37 @@ void PictureCache::write(const Entry& e, SDL_Surface* s, bool opaque) {
   if (!ok || ec) fs::remove(tmp, ec);
 }
 
-void PictureCache::keepOnly(const std::set<std::string>& paths) const {
+void PictureCache::trim(std::uintmax_t budget) const {
   if (folder_.empty()) return;
+  struct Kept {
+    fs::file_time_type used;
+    std::uintmax_t size;
+    fs::path path;
+  };
+  std::vector<Kept> kept;
+  std::uintmax_t total = 0;
   std::error_code ec;
   for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& p = it->path();
     const std::string name = p.filename().string();
-    // Only what this cache wrote: its entries, and the leftovers of a write cut off.
-    const bool ours = (p.extension() == kSuffix) ||
-                      (p.extension() == ".tmp" && name.find(kSuffix) != std::string::npos);
-    if (ours && !paths.count(p.string())) {
-      std::error_code rm;
-      fs::remove(p, rm);
+    std::error_code one;
+    if (p.extension() == ".tmp" && name.find(kSuffix) != std::string::npos) {
+      // A write cut off long enough ago that no other launch is still busy with it.
+      auto t = fs::last_write_time(p, one);
+      if (!one && fs::file_time_type::clock::now() - t > std::chrono::minutes(10))
+        fs::remove(p, one);
+    } else if (p.extension() == kSuffix) {
+      Kept k{fs::last_write_time(p, one), fs::file_size(p, one), p};
+      if (one) continue;
+      total += k.size;
+      kept.push_back(std::move(k));
     }
+  }
+  std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.used < b.used; });
+  for (const Kept& k : kept) {
+    if (total <= budget) break;
+    std::error_code rm;
+    if (fs::remove(k.path, rm)) total -= k.size;
   }
 }
 

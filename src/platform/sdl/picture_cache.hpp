@@ -1,13 +1,32 @@
-// The pictures of the first frame kept as plain pixels between launches: rasterising the start
-// menu's full-screen SVG takes longer than everything else the window does before it shows.
+// Pictures kept as compressed pixels: on disk between launches (the first screen of every scene,
+// so that no scene waits for its SVGs to be rasterised again), and in memory for the pictures
+// that were shown and let go (the start menu comes back after every chapter).
 #pragma once
 
 #include <SDL.h>
 
-#include <set>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sdlfront {
+
+// The pixels of a 32-bit surface, compressed without loss, with a checksum of the pixels.
+struct Packed {
+  int w = 0, h = 0;
+  Uint32 format = 0;
+  bool opaque = false;
+  std::uint64_t checksum = 0;
+  std::vector<std::uint8_t> bytes;
+  std::size_t size() const { return bytes.size(); }
+};
+// Null when the surface is not 32 bits a pixel.
+bool pack(SDL_Surface* s, bool opaque, Packed& out);
+// Null when the bytes do not decode to exactly w x h pixels or the pixels do not match the
+// checksum.
+SDL_Surface* unpack(const Packed& p);
+// A checksum of the rows of a 32-bit surface.
+std::uint64_t pixelChecksum(SDL_Surface* s);
 
 class PictureCache {
  public:
@@ -15,20 +34,25 @@ class PictureCache {
   explicit PictureCache(std::string folder) : folder_(std::move(folder)) {}
   // `$XDG_CACHE_HOME/onemore/pictures`, else `~/.cache/onemore/pictures`; empty without either.
   static std::string defaultFolder();
+  // What the folder may hold; the entries used longest ago go first.
+  static constexpr std::uintmax_t kBudget = 48u << 20;
 
   struct Entry {
     std::string path;  // empty: the picture cannot be kept
   };
   // Where `file` drawn at w x h is kept: named after a hash of its bytes, so an edited picture
-  // is never shown from an old entry.
-  Entry entryFor(const std::string& file, int w, int h) const;
-  // The kept pixels, or null when there are none. A damaged entry is removed and `problem` says
-  // so; the caller draws the picture again.
+  // is never shown from an old entry. Pictures made one way (`variant`) are kept apart from
+  // those made another.
+  Entry entryFor(const std::string& file, int w, int h, std::uint32_t variant = 0) const;
+  // The kept pixels, or null when there are none. A damaged entry (a wrong header, a cut or
+  // garbled payload, pixels that do not match their checksum) is removed and `problem` says
+  // so; the caller draws the picture again. A kept entry read is marked as used now.
   static SDL_Surface* read(const Entry& e, int w, int h, bool& opaque, std::string& problem);
-  // Best effort: a full disk or a read-only folder only costs the next launch its time.
+  // Best effort: a full disk or a read-only folder only costs a later scene its time.
   static void write(const Entry& e, SDL_Surface* s, bool opaque);
-  // Removes every entry but these, so the folder holds one launch's pictures and no more.
-  void keepOnly(const std::set<std::string>& paths) const;
+  // Removes the entries used longest ago until the folder holds at most `budget` bytes, and the
+  // leftovers of writes that were cut off. Files that are not entries are left alone.
+  void trim(std::uintmax_t budget = kBudget) const;
 
  private:
   std::string folder_;

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sdl/workers.hpp"
+
 namespace sdlfront {
 namespace {
 
@@ -114,39 +116,57 @@ std::string num(double v) {
 
 }  // namespace
 
-SDL_Surface* loadSvg(const std::string& file, int w, int h, int threads) {
-  std::string text;
-  if (!readFile(file, text)) {
+SvgRaster::~SvgRaster() {
+  for (SDL_Surface* p : parts_)
+    if (p) SDL_FreeSurface(p);
+  if (out_) SDL_FreeSurface(out_);
+}
+
+std::unique_ptr<SvgRaster> SvgRaster::open(const std::string& file, int w, int h, int bands,
+                                           Uint32 format) {
+  std::unique_ptr<SvgRaster> r(new SvgRaster);
+  if (!readFile(file, r->text_)) {
     IMG_SetError("cannot read %s: %s", file.c_str(), SDL_GetError());
     return nullptr;
   }
-  if (threads <= 0) threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  if (!kThreads) threads = 1;
-
   // SDL_image keeps a little memory when asked to read something that is no SVG at all.
-  if (text.find("<svg") == std::string::npos) {
+  if (r->text_.find("<svg") == std::string::npos) {
     IMG_SetError("%s is not an SVG picture", file.c_str());
     return nullptr;
   }
+  r->w_ = w;
+  r->h_ = h;
+  r->plan(bands);
+  r->parts_.assign(1, nullptr);
+  if (!r->top_.empty()) {
+    const Uint32 layout =
+        format == SDL_PIXELFORMAT_ARGB8888 ? format : Uint32(SDL_PIXELFORMAT_RGBA32);
+    r->out_ = SDL_CreateRGBSurfaceWithFormat(0, r->rw_, r->rh_, 32, layout);
+    r->done_.assign(std::size_t(r->count()), 0);
+  }
+  return r;
+}
+
+void SvgRaster::plan(int wanted) {
+  const std::string& text = text_;
   std::size_t tagBegin = 0, tagEnd = 0;
   auto attrs = rootAttrs(text, tagBegin, tagEnd);
-  if (!attrs || threads == 1 || w <= 0 || h <= 0 || !onlyOffsetPercentages(text))
-    return whole(text, w, h);
+  if (!attrs || wanted < 2 || w_ <= 0 || h_ <= 0 || !onlyOffsetPercentages(text)) return;
   std::optional<double> iw, ih;
   double vb[4] = {0, 0, 0, 0};
   bool haveViewBox = false;
   for (const Attr& a : *attrs) {
     if (a.name == "width") iw = userLength(a.value);
     if (a.name == "height") ih = userLength(a.value);
-    if (a.name == "preserveAspectRatio") return whole(text, w, h);
+    if (a.name == "preserveAspectRatio") return;
     if (a.name == "viewBox") {
       std::string v = a.value;
       std::replace(v.begin(), v.end(), ',', ' ');
       haveViewBox = std::sscanf(v.c_str(), "%lf %lf %lf %lf", &vb[0], &vb[1], &vb[2], &vb[3]) == 4;
-      if (!haveViewBox || vb[2] <= 0 || vb[3] <= 0) return whole(text, w, h);
+      if (!haveViewBox || vb[2] <= 0 || vb[3] <= 0) return;
     }
   }
-  if (!haveViewBox && (!iw || !ih)) return whole(text, w, h);
+  if (!haveViewBox && (!iw || !ih)) return;
   if (!iw) iw = vb[2];
   if (!ih) ih = vb[3];
   if (!haveViewBox) {
@@ -155,53 +175,115 @@ SDL_Surface* loadSvg(const std::string& file, int w, int h, int threads) {
   }
   // The view box must map onto the picture with one scale, or bands would not line up.
   const double ky = vb[3] / *ih;
-  if (std::abs(vb[2] / *iw - ky) > 1e-6 * ky) return whole(text, w, h);
+  if (std::abs(vb[2] / *iw - ky) > 1e-6 * ky) return;
 
   // The scale and size SDL_image itself would pick, in its float arithmetic, so that the bands
   // come out as the one-piece picture would.
-  const float sf = std::min(float(w) / float(*iw), float(h) / float(*ih));
-  const double s = sf;
-  const int rw = std::max(1, int(std::ceil(float(*iw) * sf)));
-  const int rh = std::max(1, int(std::ceil(float(*ih) * sf)));
-  const double bandW = rw / s;  // asked for at rw pixels wide, a band is drawn at scale s
-  // More bands than threads: the busy parts of a picture are spread over all of them.
-  const int bands = std::min(threads * 3, rh / kMinBandRows);
-  if (long(rw) * rh < kBandedFrom || bands < 2) return whole(text, w, h);
+  const float sf = std::min(float(w_) / float(*iw), float(h_) / float(*ih));
+  s_ = sf;
+  rw_ = std::max(1, int(std::ceil(float(*iw) * sf)));
+  rh_ = std::max(1, int(std::ceil(float(*ih) * sf)));
+  bandW_ = rw_ / s_;  // asked for at rw pixels wide, a band is drawn at scale s
+  ky_ = ky;
+  vy_ = vb[1];
+  vx_ = vb[0];
+  const int bands = std::min(wanted, rh_ / kMinBandRows);
+  if (long(rw_) * rh_ < kBandedFrom || bands < 2) return;
 
   // The root tag without its size and view box; each band puts in its own.
-  std::string head = text.substr(0, tagBegin) + "<svg";
+  head_ = text.substr(0, tagBegin) + "<svg";
   std::size_t at = tagBegin + 4;
   for (const Attr& a : *attrs) {
-    head += text.substr(at, a.begin - at);
+    head_ += text.substr(at, a.begin - at);
     if (a.name != "width" && a.name != "height" && a.name != "viewBox")
-      head += text.substr(a.begin, a.end - a.begin);
+      head_ += text.substr(a.begin, a.end - a.begin);
     at = a.end;
   }
-  const std::string tail = text.substr(at);
-
-  std::vector<SDL_Surface*> parts(std::size_t(bands), nullptr);
-  std::vector<int> top(std::size_t(bands) + 1);
+  tail_ = text.substr(at);
+  top_.resize(std::size_t(bands) + 1);
   for (int b = 0; b <= bands; ++b)
-    top[std::size_t(b)] = int(long(rh) * b / bands);
+    top_[std::size_t(b)] = int(long(rh_) * b / bands);
+}
+
+int SvgRaster::from(int b) const {
+  return std::max(0, top_[std::size_t(b)] - kMargin);
+}
+
+void SvgRaster::draw(int b) {
+  if (b < 0 || b >= count()) return;
+  if (top_.empty()) {
+    parts_[0] = whole(text_, w_, h_);
+    return;
+  }
   // Each band is drawn with a margin above and below that is thrown away: the rasteriser's
   // edges differ slightly next to where it was cut.
-  auto from = [&](int b) { return std::max(0, top[std::size_t(b)] - kMargin); };
-  auto band = [&](int b) {
-    const int y0 = from(b), y1 = std::min(rh, top[std::size_t(b) + 1] + kMargin);
-    // One row more than needed, so rounding can never leave the band a row short.
-    const double bandH = (y1 - y0 + 1) / s;  // in picture units
-    std::string svg = head + " width=\"" + num(bandW) + "\" height=\"" + num(bandH) +
-                      "\" viewBox=\"" + num(vb[0]) + " " + num(vb[1] + y0 / s * ky) + " " +
-                      num(bandW * ky) + " " + num(bandH * ky) + "\"" + tail;
-    parts[std::size_t(b)] = whole(svg, rw, 0);
-  };
+  const int y0 = from(b), y1 = std::min(rh_, top_[std::size_t(b) + 1] + kMargin);
+  // One row more than needed, so rounding can never leave the band a row short.
+  const double bandH = (y1 - y0 + 1) / s_;  // in picture units
+  std::string svg = head_ + " width=\"" + num(bandW_) + "\" height=\"" + num(bandH) +
+                    "\" viewBox=\"" + num(vx_) + " " + num(vy_ + y0 / s_ * ky_) + " " +
+                    num(bandW_ * ky_) + " " + num(bandH * ky_) + "\"" + tail_;
+  SDL_Surface* p = whole(svg, rw_, 0);
+  // Each band goes into the picture as soon as it is drawn, in the layout asked for (a
+  // reordering of each pixel's bytes, the same either way), so no more than a band is held
+  // besides the picture.
+  const int at = top_[std::size_t(b)], rows = top_[std::size_t(b) + 1] - at, skip = at - y0;
+  const bool ok = out_ && p && p->w >= rw_ && p->h >= skip + rows &&
+                  p->format->format == SDL_PIXELFORMAT_RGBA32;
+  if (ok) {
+    const bool argb = out_->format->format == SDL_PIXELFORMAT_ARGB8888;
+    for (int y = 0; y < rows; ++y) {
+      auto* to = static_cast<Uint8*>(out_->pixels) + std::ptrdiff_t(at + y) * out_->pitch;
+      const auto* src = static_cast<const Uint8*>(p->pixels) + std::ptrdiff_t(skip + y) * p->pitch;
+      if (!argb) {
+        std::memcpy(to, src, std::size_t(rw_) * 4);
+        continue;
+      }
+      auto* px = reinterpret_cast<Uint32*>(to);
+      for (int x = 0; x < rw_; ++x) {
+        const Uint8* c = src + 4 * x;  // R, G, B, A in memory
+        px[x] = (Uint32(c[3]) << 24) | (Uint32(c[0]) << 16) | (Uint32(c[1]) << 8) | c[2];
+      }
+    }
+  }
+  if (p) SDL_FreeSurface(p);
+  done_[std::size_t(b)] = ok ? 1 : 0;
+}
+
+SDL_Surface* SvgRaster::finish() {
+  if (top_.empty()) {
+    SDL_Surface* p = parts_[0];
+    parts_[0] = nullptr;
+    return p;
+  }
+  const bool ok = out_ && std::all_of(done_.begin(), done_.end(), [](char d) { return d == 1; });
+  SDL_Surface* whole_ = out_;
+  out_ = nullptr;
+  if (ok) return whole_;
+  if (whole_) SDL_FreeSurface(whole_);
+  return whole(text_, w_, h_);  // something about this file does not band: do it in one piece
+}
+
+int svgBands(int threads) {
+  // The band plan decides the pixels at the bands' edges, so it follows the machine, not how
+  // many of its cores this process may use: a screenshot is the same pinned or not.
+  if (threads <= 0) threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  if (!kThreads) threads = 1;
+  // More bands than threads: the busy parts of a picture are spread over all of them.
+  return threads == 1 ? 1 : threads * 3;
+}
+
+SDL_Surface* loadSvg(const std::string& file, int w, int h, int threads) {
+  auto r = SvgRaster::open(file, w, h, svgBands(threads));
+  if (!r) return nullptr;
+  threads = kThreads ? std::clamp(usableCores(), 1, 8) : 1;
   std::atomic<int> next{0};
   auto work = [&] {
-    for (int b = next++; b < bands; b = next++)
-      band(b);
+    for (int b = next++; b < r->count(); b = next++)
+      r->draw(b);
   };
   std::vector<std::thread> pool;
-  for (int t = 1; t < std::min(threads, bands); ++t) {
+  for (int t = 1; t < std::min(threads, r->count()); ++t) {
     try {
       pool.emplace_back(work);
     } catch (const std::system_error&) {
@@ -211,26 +293,7 @@ SDL_Surface* loadSvg(const std::string& file, int w, int h, int threads) {
   work();
   for (auto& t : pool)
     t.join();
-
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, rw, rh, 32, SDL_PIXELFORMAT_RGBA32);
-  bool ok = out != nullptr;
-  for (int b = 0; b < bands; ++b) {
-    SDL_Surface* p = parts[std::size_t(b)];
-    const int y0 = top[std::size_t(b)], rows = top[std::size_t(b) + 1] - y0;
-    const int skip = y0 - from(b);
-    if (!p || p->w < rw || p->h < skip + rows || p->format->format != SDL_PIXELFORMAT_RGBA32)
-      ok = false;
-    if (ok) {
-      for (int y = 0; y < rows; ++y)
-        std::memcpy(static_cast<Uint8*>(out->pixels) + std::ptrdiff_t(y0 + y) * out->pitch,
-                    static_cast<const Uint8*>(p->pixels) + std::ptrdiff_t(skip + y) * p->pitch,
-                    std::size_t(rw) * 4);
-    }
-    if (p) SDL_FreeSurface(p);
-  }
-  if (ok) return out;
-  if (out) SDL_FreeSurface(out);
-  return whole(text, w, h);  // something about this file does not band: do it in one piece
+  return r->finish();
 }
 
 }  // namespace sdlfront

@@ -4,10 +4,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
+#include <malloc.h>
+#endif
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -27,41 +37,107 @@ constexpr bool kBrowser = true;                 // the page paces the frames: ne
 constexpr const char* kTitle = "再来一次 One More Time";
 constexpr bool kBrowser = false;
 #endif
-constexpr double kMaxStep = 0.1;     // a stall never skips more than this of a timed sequence
-constexpr double kFrame = 1.0 / 60;  // the pace when the display does not say its own
-constexpr double kIdleWait = 0.05;   // longest sleep while nothing moves
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;
+#else
+constexpr bool kThreads = true;
+#endif
+constexpr double kMaxStep = 0.1;        // a stall never skips more than this of a timed sequence
+constexpr double kFrame = 1.0 / 60;     // the pace when the display does not say its own
+constexpr double kIdleWait = 0.05;      // longest sleep while nothing moves
+constexpr double kSliceBudget = 0.004;  // picture work per step where there are no threads
 
-// Changes whenever anything that shows changes, so an unchanged frame is not drawn again.
-std::uint64_t fingerprint(const plat::Object* root, const plat::Object* overlay) {
+// What shows, three ways, so that a frame that needs drawing again is known, and how much of it:
+// everything; everything but the labels (a new line in the text box alone); everything but
+// opacities (a fade alone).
+struct Look {
+  std::uint64_t all = 0, noLabels = 0, noFades = 0;
+  bool operator==(const Look&) const = default;
+};
+
+struct Hash {
   std::uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](const void* p, std::size_t n) {
+  void mix(const void* p, std::size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
     for (std::size_t i = 0; i < n; ++i)
       h = (h ^ b[i]) * 1099511628211ull;
+  }
+};
+
+Look look(const plat::Object* root, const plat::Object* overlay) {
+  Hash all, noLabels, noFades;
+  auto both = [&](const void* p, std::size_t n) {
+    all.mix(p, n);
+    noLabels.mix(p, n);
+    noFades.mix(p, n);
   };
   auto visit = [&](auto&& self, const plat::Object& o) -> void {
-    mix(&o.active, sizeof o.active);
+    both(&o.active, sizeof o.active);
     if (!o.active) return;
-    mix(&o.rect, sizeof o.rect);
-    if (o.group) mix(&o.group->opacity, sizeof o.group->opacity);
-    if (o.picture) {
-      mix(&o.picture->tint, sizeof o.picture->tint);
-      mix(o.picture->asset.data(), o.picture->asset.size());
+    both(&o.rect, sizeof o.rect);
+    if (o.group) {
+      all.mix(&o.group->opacity, sizeof o.group->opacity);
+      noLabels.mix(&o.group->opacity, sizeof o.group->opacity);
+      // Whether it shows at all is more than a fade.
+      const bool seen = o.group->opacity > 0;
+      noFades.mix(&seen, sizeof seen);
     }
-    if (o.button) mix(&o.button->pressed, sizeof o.button->pressed);
+    if (o.picture) {
+      both(&o.picture->tint, sizeof o.picture->tint);
+      both(o.picture->asset.data(), o.picture->asset.size());
+    }
+    if (o.button) both(&o.button->pressed, sizeof o.button->pressed);
+    const bool labelled = o.label.has_value();
+    both(&labelled, sizeof labelled);
     if (o.label) {
-      mix(&o.label->revision, sizeof o.label->revision);
-      mix(&o.label->shownFrom, sizeof o.label->shownFrom);
-      mix(&o.label->color, sizeof o.label->color);
-      mix(&o.label->size, sizeof o.label->size);
+      all.mix(&o.label->revision, sizeof o.label->revision);
+      all.mix(&o.label->shownFrom, sizeof o.label->shownFrom);
+      noFades.mix(&o.label->shownFrom, sizeof o.label->shownFrom);
+      all.mix(&o.label->color, sizeof o.label->color);
+      all.mix(&o.label->size, sizeof o.label->size);
+      noFades.mix(&o.label->revision, sizeof o.label->revision);
+      noFades.mix(&o.label->color, sizeof o.label->color);
+      noFades.mix(&o.label->size, sizeof o.label->size);
     }
     for (const auto& c : o.children)
       self(self, *c);
   };
-  mix(&root, sizeof root);
+  both(&root, sizeof root);
   if (root) visit(visit, *root);
   if (overlay) visit(visit, *overlay);
-  return h;
+  return {all.h, noLabels.h, noFades.h};
+}
+
+struct LabelState {
+  unsigned revision;
+  std::size_t shownFrom;
+  plat::Color color;
+  float size;
+  bool operator==(const LabelState&) const = default;
+};
+
+// The labels that show, by object.
+std::map<const plat::Object*, LabelState> labels(const plat::Object* root,
+                                                 const plat::Object* overlay) {
+  std::map<const plat::Object*, LabelState> out;
+  auto visit = [&](auto&& self, const plat::Object& o, float opacity) -> void {
+    if (!o.active) return;
+    if (o.group) opacity *= o.group->opacity;
+    if (opacity <= 0) return;
+    if (o.label) out[&o] = {o.label->revision, o.label->shownFrom, o.label->color, o.label->size};
+    for (const auto& c : o.children)
+      self(self, *c, opacity);
+  };
+  if (root) visit(visit, *root, 1.0f);
+  if (overlay) visit(visit, *overlay, 1.0f);
+  return out;
+}
+
+long residentKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return 0;
 }
 
 double now() {
@@ -90,31 +166,63 @@ class Window {
   }
 
   int run(plat::Runtime::Config config) {
+#if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
+    // Pictures are megabytes each and come and go with the pages: the threads share one arena
+    // rather than keeping one each, and what is freed goes back now and then (see trimMemory()).
+    mallopt(M_ARENA_MAX, 1);
+#endif
     std::string err;
-    auto font = findFont(opt_.font, opt_.assets, err);
+    if (!readReplay(err)) {
+      log_(err);
+      return 1;
+    }
+    // The game starts, and the first frame's pictures are made (at the size the window had last
+    // time), on another thread while this one reaches the display and opens the window: none of
+    // it needs one.
+    std::string startErr;
+    bool started = false;
+    auto prepare = [&] {
+      auto font = findFont(opt_.font, opt_.assets, startErr);
+      if (!font) return;
+      fonts_ = std::make_unique<Fonts>(*font, log_);
+      painter_ = std::make_unique<Painter>(nullptr, opt_.assets, *fonts_, log_);
+      // Members, not locals: in a browser the frames run after run() has been left.
+      audio_ = std::make_unique<MixerAudio>(log_, true);
+      config.audio = audio_.get();
+      rt_ = std::make_unique<plat::Runtime>(config);
+      if (!rt_->start(opt_.scene)) return;
+      started = true;
+      int guessW = 0, guessH = 0;
+      if (lastOutput(guessW, guessH)) {
+        painter_->showAt(guessW, guessH, true);
+        painter_->prefetch(rt_->root(), &cache_);
+        painter_->prefetch(rt_->overlayRoot(), &cache_);
+        painter_->prepareText(rt_->root());
+      }
+    };
+    std::thread helper;
+    if (kThreads) {
+      try {
+        helper = std::thread(prepare);
+      } catch (const std::system_error&) {
+      }
+    }
+    if (!helper.joinable()) prepare();
+    const bool video = startVideo(err) && open(err);
+    if (helper.joinable()) helper.join();
     ttf_ = TTF_WasInit() != 0;
-    if (!font) {
+    if (!fonts_) {
+      log_(startErr);
+      return 1;
+    }
+    if (!started) return 1;
+    if (!video) {
       log_(err);
       return 1;
     }
-    fonts_ = std::make_unique<Fonts>(*font, log_);
-    painter_ = std::make_unique<Painter>(nullptr, opt_.assets, *fonts_, log_);
-
-    // Members, not locals: in a browser the frames run after run() has been left.
-    audio_ = std::make_unique<MixerAudio>(log_);
-    config.audio = audio_.get();
-    rt_ = std::make_unique<plat::Runtime>(config);
     plat::Runtime& rt = *rt_;
-    if (!rt.start(opt_.scene)) return 1;
-    // The first frame's pictures are made while the display is reached and the window opens.
-    painter_->prefetch(rt.root(), &cache_);
-    painter_->prefetch(rt.overlayRoot(), &cache_);
-    painter_->prepareText(rt.root());
-    if (!startVideo(err) || !open(err)) {
-      log_(err);
-      return 1;
-    }
     painter_->useRenderer(renderer_);
+    fitView(rt);
     trace_ = config.trace;
     shots_ = opt_.shots;
     std::stable_sort(shots_.begin(), shots_.end(),
@@ -189,13 +297,14 @@ class Window {
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
       vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
       rendererName_ = info.name ? info.name : "";
+      software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     }
-    if (!makeCanvas(err)) return false;
     return true;
   }
 
+  // The 1080 x 1920 canvas for screenshots, made when one is taken.
   bool makeCanvas(std::string& err) {
-    if (canvas_) SDL_DestroyTexture(canvas_);
+    if (canvas_) return true;
     canvas_ =
         SDL_CreateTexture(renderer_, kCanvasFormat, SDL_TEXTUREACCESS_TARGET, kCanvasW, kCanvasH);
     if (!canvas_) {
@@ -205,6 +314,38 @@ class Window {
     SDL_SetTextureScaleMode(canvas_, SDL_ScaleModeLinear);
     SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
     return true;
+  }
+
+  std::string viewFile() const {
+    const std::string folder = PictureCache::defaultFolder();
+    return kBrowser || folder.empty() ? std::string() : folder + "/window";
+  }
+  // The window's size in pixels at the last launch.
+  bool lastOutput(int& w, int& h) const {
+    const std::string f = viewFile();
+    if (f.empty()) return false;
+    std::ifstream in(f);
+    return in >> w >> h && w > 0 && h > 0 && w <= 16384 && h <= 16384;
+  }
+  void rememberOutput(int w, int h) const {
+    const std::string f = viewFile();
+    if (f.empty()) return;
+    int ow = 0, oh = 0;
+    if (lastOutput(ow, oh) && ow == w && oh == h) return;
+    std::ofstream(f) << w << " " << h << "\n";
+  }
+
+  // The painter draws at the window's size: pictures made again whenever it changes.
+  void fitView(const plat::Runtime& rt) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (w == outW_ && h == outH_) return;
+    outW_ = w;
+    outH_ = h;
+    painter_->showAt(w, h, software_);
+    painter_->prefetch(rt.root(), &cache_);
+    painter_->prefetch(rt.overlayRoot(), &cache_);
+    stale_ = true;
   }
 
   Letterbox letterbox() const {
@@ -246,24 +387,24 @@ class Window {
       presses_.push_back({true, cx, cy});
       return;
     }
-    held_ = {true, cx, cy};
-    heldFinger_ = f.fingerId;
-    heldSince_ = now();
+    finger_ = {true, cx, cy};
+    fingerId_ = f.fingerId;
+    fingerSince_ = now();
   }
   void fingerMoved(const SDL_TouchFingerEvent& f, plat::Runtime& rt) {
-    if (!held_.down || f.fingerId != heldFinger_) return;
+    if (!finger_.down || f.fingerId != fingerId_) return;
     int ww = 1, wh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
     float cx = 0, cy = 0;
-    if (toCanvas(f.x * float(ww), f.y * float(wh), cx, cy) && cy - held_.y > kSwipe) {
-      held_.down = false;
+    if (toCanvas(f.x * float(ww), f.y * float(wh), cx, cy) && cy - finger_.y > kSwipe) {
+      finger_.down = false;
       pressOverlay(rt, "log");
     }
   }
-  void releaseHeld() {
-    if (!held_.down) return;
-    presses_.push_back(held_);
-    held_.down = false;
+  void releaseFinger() {
+    if (!finger_.down) return;
+    presses_.push_back(finger_);
+    finger_.down = false;
   }
 
   void handle(const SDL_Event& e, plat::Runtime& rt) {
@@ -282,7 +423,7 @@ class Window {
         fingerMoved(e.tfinger, rt);
         break;
       case SDL_FINGERUP:
-        if (e.tfinger.fingerId == heldFinger_) releaseHeld();
+        if (e.tfinger.fingerId == fingerId_) releaseFinger();
         break;
       case SDL_MOUSEWHEEL:
         // Up: the backlog, or older lines in it; down: newer ones.
@@ -300,10 +441,11 @@ class Window {
           case SDLK_F11: {
             bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
             SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            exposed_ = true;
+            stale_ = true;
             break;
           }
           case SDLK_ESCAPE:  // the settings (and back out of them), as the back gesture on a phone
+          case SDLK_AC_BACK:
             pressOverlay(rt, rt.paused() ? "close" : "settings");
             break;
           case SDLK_TAB:
@@ -323,7 +465,7 @@ class Window {
         }
         break;
       case SDL_WINDOWEVENT:
-        exposed_ = true;  // resized, uncovered, restored: show the canvas again
+        stale_ = true;  // resized, uncovered, restored: draw it all again
         break;
       case SDL_RENDER_TARGETS_RESET:
         stale_ = true;
@@ -331,11 +473,9 @@ class Window {
       case SDL_RENDER_DEVICE_RESET: {
         // Every texture is gone: start the drawing caches afresh.
         painter_ = std::make_unique<Painter>(renderer_, opt_.assets, *fonts_, log_);
-        std::string err;
-        if (!makeCanvas(err)) {
-          log_(err);
-          rt.quit();
-        }
+        canvas_ = nullptr;
+        outW_ = outH_ = 0;
+        fitView(rt);
         stale_ = true;
         break;
       }
@@ -344,24 +484,37 @@ class Window {
     }
   }
 
-  void drawCanvas(const plat::Runtime& rt) {
-    SDL_SetRenderTarget(renderer_, canvas_);
-    painter_->draw(rt.root(), rt.overlayRoot());
+  // Draws the frame into the window, all of it or only `clip`, and shows it.
+  void drawFrame(const plat::Runtime& rt, const SDL_Rect* clip) {
     SDL_SetRenderTarget(renderer_, nullptr);
-    drawn_ = fingerprint(rt.root(), rt.overlayRoot());
+    const double t0 = now();
+    painter_->draw(rt.root(), rt.overlayRoot(), clip);
+    SDL_RenderFlush(renderer_);
+    drawMs_ = (now() - t0) * 1000;
+    drawn_ = look(rt.root(), rt.overlayRoot());
+    labels_.clear();
+    for (const auto& [o, state] : labels(rt.root(), rt.overlayRoot()))
+      labels_[o] = {state, painter_->labelArea(*o)};
     stale_ = false;
+    const double t1 = now();
+    if (clip && software_) {
+      // Only what changed goes to the display.
+      SDL_UpdateWindowSurfaceRects(window_, clip, 1);
+    } else {
+      SDL_RenderPresent(renderer_);
+    }
+    presentMs_ = (now() - t1) * 1000;
+    presented();
   }
 
-  void present() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_FRect dst = letterbox().rect();
-    SDL_RenderCopyF(renderer_, canvas_, nullptr, &dst);
-    SDL_RenderPresent(renderer_);
-    exposed_ = false;
+  void presented() {
     ++presented_;
-    // What the next launch needs is kept now; the entries of other launches go.
-    if (presented_ == 1) cache_.keepOnly(painter_->cacheEntries());
+    // What later launches need is kept; beyond the budget, the entries used longest ago go.
+    if (presented_ == 1) {
+      audio_->open();
+      cache_.trim();
+      rememberOutput(outW_, outH_);
+    }
     if (presented_ == 1 && stats_) {
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::system_clock::now().time_since_epoch())
@@ -370,22 +523,112 @@ class Window {
     }
   }
 
+  // The part of the window to draw again when only labels changed; false when that is not so.
+  bool labelChange(const plat::Runtime& rt, SDL_Rect& area) {
+    if (!software_) return false;  // other renderers keep nothing between frames
+    bool any = false;
+    auto add = [&](const SDL_Rect& r) {
+      if (!any) {
+        area = r;
+      } else {
+        SDL_Rect both;
+        SDL_UnionRect(&area, &r, &both);
+        area = both;
+      }
+      any = true;
+    };
+    const auto now = labels(rt.root(), rt.overlayRoot());
+    for (const auto& [o, state] : now) {
+      auto was = labels_.find(o);
+      if (was != labels_.end() && was->second.first == state) continue;
+      if (was != labels_.end()) add(was->second.second);
+      add(painter_->labelArea(*o));
+    }
+    for (const auto& [o, was] : labels_)
+      if (!now.count(o)) add(was.second);
+    if (!any) return false;
+    SDL_Rect all{0, 0, outW_, outH_}, clipped;
+    if (!SDL_IntersectRect(&area, &all, &clipped)) return false;
+    area = clipped;
+    return true;
+  }
+
   void takeShots(const plat::Runtime& rt) {
     while (nextShot_ < shots_.size() && shots_[nextShot_].at <= rt.clock() + 1e-7) {
       const std::string& file = shots_[nextShot_++].file;
-      drawCanvas(rt);
+      std::string err;
+      if (!makeCanvas(err)) {
+        log_(err);
+        shotFailed_ = true;
+        continue;
+      }
+      // The whole canvas, drawn as a headless screenshot is, its pictures kept like the first
+      // screen's.
+      painter_->showCanvas();
+      painter_->prefetch(rt.root(), &cache_);
+      painter_->prefetch(rt.overlayRoot(), &cache_);
+      SDL_SetRenderTarget(renderer_, canvas_);
+      painter_->draw(rt.root(), rt.overlayRoot());
       SDL_Surface* s =
           SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, SDL_PIXELFORMAT_RGBA32);
-      SDL_SetRenderTarget(renderer_, canvas_);
       bool ok = s && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels,
                                           s->pitch) == 0;
       SDL_SetRenderTarget(renderer_, nullptr);
+      if (outW_ > 0) painter_->showAt(outW_, outH_, software_);
+      stale_ = true;
       if (!ok || IMG_SavePNG(s, file.c_str()) != 0) {
         log_("cannot write the picture " + file + ": " + SDL_GetError());
         shotFailed_ = true;
       }
       if (s) SDL_FreeSurface(s);
     }
+    if (nextShot_ == shots_.size() && canvas_) {
+      SDL_DestroyTexture(canvas_);
+      canvas_ = nullptr;
+    }
+  }
+
+  // A replay (ONEMORE_WINDOW_INPUT names an input script): the game stepped at 60 frames a
+  // second of game time, the script's presses fed in as the headless driver feeds them, so that
+  // the trace is the driver's byte for byte while the window draws as it always does.
+  bool readReplay(std::string& err) {
+    const char* file = std::getenv("ONEMORE_WINDOW_INPUT");
+    if (!file || !*file) return true;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buf;
+    buf << in.rdbuf();
+    if (!in || !plat::headless::parseInput(buf.str(), replay_, err)) {
+      err = std::string(file) + ": " + (err.empty() ? "cannot be read" : err);
+      return false;
+    }
+    replaying_ = true;
+    return true;
+  }
+
+  // The replay's pointer input for the frame about to run; false once the script says quit.
+  bool replayInput(const plat::Runtime& rt, plat::PointerInput& in) {
+    const double at = rt.clock() + kFrame;
+    if (nextCommand_ >= replay_.size() || replay_[nextCommand_].at > at + 1e-7) return true;
+    const plat::headless::Command& c = replay_[nextCommand_++];
+    switch (c.kind) {
+      case plat::headless::Command::Kind::Quit:
+        return false;
+      case plat::headless::Command::Kind::Tap:
+        in = {true, c.x, c.y};
+        return true;
+      case plat::headless::Command::Kind::Press: {
+        const plat::Object* o = rt.find(c.name);
+        if (!o) o = rt.findOverlay(c.name);
+        if (!o) {
+          log_("replay line " + std::to_string(c.line) + ": press \"" + c.name +
+               "\": no active object has that name");
+          return false;
+        }
+        in = {true, o->rect.x + o->rect.w / 2, o->rect.y + o->rect.h / 2};
+        return true;
+      }
+    }
+    return true;
   }
 
   void loop(plat::Runtime& rt) {
@@ -405,9 +648,13 @@ class Window {
 #endif
     if (stats_)
       log_("frames " + std::to_string(frames_) + ", drawn " + std::to_string(draws_) +
-           ", longest draw " + std::to_string(int(longestDraw_ * 1000)) + " ms" + ", presented " +
+           " (in part " + std::to_string(partial_) + ", skipped in fades " +
+           std::to_string(skipped_) + ", held for pictures " + std::to_string(held_) +
+           "), longest draw " + std::to_string(int(longestDraw_ * 1000)) + " ms" + ", presented " +
            std::to_string(presented_) + ", idle waits " + std::to_string(waits_) + ", renderer " +
-           rendererName_ + ", vsync " + (vsync_ ? "on" : "off"));
+           rendererName_ + ", vsync " + (vsync_ ? "on" : "off") + ", peak memory " +
+           std::to_string(residentKb("VmHWM:") / 1024) + " MB");
+    if (frameLog_) std::fclose(frameLog_);
   }
 
   // One pass of the loop: events, a runtime frame, drawing if anything changed, pacing. A
@@ -417,9 +664,9 @@ class Window {
     const double start = now();
     const double due = rt.nextDue();
     // Nothing moves and nothing is due soon: sleep until an event or the next delayed call.
-    const bool idle = presses_.empty() && !exposed_ && !stale_ && !rt.animating() &&
-                      (due < 0 || due > rt.clock() + frame_) &&
-                      fingerprint(rt.root(), rt.overlayRoot()) == drawn_;
+    const bool idle = presses_.empty() && !stale_ && !waiting_ && !painter_->busy() &&
+                      !rt.animating() && (due < 0 || due > rt.clock() + frame_) &&
+                      look(rt.root(), rt.overlayRoot()) == drawn_ && !replaying_ && !finger_.down;
     SDL_Event e;
     if (idle && !kBrowser) {
       double wait = kIdleWait;
@@ -427,52 +674,132 @@ class Window {
       ++waits_;
       if (SDL_WaitEventTimeout(&e, std::max(1, int(wait * 1000))) != 0) handle(e, rt);
     }
+    const double woke = now();
     while (SDL_PollEvent(&e))
       handle(e, rt);
     if (rt.quitting()) return false;
 
     const double t = now();
-    const double dt = std::min(kMaxStep, t - last_);
+    double dt = std::min(kMaxStep, t - last_);
     last_ = t;
-    if (held_.down && now() - heldSince_ > kHoldAtMost) releaseHeld();
+    if (finger_.down && now() - fingerSince_ > kHoldAtMost) releaseFinger();
     plat::PointerInput in;
-    if (!presses_.empty()) {
+    if (replaying_) {
+      dt = kFrame;
+      presses_.clear();
+      if (!replayInput(rt, in)) return false;
+    } else if (!presses_.empty()) {
       in = presses_.front();
       presses_.pop_front();
     }
-    // Held Ctrl fast-forwards; fast-forward runs several frames of game time for each shown.
+    // Held Ctrl fast-forwards.
     in.hurry = (SDL_GetModState() & KMOD_CTRL) != 0;
+    const plat::Object* before = rt.root();
+    const double f0 = now();
     rt.frame(dt, in);
-    for (int extra = 1; extra < rt.speed() && !rt.quitting(); ++extra)
-      rt.frame(dt, plat::PointerInput{false, 0, 0, false, in.hurry});
+    // Fast-forward runs several frames of game time for each one shown.
+    for (int extra = 1; extra < rt.speed() && !rt.quitting(); ++extra) {
+      plat::PointerInput more{false, 0, 0, false, in.hurry};
+      if (replaying_ && !replayInput(rt, more)) return false;
+      rt.frame(dt, more);
+    }
+    const double stepMs = (now() - f0) * 1000;
     ++frames_;
     // A window may be killed or crash: what happened so far is kept for the bug report.
     if (trace_) trace_->flush();
     takeShots(rt);
-
-    if (stale_ || fingerprint(rt.root(), rt.overlayRoot()) != drawn_) {
-      const double d0 = now();
-      drawCanvas(rt);
-      if (draws_ > 0) longestDraw_ = std::max(longestDraw_, now() - d0);
-      ++draws_;
-      exposed_ = true;
+    fitView(rt);
+    const bool loaded = rt.root() != before;
+    // A new scene's first pictures are read from where they are kept, or made and kept there.
+    if (loaded) {
+      painter_->sceneChanged(rt.root(), rt.overlayRoot());
+      painter_->prefetch(rt.root(), &cache_);
     }
-    const bool drew = exposed_;
-    if (exposed_) present();
-    // After the frame is out, so that the work for later never delays this one.
-    if (drew) painter_->lookAhead(rt.root());
+
+    const char* what = "none";
+    const Look seen = look(rt.root(), rt.overlayRoot());
+    if (stale_ || seen != drawn_ || provisional_) {
+      const double d0 = now();
+      const Painter::Readiness ready = painter_->ready(rt.root(), rt.overlayRoot());
+      SDL_Rect area{};
+      if (ready == Painter::Readiness::Waiting) {
+        // No picture is made inside a frame: what is on screen stays until the new ones are.
+        waiting_ = true;
+        ++held_;
+        what = "hold";
+      } else if (!stale_ && seen.noFades == drawn_.noFades && seen != drawn_ && sinceDraw_ < 2 &&
+                 !provisional_) {
+        // A fade alone is drawn every other frame; the game itself still steps every frame.
+        ++skipped_;
+        what = "skip";
+      } else {
+        const bool part =
+            !stale_ && !provisional_ && seen.noLabels == drawn_.noLabels && labelChange(rt, area);
+        drawFrame(rt, part ? &area : nullptr);
+        waiting_ = false;
+        provisional_ = ready == Painter::Readiness::Provisional;
+        if (draws_ > 0) longestDraw_ = std::max(longestDraw_, now() - d0);
+        ++draws_;
+        sinceDraw_ = 0;
+        if (part) ++partial_;
+        what = part ? "part" : "full";
+        // After the frame is out, so that the work for later never delays this one.
+        const double a0 = now();
+        painter_->lookAhead(rt.root());
+        aheadMs_ = (now() - a0) * 1000;
+      }
+    }
+    ++sinceDraw_;
+    // Pictures made become textures in the steps that draw nothing.
+    if (sinceDraw_ > 1) {
+      const double a0 = now();
+      if (painter_->settle()) {
+        aheadMs_ = (now() - a0) * 1000;
+      } else if (!painter_->busy() && !waiting_ && frames_ >= trimAt_) {
+        trimMemory();
+        aheadMs_ = (now() - a0) * 1000;
+        what = "trim";
+      }
+    }
+    if (loaded) trimAt_ = std::min(trimAt_, frames_ + 30);
+    // Without threads: pictures are made a slice at a time, a larger one while a frame waits.
+    painter_->idle(waiting_ ? 3 * kSliceBudget : kSliceBudget);
+    if (frameLog_) {
+      if (frames_ % 30 == 0) residentMb_ = residentKb("VmRSS:") / 1024;
+      std::fprintf(frameLog_, "%llu %.6f %.3f %s %.3f %.3f %.3f %.3f %ld%s%s\n",
+                   static_cast<unsigned long long>(frames_), rt.clock(), (now() - woke) * 1000,
+                   what, stepMs, drawMs_, presentMs_, aheadMs_, residentMb_,
+                   in.down ? " input" : "", loaded ? " load" : "");
+    }
+    drawMs_ = presentMs_ = aheadMs_ = 0;
     // Some renderers claim vsync and do not wait (the software one): never go faster than the
     // display. A present that does wait leaves nothing to sleep here.
     if (!idle && !kBrowser) {
-      double left = start + frame_ - now();
-      if (left > 0.001) SDL_Delay(Uint32(left * 1000));
+      // A frame held for its pictures goes out as soon as they are made, not a frame later.
+      while (waiting_ && start + frame_ - now() > 0.001 &&
+             painter_->ready(rt.root(), rt.overlayRoot(), false) == Painter::Readiness::Waiting)
+        SDL_Delay(1);
+      if (!waiting_) {
+        double left = start + frame_ - now();
+        if (left > 0.001) SDL_Delay(Uint32(left * 1000));
+      }
     }
     return !rt.quitting();
   }
 
+  // Hands the memory freed back to the system: a step that draws nothing does it, soon after a
+  // scene starts and now and then after that.
+  void trimMemory() {
+#if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
+    malloc_trim(0);
+#endif
+    trimAt_ = frames_ + 120;
+  }
+
   const WindowOptions& opt_;
   const LogFn& log_;
-  bool video_ = false, ttf_ = false, vsync_ = false;
+  bool video_ = false, ttf_ = false, vsync_ = false, software_ = true;
+  int outW_ = 0, outH_ = 0;
   std::string rendererName_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -484,23 +811,38 @@ class Window {
   std::unique_ptr<plat::Runtime> rt_;
   plat::Trace* trace_ = nullptr;
   std::deque<plat::PointerInput> presses_;
-  plat::PointerInput held_;  // a finger on the text box, not yet a tap
-  SDL_FingerID heldFinger_ = -1;
-  double heldSince_ = 0;
+  plat::PointerInput finger_;  // a finger on the text box, not yet a tap
+  SDL_FingerID fingerId_ = -1;
+  double fingerSince_ = 0;
   static constexpr float kBoxTop = 1480;      // canvas y from which a finger may swipe the box
   static constexpr float kSwipe = 90;         // canvas pixels down that make a swipe
   static constexpr double kHoldAtMost = 0.3;  // then it is a tap, held or not
   std::vector<Shot> shots_;
   std::size_t nextShot_ = 0;
   bool shotFailed_ = false;
-  std::uint64_t drawn_ = 0;
-  bool exposed_ = true;  // the window needs the canvas shown again
-  bool stale_ = true;    // the canvas needs drawing again
+  Look drawn_;
+  // The labels drawn, with where: what a new line in one of them draws again.
+  std::map<const plat::Object*, std::pair<LabelState, SDL_Rect>> labels_;
+  bool stale_ = true;         // the window needs drawing again, all of it
+  bool waiting_ = false;      // for pictures to be made before the frame can be drawn
+  bool provisional_ = false;  // drawn with pictures made at another size
+  std::uint64_t sinceDraw_ = 0;
   std::uint64_t presented_ = 0;
-  std::uint64_t frames_ = 0, draws_ = 0, waits_ = 0;
-  double longestDraw_ = 0;  // after the first: how long a page turn can hold up a frame
-  double last_ = 0;         // when the previous frame was stepped
-  double frame_ = kFrame;   // the display's frame time
+  std::uint64_t frames_ = 0, draws_ = 0, waits_ = 0, partial_ = 0, skipped_ = 0, held_ = 0;
+  std::vector<plat::headless::Command> replay_;
+  std::size_t nextCommand_ = 0;
+  bool replaying_ = false;
+  std::uint64_t trimAt_ = 120;
+  std::FILE* frameLog_ = [] {
+    const char* f = std::getenv("ONEMORE_FRAME_LOG");
+    return f && *f ? std::fopen(f, "w") : nullptr;
+  }();
+  double longestDraw_ = 0;
+  double drawMs_ = 0, presentMs_ = 0, aheadMs_ = 0;  // of the frame just drawn
+  long residentMb_ = 0;                              // after the first:
+                                                     // how long a page turn can hold up a frame
+  double last_ = 0;                                  // when the previous frame was stepped
+  double frame_ = kFrame;                            // the display's frame time
   bool stats_ = envOn("ONEMORE_FRAME_STATS");
 };
 

@@ -60,6 +60,21 @@ class Canvas : public ::testing::Test {
     painter_->draw(&root);
     SDL_RenderFlush(renderer_);
   }
+  // As the window draws: nothing is waited for, so the frame is drawn once every picture it
+  // shows has been made (on the painter's threads). Returns how often it was not ready.
+  int drawWhenReady() {
+    int waited = 0;
+    for (int i = 0; i < 5000; ++i) {
+      if (painter_->ready(&root) == sdlfront::Painter::Readiness::Ready) break;
+      ++waited;
+      painter_->idle(0.01);
+      SDL_Delay(1);
+    }
+    draw();
+    return waited;
+  }
+  // What was on screen before: anything the frame does not draw stays white.
+  void whiteOver() { SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 255, 255, 255)); }
   Rgb at(int x, int y) const {
     const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
     Uint32 v = reinterpret_cast<const Uint32*>(row)[x];
@@ -171,6 +186,72 @@ TEST_F(Canvas, OpacityOrderTintAndActiveFlags) {
   ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].find("missing.png"), std::string::npos) << log[0];
   EXPECT_NE(log[1].find("broken.png"), std::string::npos) << log[1];
+}
+
+// A window of 540 x 960 shows the canvas at half its size: the same colours, where the canvas
+// has them, halved; the opacities and tints of the screenshot, though the text box path puts them
+// into the texture's pixels rather than leaving them to the renderer.
+TEST_F(Canvas, AWindowDrawsTheCanvasAtItsOwnSize) {
+  painter().showAt(540, 960, true);
+  picture(root, {0, 0, 100, 100}, {1, 0, 0, 1});
+  Object& half = add(root, {100, 0, 200, 100});
+  half.group = plat::OpacityGroup{0.5f, true};
+  picture(half, {100, 0, 100, 100});
+  picture(root, {200, 0, 100, 100}, {0, 1, 0, 0.5f});
+  picture(root, {300, 0, 100, 100}, {1, 1, 1, 1}, "half.svg");
+  picture(half, {400, 0, 100, 100}, {1, 1, 1, 1}, "half.svg");
+  picture(half, {500, 0, 100, 100}, {0, 0, 1, 1}, "half.svg");
+  picture(root, {600, 0, 100, 100}, {1, 1, 1, 1}, "missing.png");
+
+  EXPECT_GT(drawWhenReady(), 0) << "the pictures were ready at once: nothing was made";
+  const struct {
+    const char* what;
+    int x;
+    Rgb want;
+  } cases[] = {
+      {"red tint", 25, {255, 0, 0}},
+      {"opacity 0.5", 75, {128, 128, 128}},
+      {"green at tint alpha 0.5", 125, {0, 128, 0}},
+      {"half-transparent picture", 175, {128, 128, 128}},
+      {"half-transparent picture at opacity 0.5", 225, {64, 64, 64}},
+      {"blue half-transparent picture at opacity 0.5", 275, {0, 0, 64}},
+      {"missing file", 325, {0, 0, 0}},
+      {"the next picture starts at half its canvas x", 52, {128, 128, 128}},
+  };
+  for (const auto& c : cases)
+    expectNear(at(c.x, 20), c.want, c.what);
+  // Nothing lands where the canvas itself would have put it.
+  expectNear(at(700, 20), {0, 0, 0}, "outside the window's canvas");
+  expectNear(at(25, 60), {0, 0, 0}, "below the half-size picture");
+  // The same frame again, with the opacity changed, takes it into the pixels once more.
+  half.group->opacity = 1;
+  draw();
+  expectNear(at(75, 20), {255, 255, 255}, "opacity 1");
+  expectNear(at(225, 20), {128, 128, 128}, "half-transparent picture at opacity 1");
+  EXPECT_EQ(painter().comingNext(), std::vector<std::string>{});
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("missing.png"), std::string::npos) << log[0];
+}
+
+// In a window, pages are made at the size they are shown; screenshots draw the whole canvas.
+TEST_F(Canvas, TheWindowsPagesAreMadeAtItsSize) {
+  painter().showAt(540, 960, true);
+  Object& next = picture(root, {0, 0, 1080, 1920}, {}, "grey.svg");
+  next.group = plat::OpacityGroup{0.0f, true};
+  Object& page = picture(root, {0, 0, 1080, 1920}, {1, 0, 0, 1}, "white.svg");
+  whiteOver();
+  drawWhenReady();
+  expectNear(at(270, 480), {255, 0, 0}, "the page, at the window's size");
+  expectNear(at(800, 480), {0, 0, 0}, "beside the window's canvas: a bar");
+  expectNear(at(270, 1400), {0, 0, 0}, "below the window's canvas: a bar");
+  painter().lookAhead(&root);
+  EXPECT_EQ(painter().comingNext(), (std::vector<std::string>{"grey.svg@540x960"}));
+  page.picture->tint = {1, 1, 1, 1};
+  painter().showCanvas();
+  draw();
+  painter().lookAhead(&root);
+  EXPECT_EQ(painter().comingNext(), (std::vector<std::string>{"grey.svg@1080x1920"}));
+  expectNear(at(1000, 1900), {255, 255, 255}, "the screenshot's whole canvas");
 }
 
 TEST_F(Canvas, PicturesStretchToTheirRectangle) {

@@ -4,10 +4,12 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "platform/sdl/canvas.hpp"
@@ -43,6 +45,28 @@ class PictureCacheTest : public ::testing::Test {
             0x80000000u | (Uint32(y) << 8) | Uint32(x);
     return s;
   }
+  // Flat runs, gentle and steep gradients and a few stray pixels: every kind of code the
+  // packed pixels use.
+  static SDL_Surface* painting(Uint32 format, int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        Uint32 v = 0xFF102030u;
+        if (x > w / 3) v = 0xFF000000u | (Uint32(x) << 16) | (Uint32(y) << 8) | Uint32(x + y);
+        if (x > 2 * w / 3) v = 0xFF000000u | (Uint32(x * 7) << 16) | (Uint32(y * 13 % 256) << 8);
+        if ((x * 31 + y * 17) % 97 == 0) v = 0x40000000u | Uint32(x * y);
+        static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] = v;
+      }
+    return s;
+  }
+  static bool samePixels(SDL_Surface* a, SDL_Surface* b) {
+    if (a->w != b->w || a->h != b->h) return false;
+    for (int y = 0; y < a->h; ++y)
+      if (std::memcmp(static_cast<Uint8*>(a->pixels) + y * a->pitch,
+                      static_cast<Uint8*>(b->pixels) + y * b->pitch, std::size_t(a->w) * 4) != 0)
+        return false;
+    return true;
+  }
   std::string folder() const { return (dir_ / "kept").string(); }
 
   fs::path dir_;
@@ -71,12 +95,26 @@ TEST_F(PictureCacheTest, KeptPixelsComeBackAsTheyWere) {
     SDL_FreeSurface(r);
     SDL_FreeSurface(s);
   }
+  // A larger picture, packed to a fraction of its pixels and back exactly.
+  auto e = cache.entryFor(source_, 300, 200);
+  SDL_Surface* s = painting(sdlfront::kTextureFormat, 300, 200);
+  PictureCache::write(e, s, false);
+  EXPECT_LT(fs::file_size(e.path), 300u * 200 * 4 / 2);
+  bool opaque = true;
+  std::string problem;
+  SDL_Surface* r = PictureCache::read(e, 300, 200, opaque, problem);
+  ASSERT_NE(r, nullptr) << problem;
+  EXPECT_TRUE(samePixels(r, s));
+  EXPECT_FALSE(opaque);
+  SDL_FreeSurface(r);
+  SDL_FreeSurface(s);
 }
 
 TEST_F(PictureCacheTest, AnEditedPictureOrAnotherSizeIsAnotherEntry) {
   PictureCache cache(folder());
   const std::string before = cache.entryFor(source_, 7, 5).path;
   EXPECT_NE(cache.entryFor(source_, 8, 5).path, before);
+  EXPECT_NE(cache.entryFor(source_, 7, 5, 1).path, before);  // made another way
   writeFile(source_, "<svg width=\"4\" height=\"3\"><rect/></svg>");
   EXPECT_NE(cache.entryFor(source_, 7, 5).path, before);
   // Nothing to key a missing picture on, and no folder keeps nothing.
@@ -95,10 +133,22 @@ TEST_F(PictureCacheTest, ADamagedEntryIsRemovedAndNotShown) {
     std::ifstream in(e.path, std::ios::binary);
     good.assign(std::istreambuf_iterator<char>(in), {});
   }
-  ASSERT_EQ(good.size(), 32u + 7 * 5 * 4);
+  constexpr std::size_t kHeader = 40;
+  ASSERT_GT(good.size(), kHeader + 7 * 5);
   auto patched = [&](std::size_t at, std::uint32_t v) {
     std::string b = good;
     std::memcpy(b.data() + at, &v, sizeof v);
+    return b;
+  };
+  // Bytes of the pixel data replaced by others at random places (seeded): a stream that no
+  // longer decodes, or decodes to pixels that are not the ones kept.
+  std::mt19937 rng(16);
+  auto garbled = [&](int bytes) {
+    std::string b = good;
+    for (int i = 0; i < bytes; ++i) {
+      std::size_t at = kHeader + rng() % (good.size() - kHeader);
+      b[at] = static_cast<char>(b[at] ^ static_cast<char>(1 + rng() % 255));
+    }
     return b;
   };
   const struct {
@@ -114,6 +164,18 @@ TEST_F(PictureCacheTest, ADamagedEntryIsRemovedAndNotShown) {
       {"another width", patched(12, 6)},
       {"unknown layout", patched(20, SDL_PIXELFORMAT_RGB565)},
       {"bad flag", patched(24, 7)},
+      {"another checksum", patched(32, 12345)},
+      {"one random byte in the pixels", garbled(1)},
+      {"another random byte in the pixels", garbled(1)},
+      {"a third random byte in the pixels", garbled(1)},
+      {"four random bytes in the pixels", garbled(4)},
+      {"the pixels all random",
+       [&] {
+         std::string b = good;
+         for (std::size_t i = kHeader; i < b.size(); ++i)
+           b[i] = static_cast<char>(rng());
+         return b;
+       }()},
   };
   for (const auto& c : cases) {
     writeFile(e.path, c.bytes);
@@ -130,21 +192,38 @@ TEST_F(PictureCacheTest, ADamagedEntryIsRemovedAndNotShown) {
   EXPECT_TRUE(problem.empty());
 }
 
-TEST_F(PictureCacheTest, OnlyThisLaunchsEntriesAreKept) {
+// Every scene's first screen is kept: beyond the budget the entries used longest ago go, and
+// reading one counts as a use. Leftovers of writes cut off long ago go; other files stay.
+TEST_F(PictureCacheTest, TheEntriesUsedLongestAgoGoFirst) {
   PictureCache cache(folder());
-  auto keep = cache.entryFor(source_, 7, 5);
-  auto old = cache.entryFor(source_, 9, 9);
-  SDL_Surface* s = pattern(sdlfront::kTextureFormat, 9, 9);
-  PictureCache::write(keep, s, false);
-  PictureCache::write(old, s, false);
-  SDL_FreeSurface(s);
-  const std::string leftover = old.path + ".123.tmp", other = folder() + "/notes.txt";
-  writeFile(leftover, "half");
+  auto oldest = cache.entryFor(source_, 7, 5);
+  auto middle = cache.entryFor(source_, 8, 5);
+  auto newest = cache.entryFor(source_, 9, 5);
+  const auto now = fs::file_time_type::clock::now();
+  int age = 3;
+  for (const auto* e : {&oldest, &middle, &newest}) {
+    SDL_Surface* s = pattern(sdlfront::kTextureFormat, 7 + 3 - age, 5);
+    PictureCache::write(*e, s, false);
+    SDL_FreeSurface(s);
+    fs::last_write_time(e->path, now - std::chrono::hours(age--));
+  }
+  bool opaque = false;
+  std::string problem;
+  SDL_Surface* back = PictureCache::read(oldest, 7, 5, opaque, problem);  // used now
+  ASSERT_NE(back, nullptr) << problem;
+  SDL_FreeSurface(back);
+  const std::string stale = middle.path + ".123.tmp", fresh = newest.path + ".456.tmp",
+                    other = folder() + "/notes.txt";
+  writeFile(stale, "half");
+  fs::last_write_time(stale, now - std::chrono::hours(1));
+  writeFile(fresh, "half, another launch is writing it");
   writeFile(other, "not ours");
-  cache.keepOnly({keep.path});
-  EXPECT_TRUE(fs::exists(keep.path));
-  EXPECT_FALSE(fs::exists(old.path));
-  EXPECT_FALSE(fs::exists(leftover));
+  cache.trim(fs::file_size(oldest.path) + fs::file_size(newest.path));
+  EXPECT_TRUE(fs::exists(oldest.path));
+  EXPECT_FALSE(fs::exists(middle.path));
+  EXPECT_TRUE(fs::exists(newest.path));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh));
   EXPECT_TRUE(fs::exists(other));
 }
 

@@ -2,6 +2,7 @@
 # The real window under Xvfb: click the "loadgame" button, click a letterbox bar after a resize,
 # press Space, take a screenshot, close the window, and read it all back from the trace. Then
 # launch again: the menu drawn from the pictures kept by the first launch must be the same.
+# Last, an input script replayed through the window must leave the headless driver's trace.
 # Usage: tests/platform/sdl/window_smoke.sh ONEMORE_EXE [LSAN_SUPPRESSIONS]
 set -euo pipefail
 
@@ -115,4 +116,17 @@ wait "$pid" || fail "the second launch exited with $?"
 pid=
 cmp -s "$SMOKE_WORK/first.png" "$SMOKE_WORK/again.png" ||
   fail "the menu drawn from the kept pictures differs from the one drawn before"
+
+# A new game, page turns through a fade, then quit: the window steps the game in game time while
+# it draws fades every other frame and holds frames for pictures, so its trace is the driver's.
+printf 'at 0.9 press newgame\nat 2.6 tap\nat 3.5 tap\nat 4.4 tap 100 1800\nat 5.2 quit\n' \
+  >"$SMOKE_WORK/input"
+ONEMORE_WINDOW_INPUT="$SMOKE_WORK/input" SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
+  timeout 60 "$exe" --store :memory: --trace "$SMOKE_WORK/window.jsonl" 2>"$SMOKE_WORK/log" ||
+  fail "the replay through the window failed"
+"$exe" --headless --store :memory: --input "$SMOKE_WORK/input" \
+  --trace "$SMOKE_WORK/headless.jsonl" 2>>"$SMOKE_WORK/log" || fail "the headless replay failed"
+grep -q '"ev":"load","name":"Marro"' "$SMOKE_WORK/window.jsonl" || fail "the replay never reached Marro"
+cmp -s "$SMOKE_WORK/window.jsonl" "$SMOKE_WORK/headless.jsonl" ||
+  fail "the window's trace of the replay differs from the headless driver's"
 echo "window smoke test passed"

@@ -1,0 +1,156 @@
+#include "platform/sdl/workers.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#endif
+
+namespace sdlfront {
+
+int usableCores() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+bool Workers::Task::done() const {
+  std::lock_guard<std::mutex> l(m_);
+  return state_ == State::Done;
+}
+
+bool Workers::Task::takeOver() {
+  std::lock_guard<std::mutex> l(m_);
+  if (state_ != State::Queued) return false;
+  state_ = State::Cancelled;
+  return true;
+}
+
+void Workers::Task::cancel() {
+  std::lock_guard<std::mutex> l(m_);
+  if (state_ == State::Queued || state_ == State::Done) {
+    state_ = State::Cancelled;
+  } else if (state_ == State::Running) {
+    cancelRequested_ = true;
+  }
+}
+
+Workers::Workers(int threads) {
+  for (int i = 0; i < threads; ++i) {
+    SDL_Thread* t = SDL_CreateThread(
+        [](void* self) {
+          static_cast<Workers*>(self)->work();
+          return 0;
+        },
+        "onemore-pictures", this);
+    if (!t) break;  // the ones there are do the work; with none, run() does
+    threads_.push_back(t);
+  }
+}
+
+Workers::~Workers() {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  for (SDL_Thread* t : threads_)
+    SDL_WaitThread(t, nullptr);
+}
+
+std::shared_ptr<Workers::Task> Workers::add(Step step, bool urgent) {
+  auto t = std::make_shared<Task>();
+  t->step_ = std::move(step);
+  {
+    std::lock_guard<std::mutex> l(m_);
+    (urgent ? urgent_ : later_).push_back(t);
+  }
+  cv_.notify_one();
+  return t;
+}
+
+std::shared_ptr<Workers::Task> Workers::next() {
+  for (auto* q : {&urgent_, &later_}) {
+    while (!q->empty()) {
+      auto t = std::move(q->front());
+      q->pop_front();
+      std::lock_guard<std::mutex> l(t->m_);
+      if (t->state_ != Task::State::Queued) continue;  // cancelled before it started
+      t->state_ = Task::State::Running;
+      return t;
+    }
+  }
+  return nullptr;
+}
+
+void Workers::finish(Task& t) {
+  std::function<bool()> step;
+  {
+    std::lock_guard<std::mutex> l(t.m_);
+    step = std::move(t.step_);  // what the work holds goes outside the lock
+    t.step_ = nullptr;
+    t.state_ = t.cancelRequested_ ? Task::State::Cancelled : Task::State::Done;
+  }
+}
+
+void Workers::work() {
+  // Below the frames: on a machine with few cores the main thread and the display go first.
+  SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
+  for (;;) {
+    std::shared_ptr<Task> t;
+    {
+      std::unique_lock<std::mutex> l(m_);
+      cv_.wait(l, [&] { return stop_ || !urgent_.empty() || !later_.empty(); });
+      if (stop_) return;
+      t = next();
+      if (!t) continue;
+      ++running_;
+    }
+    while (!t->step_()) {
+    }
+    finish(*t);
+    std::lock_guard<std::mutex> l(m_);
+    --running_;
+  }
+}
+
+void Workers::run(double seconds) {
+  if (threaded()) return;
+  const Uint64 start = SDL_GetPerformanceCounter();
+  const double freq = double(SDL_GetPerformanceFrequency());
+  std::shared_ptr<Task> t;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      if (!t) t = next();
+      if (!t) return;
+    }
+    // One step of the most urgent work; a step that finishes it lets the next one start.
+    if (t->step_()) {
+      finish(*t);
+      t.reset();
+    }
+    if (double(SDL_GetPerformanceCounter() - start) / freq >= seconds) break;
+  }
+  if (t) {
+    // Started and not finished: it goes on first next time.
+    std::lock_guard<std::mutex> l(m_);
+    {
+      std::lock_guard<std::mutex> tl(t->m_);
+      t->state_ = Task::State::Queued;
+    }
+    urgent_.push_front(std::move(t));
+  }
+}
+
+bool Workers::idle() const {
+  std::lock_guard<std::mutex> l(m_);
+  return running_ == 0 && urgent_.empty() && later_.empty();
+}
+
+}  // namespace sdlfront
