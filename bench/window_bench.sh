@@ -129,3 +129,26 @@ if [[ -n "${BENCH_KEEP:-}" ]]; then
   mkdir -p "$BENCH_KEEP"
   cp -r "$r"/. "$BENCH_KEEP"/
 fi
+
+# "Marro2" through the window twice: read by hand at every moment a tap is taken, then with every
+# line read, fast-forwarded. Wall time from launch to the end of the chapter.
+ff="$BENCH_WORK/ff"
+mkdir -p "$ff"
+"$bench" --write-read-replays "$ff"
+timed_replay() {  # script store: wall milliseconds in $ms
+  local t0
+  t0=$(date +%s%3N)
+  ONEMORE_WINDOW_INPUT="$1" "$exe" --store "$2" --scene Marro2 --trace "$ff/trace" 2>"$ff/log" ||
+    { echo "window bench: the replay of $1 failed" >&2; cat "$ff/log" >&2; exit 1; }
+  ms=$(($(date +%s%3N) - t0))
+  grep -q '"ev":"load","name":"Start"' "$ff/trace" ||
+    { echo "window bench: $1 did not reach the end of Marro2" >&2; exit 1; }
+}
+timed_replay "$ff/read.txt" :memory:
+read_ms=$ms
+cp "$ff/read.db" "$ff/skip.db"
+timed_replay "$ff/skip.txt" "$ff/skip.db"
+skip_ms=$ms
+echo "Marro2 read by hand through the window: $read_ms ms"
+echo "Marro2 read, fast-forwarded through the window: $skip_ms ms"
+awk -v s="$skip_ms" -v r="$read_ms" 'BEGIN { printf "fast-forward against reading by hand: %.3f\n", s / r }'

@@ -95,6 +95,8 @@ class Game {
     }
     return done();
   }
+  // One frame with this input.
+  void step(const plat::PointerInput& in) { driver_->step(in); }
   bool inScene(const std::string& name) const { return rt_->sceneName() == name; }
   // A press at the centre of the active object `name` would reach it.
   bool pressable(const std::string& name) const {

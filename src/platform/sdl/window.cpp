@@ -369,11 +369,15 @@ class Window {
     if (toCanvas(wx, wy, cx, cy)) presses_.push_back({true, cx, cy});
   }
 
-  // A press on one of the overlay's buttons, as a key asks for it (fast-forward, settings…).
+  // A press on one of the overlay's buttons, as a key asks for it (fast-forward, settings…); none
+  // while the button cannot be pressed by hand (its bar hidden under a cover), where the press
+  // would fall through to the scene.
   void pressOverlay(plat::Runtime& rt, const char* name) {
     const plat::Object* o = rt.findOverlay(name);
-    if (o && o->button)
-      presses_.push_back({true, o->rect.x + o->rect.w / 2, o->rect.y + o->rect.h / 2});
+    if (!o || !o->button) return;
+    for (const plat::Object* up = o; up; up = up->parent)
+      if (!up->active || (up->group && (!up->group->pointer || up->group->opacity < 0.5f))) return;
+    presses_.push_back({true, o->rect.x + o->rect.w / 2, o->rect.y + o->rect.h / 2});
   }
 
   // A finger that went down on the text box is held back for a moment: moving down it opens the
