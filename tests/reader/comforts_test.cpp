@@ -42,7 +42,8 @@ const reader::Reader& readerOf(Game& g) {
 // Reads `scene` by hand, a tap every `every` seconds, until it is left or `until`.
 void readByHand(Game& g, const std::string& scene, double every, double until) {
   ASSERT_TRUE(g.start(scene));
-  g.play(every, [&] { return !g.inScene(scene); }, until);
+  g.play(
+      every, [&] { return !g.inScene(scene); }, until);
 }
 
 // The line shown in the scene's story label now.
@@ -59,10 +60,12 @@ TEST(Comforts, ReadMarksAreKeptAcrossRunsApartFromTheProgress) {
   }
   auto s = openStore(dir.file());
   const auto& read = s->table("read");
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(read.count("Vesk6/0/" + std::to_string(i)), 1u) << i;
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(read.count("Vesk6/0/" + std::to_string(i)), 1u) << i;
   EXPECT_EQ(read.count("Vesk6/0/6"), 0u);
   // Not among the progress keys, and not in the save slot.
-  for (const auto& [key, v] : s->values()) EXPECT_EQ(key.find('/'), std::string::npos) << key;
+  for (const auto& [key, v] : s->values())
+    EXPECT_EQ(key.find('/'), std::string::npos) << key;
   EXPECT_FALSE(s->has("Scenes"));
   // A new game keeps them.
   Game g;
@@ -143,7 +146,8 @@ TEST(Comforts, TheBacklogPausesTheGameAndListsTheLinesInOrder) {
   ASSERT_TRUE(g.rt().paused());
   const double stood = g.rt().clock();
   g.run(at(6, "tap"), 0);  // a tap behind the panel reads nothing on
-  for (int i = 0; i < 120; ++i) g.rt().frame(1.0 / 60, {});
+  for (int i = 0; i < 120; ++i)
+    g.rt().frame(1.0 / 60, {});
   EXPECT_NEAR(g.rt().clock(), stood, 1e-9);
   auto lines = script("Vesk6").pages[0];
   std::string want = lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3];
@@ -151,7 +155,8 @@ TEST(Comforts, TheBacklogPausesTheGameAndListsTheLinesInOrder) {
   // Closed, the game goes on from where it stood.
   plat::Object* close = g.rt().findOverlay("close");
   ASSERT_NE(close, nullptr);
-  g.rt().frame(1.0 / 60, {true, close->rect.x + close->rect.w / 2, close->rect.y + close->rect.h / 2});
+  g.rt().frame(1.0 / 60,
+               {true, close->rect.x + close->rect.w / 2, close->rect.y + close->rect.h / 2});
   EXPECT_FALSE(g.rt().paused());
   g.rt().frame(1.0 / 60, {});
   EXPECT_GT(g.rt().clock(), stood);
@@ -207,15 +212,16 @@ TEST(Comforts, TheLoopRecordKeepsTheDeathsFoundAndTheirCount) {
   };
   EXPECT_TRUE(shows(0));
   EXPECT_TRUE(shows(8));
-  for (int card = 1; card < 8; ++card) EXPECT_FALSE(shows(card)) << card;
+  for (int card = 1; card < 8; ++card)
+    EXPECT_FALSE(shows(card)) << card;
   EXPECT_NE(g.rt().findOverlay("recordsummary")->label->text.find('2'), std::string::npos);
 }
 
 // The trace a play leaves, without what the reader's overlay shows of itself.
 std::vector<std::string> sceneTrace(Game& g) {
-  static const std::set<std::string> overlay = {"nextmark", "nexthint", "platetext", "question",
-                                                "questiontext", "endcard", "endtitle",
-                                                "endcredits", "notice", "noticetext", "skip"};
+  static const std::set<std::string> overlay = {
+      "nextmark", "nexthint",   "platetext", "question",   "questiontext", "endcard",
+      "endtitle", "endcredits", "notice",    "noticetext", "skip"};
   std::vector<std::string> out;
   for (const json& e : g.events()) {
     if (e.contains("obj") && overlay.count(e["obj"])) continue;
@@ -233,7 +239,8 @@ TEST(Comforts, AFastForwardedChapterIsTheSamePlayAsTappedByHand) {
   auto marks = first.store().table("read");
 
   Game skipped;
-  for (const auto& [k, v] : marks) skipped.store().put("read", k, v);
+  for (const auto& [k, v] : marks)
+    skipped.store().put("read", k, v);
   ASSERT_TRUE(skipped.start("Vesk3"));
   skipped.run(at(0.5, "press skip"), 200);
   ASSERT_TRUE(skipped.inScene("Start"));
