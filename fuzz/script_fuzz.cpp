@@ -1,11 +1,13 @@
 // Fuzz target: bytes as a story-line file (assets/scripts/Fuzz.json in a private assets folder)
 // through dialogue::loadScript, then through the load-time script check of every controller type.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/game.hpp"
 #include "dialogue/script.hpp"
+#include "platform/object.hpp"
 #include "support.hpp"
 
 namespace {
@@ -38,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const plat::ComponentType* t : game::types().all()) {
     if (!t->check) continue;
     std::vector<std::string> errors;
-    t->check(plat::CheckContext{"Fuzz", dir().string(), &errors});
+    // A component as the scene builder leaves it before the check: on an object, fields unset.
+    plat::Object object;
+    std::unique_ptr<plat::Component> component(t->make());
+    component->attachTo(object);
+    t->check(*component, plat::CheckContext{"Fuzz", dir().string(), "Fuzz", &errors});
     if (!script && errors.empty())
       fuzz::broken(std::string(t->name) + " accepts a script that does not load");
   }
