@@ -82,9 +82,10 @@ int main(int argc, char** argv) {
   }
 
   std::vector<std::string> messages;
-  std::unique_ptr<plat::Store> store = storePath == ":memory:"
-                                           ? plat::Store::memory()
-                                           : plat::Store::open(storePath, shell::keyKind, messages);
+  std::unique_ptr<plat::Store> store =
+      storePath == ":memory:"
+          ? plat::Store::memory()
+          : plat::Store::open(storePath, shell::keyKind, messages, opt.storeBackend);
   // What the opening met is told by the runtime once it runs: on screen, in the trace and here.
   for (const auto& [k, n] : opt.ints)
     store->setInt(k, n);
