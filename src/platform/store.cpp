@@ -5,6 +5,8 @@
 #include <unistd.h>
 #ifndef __EMSCRIPTEN__
 #include <sys/file.h>
+#else
+#include <emscripten.h>
 #endif
 
 #include <algorithm>
@@ -43,6 +45,10 @@ std::string keyList(const std::vector<std::string>& keys) {
   if (keys.size() > 5) out += " and " + std::to_string(keys.size() - 5) + " more";
   return out;
 }
+
+#ifdef __EMSCRIPTEN__
+Store* waitingForKept = nullptr;  // the browser's file store, told when the page has kept it
+#endif
 
 }  // namespace
 
@@ -284,6 +290,9 @@ bool Store::hasBackend(Backend b) {
 
 Store::Store() = default;
 Store::~Store() {
+#ifdef __EMSCRIPTEN__
+  if (waitingForKept == this) waitingForKept = nullptr;
+#endif
   if (file_ && !unwritten_.empty()) {
     waited_ = false;
     flush(false);
@@ -318,6 +327,13 @@ std::unique_ptr<Store> Store::open(const std::string& path, const KindOf& kinds,
   }
   // Whatever happened to the folder (a new file, a damaged one moved aside) is kept in a browser.
   web::filesChanged();
+#ifdef __EMSCRIPTEN__
+  // The page copies the folder to IndexedDB after each write and says when a copy is in.
+  if (store->file_) {
+    store->keepLater();
+    waitingForKept = store.get();
+  }
+#endif
   for (const Problem& p : store->opening_)
     messages.push_back(p.line());
   return store;
@@ -363,6 +379,7 @@ void Store::put(std::string_view table, std::string_view key, std::string_view v
   const bool ok = file_->write({}, &r, false, fresh).ok();
   if (fresh) merge(std::move(*fresh), {});
   if (!ok) return;  // kept for the run
+  reached();
   web::filesChanged();
 }
 
@@ -392,6 +409,7 @@ void Store::write(std::string_view key, Value value) {
     it->second = std::move(value);
   }
   if (!file_) {
+    reached();
     notify(it->first, it->second);
     return;
   }
@@ -436,6 +454,7 @@ bool Store::flush(bool fromGame) {
 void Store::written(const std::vector<std::string>& keys) {
   unwritten_.clear();
   backoff_ = 0;
+  reached();
   web::filesChanged();
   for (const std::string& k : keys)
     if (auto it = values_.find(k); it != values_.end()) notify(it->first, it->second);
@@ -468,6 +487,21 @@ void Store::retry() {
   waited_ = false;
   if (!file_ || inBatch_ || unwritten_.empty() || --retryIn_ > 0) return;
   flush(false);
+}
+
+Store::Keeping Store::keeping(Mark m) const {
+  if (!keepsLater_ || m <= keptUpTo_) return Keeping::Kept;
+  return m <= lostUpTo_ ? Keeping::Lost : Keeping::Waiting;
+}
+
+void Store::keepLater() {
+  if (keepsLater_) return;
+  keepsLater_ = true;
+  keptUpTo_ = reached_;  // what came before was kept as it came
+}
+
+void Store::kept(bool ok) {
+  (ok ? keptUpTo_ : lostUpTo_) = reached_;
 }
 
 Store::Batch::Batch(Store& s) : store_(s) {
@@ -536,3 +570,11 @@ bool Store::has(std::string_view key) const {
 }
 
 }  // namespace plat
+
+#ifdef __EMSCRIPTEN__
+// tools/web/pre.js calls this between frames once its copy of the save folder to IndexedDB,
+// the one that holds every write so far, is in (ok 1) or has failed (ok 0).
+extern "C" EMSCRIPTEN_KEEPALIVE void onemore_store_kept(int ok) {
+  if (plat::waitingForKept) plat::waitingForKept->kept(ok != 0);
+}
+#endif

@@ -107,6 +107,19 @@ class Store {
   void put(std::string_view table, std::string_view key, std::string_view value);
   const Table& table(std::string_view table) const;
 
+  // Whether the writes so far are kept where they last. Once written they are, on a desktop; in a
+  // browser the file lives in the page's memory until the page has copied the save folder to
+  // IndexedDB, and the store hears of each copy through kept().
+  enum class Keeping { Kept, Waiting, Lost };
+  using Mark = std::uint64_t;
+  Mark mark() const { return reached_; }  // the writes so far
+  Keeping keeping(Mark m) const;
+  // From now on a write counts as kept only once kept() says so (the browser's file store).
+  void keepLater();
+  bool keepsLater() const { return keepsLater_; }
+  // Every write so far has been kept (`ok`), or the copy that held them failed.
+  void kept(bool ok);
+
   void setObserver(Observer o) { observer_ = std::move(o); }
   // Where problems go as they happen; until a sink is set they are kept with the opening ones.
   void setProblemSink(ProblemSink s) { sink_ = std::move(s); }
@@ -138,6 +151,7 @@ class Store {
   void notify(std::string_view key, const Value& v) const {
     if (observer_) observer_(key, v);
   }
+  void reached() { ++reached_; }
 
   std::map<std::string, Value, std::less<>> values_;
   std::map<std::string, Table, std::less<>> tables_;
@@ -158,6 +172,10 @@ class Store {
 
   bool inBatch_ = false;
   std::vector<std::pair<std::string, Value>> batchWrites_;
+
+  Mark reached_ = 0;  // writes that reached the store
+  Mark keptUpTo_ = 0, lostUpTo_ = 0;
+  bool keepsLater_ = false;
 };
 
 }  // namespace plat
