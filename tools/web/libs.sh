@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the C libraries the browser build links (SDL2, FreeType, SDL2_ttf, SDL2_image, SDL2_mixer,
-# SQLite) from Debian's source packages with emscripten, static, once. Emscripten's own ports would
-# download their sources; Debian's sources come through apt like everything else.
+# Builds the C libraries the browser build links (SDL2, FreeType, SDL2_ttf, SDL2_image,
+# SDL2_mixer) from Debian's source packages with emscripten, static, once. Emscripten's own ports
+# would download their sources; Debian's sources come through apt like everything else. (The
+# browser keeps its progress in the store's key-value file: no SQLite.)
 # Prints the install prefix on standard output; everything else goes to standard error.
 # The result is cached under ${ONEMORE_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/onemore-web}.
 set -euo pipefail
@@ -57,7 +58,7 @@ export APT_CONFIG=$apt_dir/apt.conf
 apt-get update -qq >&2
 rm -rf "$src"
 mkdir -p "$src"
-(cd "$src" && apt-get source -qq libsdl2 freetype libsdl2-ttf libsdl2-image libsdl2-mixer sqlite3 >&2)
+(cd "$src" && apt-get source -qq libsdl2 freetype libsdl2-ttf libsdl2-image libsdl2-mixer >&2)
 unset APT_CONFIG
 dir() { find "$src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -1; }
 
@@ -114,26 +115,6 @@ cmake_lib() {  # name source-dir options...
   say "$name done"
 }
 
-sqlite() {
-  local from log=$build/sqlite.log
-  from=$(dir sqlite3)
-  # The amalgamation is one C file made by the source tree's own tooling. Exclusive locking lets
-  # WAL mode work without shared memory; a small, often checkpointed WAL keeps the copy to
-  # IndexedDB after each write small.
-  if ! { mkdir -p "$build/sqlite" && cd "$build/sqlite" && "$from/configure" --disable-tcl &&
-    make sqlite3.c &&
-    emcc -O2 -DNDEBUG -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 \
-      -DSQLITE_DQS=0 -DSQLITE_DEFAULT_LOCKING_MODE=1 -DSQLITE_DEFAULT_WAL_AUTOCHECKPOINT=64 \
-      -DSQLITE_DEFAULT_JOURNAL_SIZE_LIMIT=262144 -c sqlite3.c -o sqlite3.o &&
-    emar rcs "$prefix/lib/libsqlite3.a" sqlite3.o && cp sqlite3.h sqlite3ext.h "$prefix/include/"; } \
-    >"$log" 2>&1; then
-    say "sqlite failed; the end of $log:"
-    tail -30 "$log" >&2
-    return 1
-  fi
-  say "sqlite done"
-}
-
 # SDL2's configure checks take most of the time; the ones recorded for this compiler and this
 # SDL2 are taken as they are, and any other configure records its own for next time.
 sdl2_src=$(dir libsdl2)
@@ -170,8 +151,6 @@ pids+=($!)
 cmake_lib freetype "$(dir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
   -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON &
 pids+=($!)
-sqlite &
-pids+=($!)
 ok=1
 for p in "${pids[@]}"; do wait "$p" || ok=0; done
 [[ $ok == 1 ]] || exit 1
@@ -196,16 +175,8 @@ pids+=($!)
 for p in "${pids[@]}"; do wait "$p" || ok=0; done
 [[ $ok == 1 ]] || exit 1
 
-# What the game's CMake looks for: SQLite through pkg-config, nlohmann-json as a header-only
-# package (Debian's own config would put /usr/include, with the host's C headers, on the path).
-cat >"$prefix/lib/pkgconfig/sqlite3.pc" <<EOF
-prefix=$prefix
-Name: SQLite
-Description: SQL database engine (amalgamation, built for the browser)
-Version: 3
-Cflags: -I\${prefix}/include
-Libs: \${prefix}/lib/libsqlite3.a
-EOF
+# What the game's CMake looks for: nlohmann-json as a header-only package (Debian's own config
+# would put /usr/include, with the host's C headers, on the path).
 mkdir -p "$prefix/include/json" "$prefix/lib/cmake/nlohmann_json"
 ln -sfn /usr/include/nlohmann "$prefix/include/json/nlohmann"
 cat >"$prefix/lib/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" <<EOF

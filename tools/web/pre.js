@@ -8,7 +8,9 @@
   onemore.scene = '';
   onemore.frameCosts = [];   // milliseconds of each main-loop step, the latest 600
   onemore.frameStarts = [];  // when each of those steps started
-  onemore.syncs = {asked: 0, done: 0, failed: 0, lastMs: 0};
+  // Copies of the save folder to IndexedDB: asked for, done, failed; the last one's length, and
+  // when the game last heard that every write so far was kept (keptAt, performance.now()).
+  onemore.syncs = {asked: 0, done: 0, failed: 0, lastMs: 0, keptAt: 0, kept: null};
 
   // Without IndexedDB (some private modes and embedded browsers) the game still runs, on a store
   // in memory, and the page says that progress lasts only as long as the page.
@@ -20,7 +22,7 @@
   onemore.keepsProgress = idb;
 
   if (!Module['arguments']) {
-    Module['arguments'] = ['--store', idb ? SAVE + '/progress.db' : ':memory:', '--assets',
+    Module['arguments'] = ['--store', idb ? SAVE + '/progress.kv' : ':memory:', '--assets',
                            '/assets', '--font', '/fonts/game.ttf', '--trace', '-'];
     // ?args=--scene%20Marro... starts anywhere, as the headless driver does (tests, screenshots).
     var extra = /[?&]args=([^&]*)/.exec(location.search);
@@ -140,8 +142,9 @@
   };
 
   // Copies the save folder to IndexedDB, one copy at a time; a write asked for during a copy
-  // gets one more copy. When the copy that holds every write so far is in, the game hears of it
-  // through its exported onemore_store_kept(ok), where it has one (tools/web/README.md).
+  // gets one more copy. When the copy that holds every write so far is in (or has failed), the
+  // game hears of it through its exported onemore_store_kept(ok): its save button says 保存成功
+  // only then.
   var syncing = false, again = false;
   function persist() {
     if (!idb) return;
@@ -167,6 +170,8 @@
         persist();
         return;
       }
+      onemore.syncs.keptAt = performance.now();
+      onemore.syncs.kept = !err;
       var kept = Module['_onemore_store_kept'];
       if (kept) kept(err ? 0 : 1);
       if (onemore.onKept) onemore.onKept(!err);
