@@ -56,12 +56,15 @@
   var printErr = Module['printErr'] || console.warn.bind(console);
   onemore.storeMessages = [];
   onemore.notices = [];
+  var afterFirstFrame = null;  // what waits for the first frame to be on screen
   Module['printErr'] = function(line) {
     var m = /first frame presented at (\d+) ms/.exec(line);
     if (m) {
       onemore.firstFrameAt = Number(m[1]);
       edgesUntil = performance.now() + 3000;
       if (onemore.onFirstFrame) onemore.onFirstFrame();
+      if (afterFirstFrame) setTimeout(afterFirstFrame, 0);
+      afterFirstFrame = null;
       return;
     }
     // What the game tells the player (a store it cannot use or write, a scene it cannot load),
@@ -225,16 +228,27 @@
           removeRunDependency('onemore-data');
         })
         .catch(function(err) { abort('the game\'s data could not be used: ' + err); });
-    // The rest of the files need not be there for the first screen; the page holds the taps
-    // until they are.
+    // The rest of the files need not be there for the menu's first screen; the page holds the
+    // taps until they are. They are unpacked once that screen is up, so that their unpacking
+    // (a tenth of a second on a slow phone) never delays it. A start in another scene
+    // (?args=--scene ...) needs its pictures at once: main waits for them.
     var more = Module['onemoreMore'] || fetch(locateFile('onemore-more.data')).then(function(r) {
       if (!r.ok) throw new Error('HTTP ' + r.status);
       return r.arrayBuffer();
     });
+    var menuFirst = Module['arguments'].indexOf('--scene') < 0;
+    if (!menuFirst) addRunDependency('onemore-more');
     Promise.resolve(more)
+        .then(function(buffer) {
+          return new Promise(function(resolve) {
+            if (!menuFirst || onemore.firstFrameAt) return resolve(buffer);
+            afterFirstFrame = function() { resolve(buffer); };
+          });
+        })
         .then(function(buffer) {
           unpack('onemore-more.data', buffer);
           if (performance.mark) performance.mark('onemore all data unpacked');
+          if (!menuFirst) removeRunDependency('onemore-more');
           onemore.complete = true;
           if (onemore.onComplete) onemore.onComplete();
         })
