@@ -47,6 +47,13 @@ rm -rf "$stage"
 mkdir -p "$stage" "$out"
 cp -r "$root/assets" "$stage/assets"
 rm -rf "$stage/assets/fonts"
+# The browser's SDL_image reads SVG only and its SDL_mixer Ogg Vorbis only (tools/web/libs.sh).
+unread=$(find "$stage/assets/pictures" -type f ! -name '*.svg'; find "$stage/assets/sounds" -type f ! -name '*.ogg')
+if [[ -n $unread ]]; then
+  echo "web: the browser build reads SVG pictures and Ogg Vorbis sounds only, not:" >&2
+  echo "${unread//$stage\//}" >&2
+  exit 1
+fi
 mkdir -p "$stage/fonts"
 /usr/bin/python3 "$web/font.py" "$root" "$stage/fonts/game.ttf"
 # Vorbis at quality 0 instead of sox's 3: the game's synthesised clips sound the same on a phone
