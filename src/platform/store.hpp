@@ -116,7 +116,6 @@ class Store {
   Keeping keeping(Mark m) const;
   // From now on a write counts as kept only once kept() says so (the browser's file store).
   void keepLater();
-  bool keepsLater() const { return keepsLater_; }
   // Every write so far has been kept (`ok`), or the copy that held them failed.
   void kept(bool ok);
 
@@ -140,8 +139,8 @@ class Store {
   void markUnwritten(std::string_view key);
   // Writes every unwritten key in one transaction; `fromGame` when a write of the game asked.
   bool flush(bool fromGame);
-  // Writes these keys' values through the file; `keep` are keys whose values in memory win over
-  // what another program wrote meanwhile.
+  // Writes these keys' values through the file in one transaction (synced to the disk when
+  // `durable`); their values in memory win over what another program wrote meanwhile.
   struct Failure;
   bool writeThrough(const std::vector<std::string>& keys, bool durable, Failure& why);
   void written(const std::vector<std::string>& keys);

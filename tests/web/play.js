@@ -1,9 +1,11 @@
 #!/usr/bin/env node
 // The browser build in headless Chromium as a phone (390 x 844 at device scale 3, touch, the
 // phone's autoplay policy): the loading bar, start menu → new game (fullscreen, sound) → the text
-// box of "Marro" → hidden and silent → save → the tab closed 50 ms later → load the saved game,
-// which must bring back "Marro"; the same after a reload and after the browser itself restarts;
-// a damaged store that must be moved aside; the landscape overlay; a browser without
+// box of "Marro" → hidden, silent and copied to IndexedDB → save (保存中…, then 保存成功 once the
+// save is in IndexedDB) → the tab closed 50 ms later → load the saved game, which must bring back
+// "Marro"; the same after a reload (and a copy on pagehide) and after the browser itself
+// restarts; a damaged store that must be moved aside; a save whose copy fails (保存失败); the
+// goodbye after 退出游戏; the landscape overlay; a browser without
 // WebAssembly or IndexedDB; the install manifest; and a second visit with no network at all.
 // Also measures the time to the first frame and the cost of frames while a fade runs.
 // Usage: play.js URL OUTDIR
@@ -447,6 +449,37 @@ async function main() {
     await game.page.until('!window.onemoreBeforeReload', 'the page to start again', 30000);
     await game.firstFrame();
     check(await game.page.eval('Module.onemore.scene') === 'Start', 'a click starts the game again');
+
+    // A save whose copy to IndexedDB fails says so: 保存中…, then 保存失败, and the page tells.
+    {
+      const lost = await openGame(browser, true, await browser.newPage());
+      const resume = '--scene Marro --set-str Scenes=Marro --set-int image=5 --set-int text=0 ' +
+                     '--set-int saving=1';
+      await lost.page.send('Page.navigate',
+                           {url: url + '?args=' + encodeURIComponent(resume).replace(/%20/g, '+')});
+      await lost.firstFrame();
+      await lost.synced();
+      await lost.page.eval(`(() => {
+        const copy = FS.syncfs;
+        FS.syncfs = function(populate, done) {
+          if (populate) return copy.apply(this, arguments);
+          setTimeout(() => done(new Error('the quota is used up')), 30);
+        };
+        return true;
+      })()`);
+      await sleep(3500);  // the save button shows with the line
+      const from = await lost.mark();
+      await lost.tap(kSaveButton);
+      await lost.event(from, `e.ev === 'text' && e.text === '保存失败'`, '保存失败', 5000)
+          .catch(() => null);
+      const said = (await lost.events(from))
+                       .filter((e) => e.ev === 'text' && e.obj === 'savebuttontext')
+                       .map((e) => e.text);
+      const told = await lost.page.eval(`document.getElementById('notice').textContent`);
+      check(said[0] === '保存中…' && said[1] === '保存失败' && /无法在此浏览器中保存进度/.test(told),
+            `a save whose copy to IndexedDB fails says ${said.join(' → ')}, and the page: ${told}`);
+      await lost.page.close();
+    }
 
     // 10. A choice, shot for the record (started where it is, as the headless driver would);
     // then the phone on its side: the game asks to be held upright; upright again, it plays.
