@@ -37,10 +37,29 @@ async function firstFrame(page) {
   return page.eval('Module.onemore.firstFrameAt - performance.timeOrigin');
 }
 
+// Where a start went, in milliseconds from the navigation: the page's own marks and the end of
+// each file's arrival.
+function phases(page) {
+  return page.eval(`(() => {
+    const out = {};
+    for (const m of performance.getEntriesByType('mark'))
+      if (m.name.startsWith('onemore ')) out[m.name.slice(8)] = Math.round(m.startTime);
+    for (const r of performance.getEntriesByType('resource')) {
+      const m = /onemore\\.[0-9a-f]{10}\\.(\\w+)$/.exec(r.name);
+      if (m) out[m[1] + ' in' + (out[m[1] + ' in'] !== undefined ? ' (2)' : '')] =
+          Math.round(r.responseEnd);
+    }
+    const nav = performance.getEntriesByType('navigation')[0];
+    if (nav) out['page in'] = Math.round(nav.responseEnd);
+    out['first frame'] = Math.round(Module.onemore.firstFrameAt - performance.timeOrigin);
+    return out;
+  })()`);
+}
+
 async function main() {
   const profile = tempProfile();
   const browser = Browser.launch({exe: findChromium(), profile, log: () => {}});
-  const out = {cold: [], warm: [], bytes: [], requests: []};
+  const out = {cold: [], warm: [], bytes: [], requests: [], coldPhases: [], warmPhases: []};
   try {
     for (let i = 0; i < runs; i++) {
       // A browser context of its own: no cache, no storage, no service worker from before.
@@ -53,6 +72,7 @@ async function main() {
       });
       await cold.send('Page.navigate', {url});
       out.cold.push(Math.round(await firstFrame(cold)));
+      out.coldPhases.push(await phases(cold));
       await sleep(300);
       out.bytes.push(bytes);
       out.requests.push(requests);
@@ -65,6 +85,7 @@ async function main() {
       const warm = await phonePage(browser, browserContextId);
       await warm.send('Page.navigate', {url});
       out.warm.push(Math.round(await firstFrame(warm)));
+      out.warmPhases.push(await phases(warm));
       await warm.close();
       await browser.send('Target.disposeBrowserContext', {browserContextId});
     }

@@ -80,5 +80,12 @@ row("browser: first frame, first visit (slowed phone, fast 4G)",
 row("browser: first frame, second visit (service worker, caches)",
     f"{warm:.2f} s (median of {n}: " + ", ".join(f"{x / 1000:.2f}" for x in b["warm"]) + ")",
     "≤ 0.6 s", warm <= 0.6)
+# Where the time went: each mark's median, in the order they came.
+for visit in ("cold", "warm"):
+    runs = b.get(visit + "Phases") or []
+    names = sorted({k for r in runs for k in r},
+                   key=lambda k: statistics.median(r[k] for r in runs if k in r))
+    row(f"  browser: {visit} start, ms from the navigation",
+        ", ".join(f"{k} {statistics.median(r[k] for r in runs if k in r):.0f}" for k in names))
 sys.exit(1 if missed and os.environ["STRICT"] == "1" else 0)
 EOF

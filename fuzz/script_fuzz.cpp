@@ -7,6 +7,7 @@
 
 #include "app/game.hpp"
 #include "dialogue/script.hpp"
+#include "platform/object.hpp"
 #include "support.hpp"
 
 namespace {
@@ -39,12 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const plat::ComponentType* t : game::types().all()) {
     if (!t->check) continue;
     std::vector<std::string> errors;
-    // A component as the loader makes it, its fields left unset: the script alone is on trial.
-    std::unique_ptr<plat::Component> c(t->make());
-    plat::Object holder;
-    holder.name = "fuzz";
-    c->attachTo(holder);
-    t->check(*c, plat::CheckContext{"Fuzz", dir().string(), "Fuzz.json", &errors});
+    // A component as the scene builder leaves it before the check: on an object, fields unset.
+    plat::Object object;
+    std::unique_ptr<plat::Component> component(t->make());
+    component->attachTo(object);
+    t->check(*component, plat::CheckContext{"Fuzz", dir().string(), "Fuzz", &errors});
     if (!script && errors.empty())
       fuzz::broken(std::string(t->name) + " accepts a script that does not load");
   }

@@ -1,4 +1,5 @@
-// Fuzz target: bytes as a progress store file through plat::Store::open with the game's key kinds.
+// Fuzz target: bytes as a progress store file through plat::Store::open with the game's key kinds
+// (built twice: "store" on SQLite's backend, "keyfile" on the key-value file's).
 // Whatever the file holds, the store that opens serves only values of the right kind, takes writes,
 // and a store that opened on the file (or on a fresh one beside a damaged file moved aside)
 // reopens cleanly with what was written.
@@ -10,7 +11,13 @@
 #include "shell/keys.hpp"
 #include "support.hpp"
 
+#ifndef FUZZ_STORE_BACKEND
+#define FUZZ_STORE_BACKEND Sqlite
+#endif
+
 namespace {
+
+constexpr plat::Store::Backend kBackend = plat::Store::Backend::FUZZ_STORE_BACKEND;
 
 const fuzz::fs::path& dir() {
   static const fuzz::fs::path d = fuzz::privateDir("fuzz-store");
@@ -46,11 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::error_code ec;
   fuzz::fs::remove_all(folder, ec);
   fuzz::fs::create_directories(folder);
-  const std::string file = (folder / "progress.db").string();
+  const std::string file =
+      (folder / (kBackend == plat::Store::Backend::Sqlite ? "progress.db" : "progress.kv"))
+          .string();
   fuzz::writeFile(file, data, size);
 
   std::vector<std::string> messages;
-  auto store = plat::Store::open(file, shell::keyKind, messages);
+  auto store = plat::Store::open(file, shell::keyKind, messages, kBackend);
   if (!store) fuzz::broken("open returned no store");
   checkValues(*store);
   bool onFile = !store->path().empty();
@@ -72,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The store used the file and took every write: it opens again as it was left.
   std::vector<std::string> again;
-  auto reopened = plat::Store::open(file, shell::keyKind, again);
+  auto reopened = plat::Store::open(file, shell::keyKind, again, kBackend);
   if (!again.empty()) fuzz::broken("a store written cleanly reopens with: " + again.front());
   if (reopened->values() != written) {
     std::string diff;

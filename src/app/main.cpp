@@ -18,6 +18,12 @@
 #include "platform/sdl/frontend.hpp"
 #endif
 
+// The browser build plays in its page; checking the data, describing the game, the headless
+// driver and PNGs of the canvas are the desktop's (a tenth of the browser's download).
+#ifndef __EMSCRIPTEN__
+#define ONEMORE_TOOLS 1
+#endif
+
 namespace {
 
 void log(const std::string& line) {
@@ -29,6 +35,98 @@ int fail(const std::string& message) {
   std::fputs(app::kUsage, stderr);
   return 2;
 }
+
+#ifdef ONEMORE_TOOLS
+int checkData(const std::string& assets) {
+  std::string summary;
+#ifdef ONEMORE_HAVE_SDL
+  auto problems = game::checkData(assets, summary, sdlfront::checkAsset);
+#else
+  auto problems = game::checkData(assets, summary);
+#endif
+  for (const auto& p : problems)
+    std::fprintf(stderr, "%s\n", p.c_str());
+  std::printf("checked %s: %zu problem%s\n", summary.c_str(), problems.size(),
+              problems.size() == 1 ? "" : "s");
+  return problems.empty() ? 0 : 1;
+}
+
+// The input script's commands; false, with `error`, when it cannot be read.
+bool readInput(const std::string& input, std::vector<plat::headless::Command>& commands,
+               std::string& error) {
+  if (input.empty()) return true;
+  std::error_code ec;
+  if (std::filesystem::is_directory(input, ec)) {
+    error = "the input script " + input + " is a folder, not a file";
+    return false;
+  }
+  std::ifstream in(input, std::ios::binary);
+  if (!in) {
+    error = "cannot read the input script " + input;
+    return false;
+  }
+  std::stringstream buf;
+  buf << in.rdbuf();
+  std::string err;
+  if (!plat::headless::parseInput(buf.str(), commands, err)) {
+    error = input + ": " + err;
+    return false;
+  }
+  return true;
+}
+
+// The game without a window: the input script's commands, and the PNGs asked for.
+int runHeadless(plat::Runtime::Config config, const app::Options& opt, const std::string& assets,
+                const std::vector<plat::headless::Command>& commands) {
+  int rc = 0;
+  double until = opt.until;
+  auto shots = opt.shots;
+  plat::SilentAudio audio;
+  config.audio = &audio;
+  plat::Runtime rt(config);
+  if (!rt.start(opt.scene)) return 1;
+  plat::headless::Driver driver(rt, opt.fps);
+#ifdef ONEMORE_HAVE_SDL
+  std::unique_ptr<sdlfront::ShotRenderer> shooter;
+  if (!shots.empty()) {
+    std::string err;
+    shooter = sdlfront::ShotRenderer::create(assets, opt.font, err);
+    if (!shooter) {
+      log(err);
+      rc = 1;
+    }
+  }
+  std::size_t nextShot = 0;
+  std::sort(shots.begin(), shots.end());
+  // Shot times are the script's, which go on while a panel holds the game's clock still.
+  auto takeShots = [&](plat::Runtime& r) {
+    while (shooter && nextShot < shots.size() && shots[nextShot].first <= driver.time() + 1e-7) {
+      std::string err;
+      if (!shooter->save(r, shots[nextShot].second, err)) {
+        log(err);
+        rc = 1;
+      }
+      ++nextShot;
+    }
+  };
+  if (shooter) {
+    takeShots(rt);  // shots at time 0 show the first scene as it starts
+    driver.onFrame(takeShots);
+  }
+  for (const auto& s : shots)
+    until = std::max(until, s.first);
+#else
+  (void)assets;
+  if (!shots.empty()) log("this build cannot render --shot pictures");
+#endif
+  std::string err;
+  if (rc == 0 && !driver.run(commands, until, err)) {
+    log(err);
+    rc = 1;
+  }
+  return rc;
+}
+#endif
 
 }  // namespace
 
@@ -42,49 +140,25 @@ int main(int argc, char** argv) {
   }
   const std::string assets = opt.assets.empty() ? game::findAssets(argv[0]) : opt.assets;
   const std::string storePath = opt.store.empty() ? plat::Store::defaultPath() : opt.store;
-  const std::string& input = opt.input;
-  const std::string& tracePath = opt.trace;
-  const std::string& scene = opt.scene;
-  const std::string& font = opt.font;
-  const double fps = opt.fps;
-  double until = opt.until;
-  auto shots = opt.shots;
 
+#ifdef ONEMORE_TOOLS
   if (opt.describe) {
     std::puts(game::describe().c_str());
     return 0;
   }
-  if (opt.checkOnly) {
-    std::string summary;
-#ifdef ONEMORE_HAVE_SDL
-    auto problems = game::checkData(assets, summary, sdlfront::checkAsset);
-#else
-    auto problems = game::checkData(assets, summary);
-#endif
-    for (const auto& p : problems)
-      std::fprintf(stderr, "%s\n", p.c_str());
-    std::printf("checked %s: %zu problem%s\n", summary.c_str(), problems.size(),
-                problems.size() == 1 ? "" : "s");
-    return problems.empty() ? 0 : 1;
-  }
-
+  if (opt.checkOnly) return checkData(assets);
   std::vector<plat::headless::Command> commands;
-  if (!input.empty()) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(input, ec))
-      return fail("the input script " + input + " is a folder, not a file");
-    std::ifstream in(input, std::ios::binary);
-    if (!in) return fail("cannot read the input script " + input);
-    std::stringstream buf;
-    buf << in.rdbuf();
-    std::string err;
-    if (!plat::headless::parseInput(buf.str(), commands, err)) return fail(input + ": " + err);
-  }
+  if (std::string err; !readInput(opt.input, commands, err)) return fail(err);
+#else
+  if (opt.describe || opt.checkOnly || opt.headless || !opt.input.empty() || !opt.shots.empty())
+    return fail("the browser build plays in its page: no data check, headless run or --shot");
+#endif
 
   std::vector<std::string> messages;
-  std::unique_ptr<plat::Store> store = storePath == ":memory:"
-                                           ? plat::Store::memory()
-                                           : plat::Store::open(storePath, shell::keyKind, messages);
+  std::unique_ptr<plat::Store> store =
+      storePath == ":memory:"
+          ? plat::Store::memory()
+          : plat::Store::open(storePath, shell::keyKind, messages, opt.storeBackend);
   // What the opening met is told by the runtime once it runs: on screen, in the trace and here.
   for (const auto& [k, n] : opt.ints)
     store->setInt(k, n);
@@ -92,11 +166,11 @@ int main(int argc, char** argv) {
     store->setString(k, s);
 
   std::FILE* traceFile = nullptr;
-  if (tracePath == "-") {
+  if (opt.trace == "-") {
     traceFile = stdout;
-  } else if (!tracePath.empty()) {
-    traceFile = std::fopen(tracePath.c_str(), "w");
-    if (!traceFile) return fail("cannot write the trace to " + tracePath);
+  } else if (!opt.trace.empty()) {
+    traceFile = std::fopen(opt.trace.c_str(), "w");
+    if (!traceFile) return fail("cannot write the trace to " + opt.trace);
   }
   plat::Trace trace(traceFile);
 
@@ -113,9 +187,9 @@ int main(int argc, char** argv) {
   if (!opt.headless) {
     sdlfront::WindowOptions wo;
     wo.assets = assets;
-    wo.font = font;
-    wo.scene = scene;
-    for (const auto& [t, f] : shots)
+    wo.font = opt.font;
+    wo.scene = opt.scene;
+    for (const auto& [t, f] : opt.shots)
       wo.shots.push_back({t, f});
     rc = sdlfront::runWindow(wo, config, log);
     trace.flush();
@@ -125,51 +199,9 @@ int main(int argc, char** argv) {
 #else
   if (!opt.headless) log("this build has no window front-end; running headless");
 #endif
-  plat::SilentAudio audio;
-  config.audio = &audio;
-  plat::Runtime rt(config);
-  if (!rt.start(scene)) {
-    rc = 1;
-  } else {
-    plat::headless::Driver driver(rt, fps);
-#ifdef ONEMORE_HAVE_SDL
-    std::unique_ptr<sdlfront::ShotRenderer> shooter;
-    if (!shots.empty()) {
-      std::string err;
-      shooter = sdlfront::ShotRenderer::create(assets, font, err);
-      if (!shooter) {
-        log(err);
-        rc = 1;
-      }
-    }
-    std::size_t nextShot = 0;
-    std::sort(shots.begin(), shots.end());
-    // Shot times are the script's, which go on while a panel holds the game's clock still.
-    auto takeShots = [&](plat::Runtime& r) {
-      while (shooter && nextShot < shots.size() && shots[nextShot].first <= driver.time() + 1e-7) {
-        std::string err;
-        if (!shooter->save(r, shots[nextShot].second, err)) {
-          log(err);
-          rc = 1;
-        }
-        ++nextShot;
-      }
-    };
-    if (shooter) {
-      takeShots(rt);  // shots at time 0 show the first scene as it starts
-      driver.onFrame(takeShots);
-    }
-    for (const auto& s : shots)
-      until = std::max(until, s.first);
-#else
-    if (!shots.empty()) log("this build cannot render --shot pictures");
+#ifdef ONEMORE_TOOLS
+  rc = runHeadless(config, opt, assets, commands);
 #endif
-    std::string err;
-    if (rc == 0 && !driver.run(commands, until, err)) {
-      log(err);
-      rc = 1;
-    }
-  }
   trace.flush();
   if (traceFile && traceFile != stdout) std::fclose(traceFile);
   return rc;

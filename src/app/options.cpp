@@ -14,6 +14,8 @@ const char* const kUsage =
     "  --input FILE          input script (headless)\n"
     "  --trace FILE          write the trace as JSON lines ('-' for standard output)\n"
     "  --store PATH          progress store file, or :memory:\n"
+    "  --store-backend B     what keeps the store file: sqlite or keyfile (default: sqlite\n"
+    "                        where the build has it)\n"
     "  --set-int KEY=N       store an integer before the first scene starts\n"
     "  --set-str KEY=S       store a string before the first scene starts\n"
     "  --scene NAME          first scene (default Start)\n"
@@ -76,6 +78,12 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!value(o.trace)) return fail("--trace needs a file or -");
     } else if (a == "--store") {
       if (!value(o.store)) return fail("--store needs a path or :memory:");
+    } else if (a == "--store-backend") {
+      if (!value(v) || (v != "sqlite" && v != "keyfile"))
+        return fail("--store-backend needs sqlite or keyfile");
+      o.storeBackend = v == "sqlite" ? plat::Store::Backend::Sqlite : plat::Store::Backend::KeyFile;
+      if (!plat::Store::hasBackend(o.storeBackend))
+        return fail("--store-backend sqlite: this build has no SQLite");
     } else if (a == "--scene") {
       if (!value(o.scene)) return fail("--scene needs a scene name");
     } else if (a == "--font") {

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/store.hpp"
+
 namespace app {
 
 struct Options {
@@ -18,6 +20,7 @@ struct Options {
   std::string input;
   std::string trace;
   std::string store;  // empty: the player's data folder
+  plat::Store::Backend storeBackend = plat::Store::defaultBackend();
   std::string scene = "Start";
   std::string font;
   std::string assets;  // empty: found beside the executable

@@ -219,7 +219,34 @@ void SavingController::SaveGame() {
   store().setInt("image", pageOnDisplay());
   store().setInt("text", nowtext);
   // Said only once the three keys are in the file: a save that could not be written says so.
-  setText(savebuttontext, caption(slot.commit() ? "save.done" : "save.failed"));
+  const bool written = slot.commit();
+  slot_ = store().mark();
+  if (written && store().keeping(slot_) == plat::Store::Keeping::Waiting) {
+    // In a browser the file is in the page's memory until the page has copied it to IndexedDB;
+    // a tab closed before then would lose the save.
+    cancel("SaveGamewait");
+    cancel("SaveGamekept");
+    setText(savebuttontext, caption("save.saving"));
+    schedule("SaveGamekept", 0);
+    return;
+  }
+  saveSaid(written);
+}
+
+void SavingController::SaveGamekept() {
+  switch (store().keeping(slot_)) {
+    case plat::Store::Keeping::Waiting:
+      schedule("SaveGamekept", 0);
+      return;
+    case plat::Store::Keeping::Kept:
+      return saveSaid(true);
+    case plat::Store::Keeping::Lost:
+      return saveSaid(false);
+  }
+}
+
+void SavingController::saveSaid(bool kept) {
+  setText(savebuttontext, caption(kept ? "save.done" : "save.failed"));
   schedule("SaveGamewait", 1.5);
 }
 

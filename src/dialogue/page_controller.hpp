@@ -15,6 +15,7 @@
 
 #include "dialogue/script.hpp"
 #include "platform/component.hpp"
+#include "platform/store.hpp"
 
 namespace dialogue {
 
@@ -141,10 +142,18 @@ class SavingController : public PageController {
 
   void SaveGame();
   void SaveGamewait();
+  // Where the store keeps its file only later (a browser), the caption waits for the slot to be
+  // kept: asked once a frame.
+  void SaveGamekept();
+
+ private:
+  void saveSaid(bool kept);
+  plat::Store::Mark slot_ = 0;  // the writes up to the last save
 };
 
 // The texts of the save button.
-inline constexpr std::string_view kSaveTexts[] = {"save.idle", "save.done", "save.failed"};
+inline constexpr std::string_view kSaveTexts[] = {"save.idle", "save.saving", "save.done",
+                                                  "save.failed"};
 
 // The shared operations, declared once: a controller's table is these joined with its own.
 inline constexpr std::array kPageOps{
@@ -152,7 +161,8 @@ inline constexpr std::array kPageOps{
     OM_OP(PageController, textshow), OM_OP(PageController, NormalChaning),
     OM_OP(PageController, cantouch)};
 inline constexpr std::array kSaveOps{OM_OP(SavingController, SaveGame),
-                                     OM_OP(SavingController, SaveGamewait)};
+                                     OM_OP(SavingController, SaveGamewait),
+                                     OM_OP(SavingController, SaveGamekept)};
 inline constexpr std::array kSaveFields{OM_FIELD(SavingController, savebutton, Object),
                                         OM_FIELD(SavingController, savebuttontext, Label)};
 

@@ -1,5 +1,7 @@
 // The progress store: integers and strings by key, kept in memory and, for a file store, written
-// through to SQLite, one transaction per write or per batch.
+// through to its file, one transaction per write or per batch. The file is an SQLite database on
+// the desktop, or a key-value file (platform/keyfile.hpp) where SQLite is not built in (the
+// browser); the store behaves the same on both.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +15,11 @@
 #include <variant>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace plat {
+
+namespace storefile {
+class File;
+}
 
 class Store {
  public:
@@ -33,11 +36,17 @@ class Store {
   struct Problem {
     std::string text;     // one short line for the player; empty when there is nothing new to say
     std::string message;  // what happened, without paths (the trace)
-    std::string detail;   // the path and SQLite's own words (the log only)
+    std::string detail;   // the path and its backend's own words (the log only)
     bool info = false;    // good news (writes reach the file again): logged, nothing else
     std::string line() const;  // the message with its detail, for a log
   };
   using ProblemSink = std::function<void(const Problem&)>;
+
+  // What keeps the file.
+  enum class Backend { Sqlite, KeyFile };
+  // SQLite where the build has it, else the key-value file.
+  static Backend defaultBackend();
+  static bool hasBackend(Backend b);
 
   Store();
   ~Store();
@@ -46,14 +55,15 @@ class Store {
 
   // A store that lives only as long as the process, by choice (tests, --store :memory:).
   static std::unique_ptr<Store> memory();
-  // Opens or creates the file. Only a regular file that SQLite finds damaged is moved aside, and
-  // only while nobody else has it open; its readable rows are copied into the new store. A row of
-  // the wrong kind is set apart and the rest kept. Anything else (busy, locked, read-only, full,
-  // an I/O error, not a regular file, another instance of the game on it) leaves the file as it
-  // is and the store runs in memory with what it could read. Each problem is appended to
+  // Opens or creates the file. Only a regular file that its backend finds damaged is moved aside,
+  // and only while nobody else has it open; its readable rows are copied into the new store. A
+  // row of the wrong kind is set apart and the rest kept. Anything else (busy, locked, read-only,
+  // full, an I/O error, not a regular file, another instance of the game on it) leaves the file
+  // as it is and the store runs in memory with what it could read. Each problem is appended to
   // `messages` as a log line and kept for takeOpeningProblems().
   static std::unique_ptr<Store> open(const std::string& path, const KindOf& kinds,
-                                     std::vector<std::string>& messages);
+                                     std::vector<std::string>& messages,
+                                     Backend backend = defaultBackend());
   // The default file in the player's data folder.
   static std::string defaultPath();
 
@@ -97,6 +107,18 @@ class Store {
   void put(std::string_view table, std::string_view key, std::string_view value);
   const Table& table(std::string_view table) const;
 
+  // Whether the writes so far are kept where they last. Once written they are, on a desktop; in a
+  // browser the file lives in the page's memory until the page has copied the save folder to
+  // IndexedDB, and the store hears of each copy through kept().
+  enum class Keeping { Kept, Waiting, Lost };
+  using Mark = std::uint64_t;
+  Mark mark() const { return reached_; }  // the writes so far
+  Keeping keeping(Mark m) const;
+  // From now on a write counts as kept only once kept() says so (the browser's file store).
+  void keepLater();
+  // Every write so far has been kept (`ok`), or the copy that held them failed.
+  void kept(bool ok);
+
   void setObserver(Observer o) { observer_ = std::move(o); }
   // Where problems go as they happen; until a sink is set they are kept with the opening ones.
   void setProblemSink(ProblemSink s) { sink_ = std::move(s); }
@@ -117,30 +139,27 @@ class Store {
   void markUnwritten(std::string_view key);
   // Writes every unwritten key in one transaction; `fromGame` when a write of the game asked.
   bool flush(bool fromGame);
-  bool upsert(std::string_view key, const Value& value, int& rc);
+  // Writes these keys' values through the file in one transaction (synced to the disk when
+  // `durable`); their values in memory win over what another program wrote meanwhile.
+  struct Failure;
+  bool writeThrough(const std::vector<std::string>& keys, bool durable, Failure& why);
   void written(const std::vector<std::string>& keys);
-  void failed(int rc, const std::string& why, const std::vector<std::string>& keys, bool attempted,
-              bool fromGame);
-  int checkVersion();  // PRAGMA data_version, and a new read of the rows when it changed
-  void reread();
+  void failed(const Failure& f, const std::vector<std::string>& keys, bool fromGame);
+  void merge(std::map<std::string, Value, std::less<>> fresh, const std::vector<std::string>& ours);
   void report(Problem p);
   void notify(std::string_view key, const Value& v) const {
     if (observer_) observer_(key, v);
   }
-  void closeDb();
+  void reached() { ++reached_; }
 
   std::map<std::string, Value, std::less<>> values_;
   std::map<std::string, Table, std::less<>> tables_;
-  sqlite3_stmt* putRow_ = nullptr;
   KindOf kinds_;
   Observer observer_;
   ProblemSink sink_;
   std::vector<Problem> opening_;
   std::string path_;
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* upsert_ = nullptr;
-  sqlite3_stmt* version_ = nullptr;
-  std::int64_t dataVersion_ = 0;
+  std::unique_ptr<storefile::File> file_;
   int lockFd_ = -1;  // held while the store is open: one instance of the game per file
   bool fellBack_ = false;
 
@@ -151,11 +170,11 @@ class Store {
   int backoff_ = 0;
 
   bool inBatch_ = false;
-  bool batchTried_ = false;
-  bool batchBroken_ = false;
-  int batchRc_ = 0;
-  std::string batchWhy_;
   std::vector<std::pair<std::string, Value>> batchWrites_;
+
+  Mark reached_ = 0;  // writes that reached the store
+  Mark keptUpTo_ = 0, lostUpTo_ = 0;
+  bool keepsLater_ = false;
 };
 
 }  // namespace plat

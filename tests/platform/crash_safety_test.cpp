@@ -1,5 +1,6 @@
-// The progress store survives a process killed at any moment: the file opens again without a
-// damage message and holds every write that had returned, and the save slot's keys stay together.
+// The progress store, on each backend, survives a process killed at any moment: the file opens
+// again without a damage message and holds every write that had returned, and the save slot's
+// keys stay together.
 // The kill moments are random; a failure prints the seed, and ONEMORE_CRASH_SEED=N repeats it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 
 #include "platform/store.hpp"
 #include "shell/keys.hpp"
+#include "support/store_backends.hpp"
 
 extern char** environ;
 
@@ -28,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using testing_support::StoreBackend;
 
 struct TempDir {
   fs::path path;
@@ -68,13 +71,33 @@ std::vector<std::string> strayFiles(const fs::path& dir, const std::string& keep
   return out;
 }
 
+// How long a batch of two keys takes to commit on this backend here, in microseconds: the kill
+// moments are spread over spans of such commits (the key-value file's rename costs more than an
+// SQLite commit on ext4), so that each backend is killed at as many moments of its writes.
+std::uint64_t commitMicros(const StoreBackend& b, const fs::path& dir) {
+  const std::string probe = (dir / ("probe-" + std::string(b.fileName))).string();
+  std::vector<std::string> m;
+  auto store = b.open(probe, m);
+  const auto t0 = Clock::now();
+  for (std::int32_t i = 0; i < 8; ++i) {
+    plat::Store::Batch slot(*store);
+    store->setInt("image", i);
+    store->setInt("Marro1", i);
+  }
+  const auto each = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0) / 8;
+  store.reset();
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind("probe-", 0) == 0) fs::remove(e.path());
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(1, each.count()));
+}
+
 // The child of the first test: opens the store, writes the keys that must stay, then counts up:
 // the pair "image" and "Marro1" in one batch, the count reported through the pipe once the batch
 // has returned, then "text" one ahead. Runs until killed.
-[[noreturn]] void countUp(const std::string& file, int report) {
+[[noreturn]] void countUp(const StoreBackend& b, const std::string& file, int report) {
   alarm(20);  // never outlives a parent that died
   std::vector<std::string> messages;
-  auto store = plat::Store::open(file, shell::keyKind, messages);
+  auto store = b.open(file, messages);
   if (!messages.empty() || store->path().empty()) _exit(3);
   store->setString("Scenes", "Marro2");
   store->setString("VeskScenes", "Vesk3");
@@ -90,13 +113,21 @@ std::vector<std::string> strayFiles(const fs::path& dir, const std::string& keep
   }
 }
 
-TEST(CrashSafety, AStoreKilledWhileWritingKeepsEveryReturnedWrite) {
+class CrashSafety : public testing::TestWithParam<const StoreBackend*> {
+ protected:
+  const StoreBackend& backend() const { return *GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(, CrashSafety, testing_support::bothStoreBackends(),
+                         testing_support::storeBackendName);
+
+TEST_P(CrashSafety, AStoreKilledWhileWritingKeepsEveryReturnedWrite) {
   const std::uint64_t s = seed();
   SCOPED_TRACE(seedNote(s));
   std::mt19937_64 rng(s);
   TempDir dir;
-  const std::string file = (dir.path / "progress.db").string();
+  const std::string file = (dir.path / backend().fileName).string();
   const int kRuns = runs(40);
+  const std::uint64_t span = std::max<std::uint64_t>(10000, 40 * commitMicros(backend(), dir.path));
   std::int32_t reported = -1;  // the last count any child reported
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
@@ -106,7 +137,7 @@ TEST(CrashSafety, AStoreKilledWhileWritingKeepsEveryReturnedWrite) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       close(fds[0]);
-      countUp(file, fds[1]);
+      countUp(backend(), file, fds[1]);
     }
     close(fds[1]);
     std::int32_t last = -1, v = 0;
@@ -117,7 +148,7 @@ TEST(CrashSafety, AStoreKilledWhileWritingKeepsEveryReturnedWrite) {
       std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
     } else if (read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) {
       last = v;
-      std::this_thread::sleep_for(std::chrono::microseconds(rng() % 10000));
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % span));
     }
     kill(pid, SIGKILL);
     int status = 0;
@@ -131,10 +162,10 @@ TEST(CrashSafety, AStoreKilledWhileWritingKeepsEveryReturnedWrite) {
     if (last >= 0) reported = last;
 
     std::vector<std::string> messages;
-    auto store = plat::Store::open(file, shell::keyKind, messages);
+    auto store = backend().open(file, messages);
     ASSERT_TRUE(messages.empty()) << messages.front();
     ASSERT_EQ(store->path(), file) << "the store did not open on its file";
-    EXPECT_TRUE(strayFiles(dir.path, "progress.db").empty());
+    EXPECT_TRUE(strayFiles(dir.path, backend().fileName).empty());
     if (reported < 0) continue;  // no child has got through its first writes yet
     EXPECT_EQ(store->getString("Scenes"), "Marro2");
     EXPECT_EQ(store->getString("VeskScenes"), "Vesk3");
@@ -154,11 +185,11 @@ TEST(CrashSafety, AStoreKilledWhileWritingKeepsEveryReturnedWrite) {
 
 // The child of the next test: like countUp, but in batch `stop` it tells the parent once its
 // writes are made and waits a moment before the commit, so that the kill falls around it.
-[[noreturn]] void stopInBatch(const std::string& file, std::int32_t stop, int told,
-                              unsigned waitUs) {
+[[noreturn]] void stopInBatch(const StoreBackend& b, const std::string& file, std::int32_t stop,
+                              int told, unsigned waitUs) {
   alarm(20);
   std::vector<std::string> messages;
-  auto store = plat::Store::open(file, shell::keyKind, messages);
+  auto store = b.open(file, messages);
   if (!messages.empty() || store->path().empty()) _exit(3);
   for (std::int32_t n = store->getInt("text");; ++n) {
     {
@@ -178,20 +209,21 @@ TEST(CrashSafety, AStoreKilledWhileWritingKeepsEveryReturnedWrite) {
 
 // Killed between a batch's writes and its commit, or during the commit: the file has the batch
 // whole or not at all, and opens without damage.
-TEST(CrashSafety, AStoreKilledBetweenABatchsWritesAndItsCommitKeepsItWholeOrNotAtAll) {
+TEST_P(CrashSafety, AStoreKilledBetweenABatchsWritesAndItsCommitKeepsItWholeOrNotAtAll) {
   const std::uint64_t s = seed();
   SCOPED_TRACE(seedNote(s));
   std::mt19937_64 rng(s);
   TempDir dir;
-  const std::string file = (dir.path / "progress.db").string();
+  const std::string file = (dir.path / backend().fileName).string();
   const int kRuns = runs(40);
+  const std::uint64_t span = std::max<std::uint64_t>(500, 2 * commitMicros(backend(), dir.path));
   int before = 0, after = 0;
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     std::int32_t start = 0;
     {
       std::vector<std::string> m;
-      start = plat::Store::open(file, shell::keyKind, m)->getInt("text");
+      start = backend().open(file, m)->getInt("text");
     }
     const auto stop = static_cast<std::int32_t>(start + static_cast<std::int32_t>(rng() % 5));
     const auto waitUs = static_cast<unsigned>(rng() % 400);
@@ -201,13 +233,13 @@ TEST(CrashSafety, AStoreKilledBetweenABatchsWritesAndItsCommitKeepsItWholeOrNotA
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       close(fds[0]);
-      stopInBatch(file, stop, fds[1], waitUs);
+      stopInBatch(backend(), file, stop, fds[1], waitUs);
     }
     close(fds[1]);
     std::int32_t v = -1;
     ASSERT_EQ(read(fds[0], &v, sizeof v), static_cast<ssize_t>(sizeof v)) << "no batch stopped";
     ASSERT_EQ(v, stop);
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 500));
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % span));
     kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -215,10 +247,10 @@ TEST(CrashSafety, AStoreKilledBetweenABatchsWritesAndItsCommitKeepsItWholeOrNotA
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
 
     std::vector<std::string> messages;
-    auto store = plat::Store::open(file, shell::keyKind, messages);
+    auto store = backend().open(file, messages);
     ASSERT_TRUE(messages.empty()) << messages.front();
     ASSERT_EQ(store->path(), file);
-    EXPECT_TRUE(strayFiles(dir.path, "progress.db").empty());
+    EXPECT_TRUE(strayFiles(dir.path, backend().fileName).empty());
     const std::int32_t image = store->getInt("image"), text = store->getInt("text");
     EXPECT_EQ(store->getInt("Marro1"), image) << "half a batch reached the file";
     EXPECT_TRUE(image == stop || image == stop - 1) << "image " << image << ", stop " << stop;
@@ -237,12 +269,13 @@ TEST(CrashSafety, AStoreKilledBetweenABatchsWritesAndItsCommitKeepsItWholeOrNotA
 
 // The game itself, resumed in Marro2 on page 0, reading on tap by tap and saving after every
 // line, killed at random moments: the save slot always opens on page 0 at one of its lines.
-class CrashSafetyOfTheGame : public ::testing::Test {
+class CrashSafetyOfTheGame : public testing::TestWithParam<const StoreBackend*> {
  protected:
+  const StoreBackend& backend() const { return *GetParam(); }
   void SetUp() override {
     home_ = dir_.path / "home";
     fs::create_directories(home_);
-    store_ = (dir_.path / "progress.db").string();
+    store_ = (dir_.path / backend().fileName).string();
     script_ = (dir_.path / "input.txt").string();
     log_ = (dir_.path / "game.log").string();
     // Taps from 2.3 s, one every 0.9 s, to line 13 of the 15 of page 0 (no further: the page
@@ -253,9 +286,11 @@ class CrashSafetyOfTheGame : public ::testing::Test {
       in << "+0.45 press savebutton\n+0.45 tap\n";
     for (int i = 0; i < 40; ++i)
       in << "+0.9 press savebutton\n";
-    args_ = {ONEMORE_EXE, "--headless", "--store",   store_,          "--scene",   "Marro2",
-             "--set-int", "saving=1",   "--set-str", "Scenes=Marro2", "--set-int", "image=0",
-             "--set-int", "text=0",     "--input",   script_,         "--until",   "60"};
+    args_ = {ONEMORE_EXE, "--headless",    "--scene",   "Marro2",  "--set-int", "saving=1",
+             "--set-str", "Scenes=Marro2", "--set-int", "image=0", "--set-int", "text=0",
+             "--input",   script_,         "--until",   "60"};
+    for (const std::string& a : backend().args(store_))
+      args_.push_back(a);
     for (char** e = environ; *e; ++e) {
       std::string kv = *e;
       if (kv.rfind("HOME=", 0) && kv.rfind("XDG_DATA_HOME=", 0) && kv.rfind("XDG_CACHE_HOME=", 0))
@@ -300,10 +335,10 @@ class CrashSafetyOfTheGame : public ::testing::Test {
   // The slot as the next launch would find it.
   void expectGoodSlot(const char* when) {
     std::vector<std::string> messages;
-    auto store = plat::Store::open(store_, shell::keyKind, messages);
+    auto store = backend().open(store_, messages);
     ASSERT_TRUE(messages.empty()) << when << ": " << messages.front();
     ASSERT_EQ(store->path(), store_) << when;
-    EXPECT_TRUE(strayFiles(dir_.path, "progress.db").empty()) << when;
+    EXPECT_TRUE(strayFiles(dir_.path, backend().fileName).empty()) << when;
     EXPECT_EQ(store->getString("Scenes"), "Marro2") << when;
     EXPECT_EQ(store->getInt("image"), 0) << when;
     EXPECT_TRUE(store->has("text")) << when;
@@ -317,7 +352,10 @@ class CrashSafetyOfTheGame : public ::testing::Test {
   std::vector<std::string> args_, env_;
 };
 
-TEST_F(CrashSafetyOfTheGame, KilledWhileSavingLeavesAGoodSaveSlot) {
+INSTANTIATE_TEST_SUITE_P(, CrashSafetyOfTheGame, testing_support::bothStoreBackends(),
+                         testing_support::storeBackendName);
+
+TEST_P(CrashSafetyOfTheGame, KilledWhileSavingLeavesAGoodSaveSlot) {
   const std::uint64_t s = seed();
   SCOPED_TRACE(seedNote(s));
   std::mt19937_64 rng(s);
@@ -336,7 +374,7 @@ TEST_F(CrashSafetyOfTheGame, KilledWhileSavingLeavesAGoodSaveSlot) {
   }
   {
     std::vector<std::string> messages;
-    auto store = plat::Store::open(store_, shell::keyKind, messages);
+    auto store = backend().open(store_, messages);
     ASSERT_TRUE(messages.empty()) << messages.front();
     ASSERT_EQ(store->getInt("text"), 13) << "the script no longer reads and saves page 0\n"
                                          << gameLog();

@@ -1,7 +1,7 @@
-// The progress store under attack: every way a store file can be unusable, each checked for the
-// same three things. Nothing is renamed unless SQLite finds it damaged, no row that could be read
-// is lost (the file reopens with it once the fault is gone, or the new store holds it), and the
-// player is told, on screen and in the trace, without paths.
+// The progress store under attack, on each backend: every way a store file can be unusable, each
+// checked for the same three things. Nothing is renamed unless its backend finds it damaged, no
+// row that could be read is lost (the file reopens with it once the fault is gone, or the new
+// store holds it), and the player is told, on screen and in the trace, without paths.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -23,6 +23,7 @@
 #include "shell/keys.hpp"
 #include "support/fault_vfs.hpp"
 #include "support/harness.hpp"
+#include "support/store_backends.hpp"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +31,9 @@ namespace {
 
 using testing_support::FaultVfs;
 using testing_support::Game;
+using testing_support::kKeyFileBackend;
+using testing_support::kSqliteBackend;
+using testing_support::StoreBackend;
 using Values = std::map<std::string, plat::Store::Value, std::less<>>;
 namespace notice = plat::notice;
 
@@ -119,9 +123,9 @@ Values readableRows(const std::string& file) {
 }
 
 // A store as the game leaves it, closed: its rows.
-Values makeStore(const std::string& file, int notes = 0) {
+Values makeStore(const StoreBackend& b, const std::string& file, int notes = 0) {
   std::vector<std::string> m;
-  auto s = plat::Store::open(file, shell::keyKind, m);
+  auto s = b.open(file, m);
   s->setInt("Marro0", 1);
   s->setInt("Marro1", 1);
   s->setInt("marropass", 1);
@@ -161,8 +165,40 @@ void setHeaderByte(const std::string& file, std::size_t at, char v) {
   writeBytes(file, b);
 }
 
+// The key-value file's entries, changed and written back whole (valid lines, a valid end line).
+void rewriteEntries(const std::string& file,
+                    const std::function<void(std::vector<plat::keyfile::Entry>&)>& change) {
+  auto entries = plat::keyfile::parse(bytesOf(file)).entries;
+  change(entries);
+  writeBytes(file, plat::keyfile::encode(entries));
+}
+void setEntry(std::vector<plat::keyfile::Entry>& entries, const std::string& kind,
+              const std::string& key, const std::string& value) {
+  for (auto& e : entries)
+    if ((e.kind == "i" || e.kind == "s") && e.fields[0] == key) {
+      e = {kind, {key, value}, ""};
+      return;
+    }
+  entries.push_back({kind, {key, value}, ""});
+}
+// The progress entries of a key-value file that a reader can take from it, whole or not.
+Values readableEntries(const std::string& file) {
+  Values out;
+  for (const auto& e : plat::keyfile::parse(bytesOf(file)).entries) {
+    if (e.fields.size() != 2) continue;
+    auto kind = shell::keyKind(e.fields[0]);
+    if (e.kind == "i" && kind != plat::Store::Kind::String) {
+      out.emplace(e.fields[0], std::stoi(e.fields[1]));
+    } else if (e.kind == "s" && kind != plat::Store::Kind::Int) {
+      out.emplace(e.fields[0], e.fields[1]);
+    }
+  }
+  return out;
+}
+
 // What one attack arranges, and what undoing it takes.
 struct Arena {
+  const StoreBackend* b = nullptr;
   fs::path dir;
   std::string file;
   Values readable;  // the rows that must not be lost
@@ -180,6 +216,7 @@ struct Attack {
   std::string_view told;  // the line for the player, empty when there is nothing to tell
   bool readsAll;          // the store reads every readable row now, not only once undone
   bool reopens = true;    // with the fault undone, the path opens cleanly with every row
+  const StoreBackend* only = nullptr;  // an attack on one backend's own format
 };
 
 // Files at the path's folder other than the store's own companions.
@@ -187,8 +224,9 @@ std::vector<std::string> strays(const Arena& a) {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(a.dir)) {
     std::string n = e.path().filename().string();
-    if (n == "progress.db" || n == "progress.db-wal" || n == "progress.db-shm" ||
-        n == "progress.db-lock" || n == "progress.db-journal")
+    const std::string own = a.b->fileName;
+    if (n == own || std::any_of(a.b->companions.begin(), a.b->companions.end(),
+                                [&](const std::string& c) { return n == own + c; }))
       continue;
     out.push_back(n);
   }
@@ -198,7 +236,7 @@ std::vector<std::string> strays(const Arena& a) {
 const Attack kAttacks[] = {
     {"a full disk, the store as the game leaves it",
      [](Arena& a) {
-       a.readable = makeStore(a.file);
+       a.readable = makeStore(*a.b, a.file);
        a.vfs = std::make_unique<FaultVfs>();
        a.vfs->full = true;
      },
@@ -211,31 +249,31 @@ const Attack kAttacks[] = {
      false, false, notice::kStoreFull, true},
     {"a disk that fails every read and write",
      [](Arena& a) {
-       a.readable = makeStore(a.file);
+       a.readable = makeStore(*a.b, a.file);
        a.vfs = std::make_unique<FaultVfs>();
        a.vfs->broken = true;
      },
      false, false, notice::kStoreIoError, false},
     {"a read-only file",
      [](Arena& a) {
-       a.readable = makeStore(a.file);
+       a.readable = makeStore(*a.b, a.file);
        a.vfs = std::make_unique<FaultVfs>();
        a.vfs->readOnly = true;
      },
      false, false, notice::kStoreReadOnly, true},
     {"another program holds the store in exclusive mode",
      [](Arena& a) {
-       a.readable = makeStore(a.file);
+       a.readable = makeStore(*a.b, a.file);
        a.holder = rawOpen(a.file);
        sqlite3_exec(a.holder, "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM progress",
                     nullptr, nullptr, nullptr);
      },
-     false, false, notice::kStoreBusy, false},
+     false, false, notice::kStoreBusy, false, true, &kSqliteBackend},
     {"another instance of the game has the store open",
      [](Arena& a) {
-       a.readable = makeStore(a.file);
+       a.readable = makeStore(*a.b, a.file);
        std::vector<std::string> m;
-       a.another = plat::Store::open(a.file, shell::keyKind, m);
+       a.another = a.b->open(a.file, m);
      },
      false, false, notice::kStoreRunning, true},
     {"a folder with files at the path",
@@ -248,39 +286,55 @@ const Attack kAttacks[] = {
      false, notice::kStoreNotAFile, true, false},
     {"a store written by a newer SQLite (write version 3)",
      [](Arena& a) {
-       a.readable = makeStore(a.file);
+       a.readable = makeStore(*a.b, a.file);
        rawExec(a.file, "PRAGMA journal_mode=DELETE");
        setHeaderByte(a.file, 18, 3);
        setHeaderByte(a.file, 19, 1);
        a.undo = [f = a.file] { setHeaderByte(f, 18, 1); };
      },
-     false, false, notice::kStoreNewer, true},
+     false, false, notice::kStoreNewer, true, true, &kSqliteBackend},
     {"a store only a newer SQLite can read (read version 3)",
      [](Arena& a) {
-       a.readable = makeStore(a.file);
+       a.readable = makeStore(*a.b, a.file);
        rawExec(a.file, "PRAGMA journal_mode=DELETE");
        setHeaderByte(a.file, 18, 1);
        setHeaderByte(a.file, 19, 3);
        a.undo = [f = a.file] { setHeaderByte(f, 19, 1); };
      },
-     false, false, notice::kStoreNewer, false},
+     false, false, notice::kStoreNewer, false, true, &kSqliteBackend},
+    {"a store in a newer version of the key-value format",
+     [](Arena& a) {
+       a.readable = makeStore(*a.b, a.file);
+       const std::size_t at = plat::keyfile::kMagic.size() + 1;
+       setHeaderByte(a.file, at, '2');
+       a.undo = [f = a.file, at] { setHeaderByte(f, at, '1'); };
+     },
+     false, false, notice::kStoreNewer, false, true, &kKeyFileBackend},
     {"rows of the wrong kind: a string, a real, a blob, an integer past 32 bits",
      [](Arena& a) {
-       a.readable = makeStore(a.file);
+       a.readable = makeStore(*a.b, a.file);
+       a.readable.erase("text");
+       a.readable.erase("image");
+       if (!a.b->sqlite()) {
+         rewriteEntries(a.file, [](std::vector<plat::keyfile::Entry>& e) {
+           setEntry(e, "s", "donttouch", "locked");
+           setEntry(e, "i", "text", "2.5");
+           setEntry(e, "i", "image", "9999999999");
+         });
+         return;
+       }
        rawExec(a.file,
                "INSERT INTO progress VALUES('donttouch', 'locked');"
                "UPDATE progress SET value = 2.5 WHERE key = 'text';"
                "UPDATE progress SET value = 9999999999 WHERE key = 'image';"
                "INSERT INTO progress VALUES('picture', x'00ff00');");
-       a.readable.erase("text");
-       a.readable.erase("image");
      },
      true, false, notice::kStoreRowsSkipped, true},
     {"huge values",
      [](Arena& a) {
-       a.readable = makeStore(a.file);
+       a.readable = makeStore(*a.b, a.file);
        std::vector<std::string> m;
-       auto s = plat::Store::open(a.file, shell::keyKind, m);
+       auto s = a.b->open(a.file, m);
        s->setString("Scenes", std::string(8 << 20, 'M'));
        s->setString("letter", std::string(1 << 20, 'x') + "\xff\xfe");
        a.readable = s->values();
@@ -289,7 +343,7 @@ const Attack kAttacks[] = {
      true, false, "", true},
     {"a key index that disagrees with the rows",
      [](Arena& a) {
-       a.readable = makeStore(a.file);
+       a.readable = makeStore(*a.b, a.file);
        auto [size, root] = pageOf(a.file, "type = 'index' AND tbl_name = 'progress'");
        std::string b = bytesOf(a.file);
        const std::size_t begin =
@@ -299,17 +353,17 @@ const Attack kAttacks[] = {
        b[at + 4] = 'f';
        writeBytes(a.file, b);
      },
-     true, true, notice::kStoreSalvaged, true},
+     true, true, notice::kStoreSalvaged, true, true, &kSqliteBackend},
     {"a damaged index page",
      [](Arena& a) {
-       a.readable = makeStore(a.file);
+       a.readable = makeStore(*a.b, a.file);
        auto [size, root] = pageOf(a.file, "type = 'index' AND tbl_name = 'progress'");
        overwritePage(a.file, root, 0, static_cast<std::size_t>(size));
      },
-     true, true, notice::kStoreSalvaged, true},
+     true, true, notice::kStoreSalvaged, true, true, &kSqliteBackend},
     {"a damaged page of rows",
      [](Arena& a) {
-       makeStore(a.file, 600);
+       makeStore(*a.b, a.file, 600);
        auto [size, root] = pageOf(a.file, "type = 'table' AND name = 'progress'");
        // A leaf in the middle of the table (the root is an interior page by now).
        ASSERT_GT(rawInt(a.file, "PRAGMA page_count"), root + 6);
@@ -321,13 +375,29 @@ const Attack kAttacks[] = {
        a.readable = readableRows(a.file);
        ASSERT_GT(a.readable.size(), 400u);
      },
-     true, true, notice::kStoreSalvaged, true},
+     true, true, notice::kStoreSalvaged, true, true, &kSqliteBackend},
+    {"a damaged entry among many",
+     [](Arena& a) {
+       a.readable = makeStore(*a.b, a.file, 600);
+       std::string b = bytesOf(a.file);
+       const std::size_t at = b.find(" note1300 ");
+       ASSERT_NE(at, std::string::npos);
+       b[at + 5] ^= 0x01;
+       writeBytes(a.file, b);
+       a.readable.erase("note1300");
+     },
+     true, true, notice::kStoreSalvaged, true, true, &kKeyFileBackend},
     {"not a database at all", [](Arena& a) { writeBytes(a.file, std::string(5000, 'x')); }, true,
      true, notice::kStoreUnreadable, true},
     {"a store cut short",
      [](Arena& a) {
-       makeStore(a.file, 600);
+       makeStore(*a.b, a.file, 600);
        fs::resize_file(a.file, fs::file_size(a.file) / 2 + 100);
+       if (!a.b->sqlite()) {
+         a.readable = readableEntries(a.file);
+         ASSERT_GT(a.readable.size(), 200u);
+         return;
+       }
        // What SQLite reads of it once it counts the pages from the size of the file.
        std::string copy = a.file + ".copy";
        fs::copy_file(a.file, copy);
@@ -344,16 +414,25 @@ const Attack kAttacks[] = {
      [](Arena& a) {
        rawExec(a.file, "CREATE TABLE progress(a, b, c); INSERT INTO progress VALUES(1, 2, 3)");
      },
-     false, false, notice::kStoreForeign, true, false},
+     false, false, notice::kStoreForeign, true, false, &kSqliteBackend},
 };
 
-TEST(StoreFaults, NothingRenamedUnlessDamagedNoReadableRowLostThePlayerTold) {
+class StoreFaults : public testing::TestWithParam<const StoreBackend*> {
+ protected:
+  const StoreBackend& backend() const { return *GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(, StoreFaults, testing_support::bothStoreBackends(),
+                         testing_support::storeBackendName);
+
+TEST_P(StoreFaults, NothingRenamedUnlessDamagedNoReadableRowLostThePlayerTold) {
   for (const Attack& attack : kAttacks) {
+    if (attack.only && attack.only != &backend()) continue;
     SCOPED_TRACE(attack.what);
     TempDir dir;
     Arena a;
+    a.b = &backend();
     a.dir = dir.path;
-    a.file = (dir.path / "progress.db").string();
+    a.file = (dir.path / backend().fileName).string();
     attack.make(a);
     if (HasFatalFailure()) return;
     const bool existed = fs::exists(fs::symlink_status(a.file));
@@ -361,7 +440,7 @@ TEST(StoreFaults, NothingRenamedUnlessDamagedNoReadableRowLostThePlayerTold) {
 
     {
       std::vector<std::string> messages;
-      auto store = plat::Store::open(a.file, shell::keyKind, messages);
+      auto store = backend().open(a.file, messages);
       ASSERT_TRUE(store);
       EXPECT_EQ(!store->path().empty(), attack.onFile);
       EXPECT_EQ(store->fellBack(), !attack.onFile);
@@ -397,7 +476,7 @@ TEST(StoreFaults, NothingRenamedUnlessDamagedNoReadableRowLostThePlayerTold) {
       // The start menu's writes go somewhere; a store on its file takes them.
       EXPECT_EQ(g.store().unwritten(), 0u);
       if (attack.onFile) {
-        EXPECT_EQ(rawInt(a.file, "SELECT value FROM progress WHERE key = 'donttouch'"), 0);
+        EXPECT_EQ(backend().peek(a.file, "donttouch"), "0");
       }
     }
 
@@ -405,7 +484,7 @@ TEST(StoreFaults, NothingRenamedUnlessDamagedNoReadableRowLostThePlayerTold) {
     std::vector<std::string> aside = strays(a);
     if (attack.movedAside) {
       ASSERT_EQ(aside.size(), 1u) << aside[0] << " " << aside.back();
-      EXPECT_EQ(aside[0].rfind("progress.db.damaged-", 0), 0u) << aside[0];
+      EXPECT_EQ(aside[0].rfind(backend().fileName + std::string(".damaged-"), 0), 0u) << aside[0];
       EXPECT_EQ(bytesOf(dir.path / aside[0]), before);
     } else {
       EXPECT_TRUE(aside.empty()) << aside.front();
@@ -423,7 +502,7 @@ TEST(StoreFaults, NothingRenamedUnlessDamagedNoReadableRowLostThePlayerTold) {
     // The other instance was not disturbed.
     if (a.another) {
       a.another->setInt("Vesk0", 1);
-      EXPECT_EQ(rawInt(a.file, "SELECT value FROM progress WHERE key = 'Vesk0'"), 1);
+      EXPECT_EQ(backend().peek(a.file, "Vesk0"), "1");
     }
 
     // With the fault gone, nothing readable is lost.
@@ -433,7 +512,7 @@ TEST(StoreFaults, NothingRenamedUnlessDamagedNoReadableRowLostThePlayerTold) {
     if (a.undo) a.undo();
     if (!attack.reopens) continue;
     std::vector<std::string> again;
-    auto reopened = plat::Store::open(a.file, shell::keyKind, again);
+    auto reopened = backend().open(a.file, again);
     EXPECT_TRUE(again.empty()) << again.front();
     EXPECT_FALSE(reopened->path().empty());
     for (const auto& [k, v] : a.readable)
@@ -441,53 +520,96 @@ TEST(StoreFaults, NothingRenamedUnlessDamagedNoReadableRowLostThePlayerTold) {
   }
 }
 
-// Rows of the wrong kind are kept in a table of their own, not thrown away.
-TEST(StoreFaults, RowsOfTheWrongKindAreSetApartNotLost) {
+// Rows of the wrong kind are kept apart (SQLite: in a table of their own; the key-value file:
+// in entries of their own), not thrown away.
+TEST_P(StoreFaults, RowsOfTheWrongKindAreSetApartNotLost) {
   TempDir dir;
-  const std::string file = (dir.path / "progress.db").string();
-  makeStore(file);
-  rawExec(file,
-          "UPDATE progress SET value = 'nine' WHERE key = 'image';"
-          "INSERT INTO progress VALUES('odd', 1.25)");
+  const std::string file = (dir.path / backend().fileName).string();
+  makeStore(backend(), file);
+  if (backend().sqlite()) {
+    rawExec(file,
+            "UPDATE progress SET value = 'nine' WHERE key = 'image';"
+            "INSERT INTO progress VALUES('odd', 1.25)");
+  } else {
+    rewriteEntries(file, [](std::vector<plat::keyfile::Entry>& e) {
+      setEntry(e, "s", "image", "nine");
+      setEntry(e, "i", "odd", "1.25");
+    });
+  }
   std::vector<std::string> m;
   {
-    auto s = plat::Store::open(file, shell::keyKind, m);
+    auto s = backend().open(file, m);
     ASSERT_EQ(m.size(), 1u);
     EXPECT_NE(m[0].find("\"image\" (a string where an integer belongs)"), std::string::npos)
         << m[0];
     EXPECT_FALSE(s->has("image"));
     EXPECT_EQ(s->getString("Scenes"), "Marro1");
   }
-  EXPECT_EQ(rawInt(file, "SELECT count(*) FROM progress_skipped"), 2);
-  EXPECT_EQ(rawInt(file,
-                   "SELECT count(*) FROM progress_skipped WHERE key = 'image' AND "
-                   "value = 'nine'"),
-            1);
+  if (backend().sqlite()) {
+    EXPECT_EQ(rawInt(file, "SELECT count(*) FROM progress_skipped"), 2);
+    EXPECT_EQ(rawInt(file,
+                     "SELECT count(*) FROM progress_skipped WHERE key = 'image' AND "
+                     "value = 'nine'"),
+              1);
+  } else {
+    int apart = 0, image = 0;
+    for (const auto& e : plat::keyfile::parse(bytesOf(file)).entries)
+      if (e.kind == "x") {
+        ++apart;
+        image += e.fields[0] == "image" && e.fields[1] == "s" && e.fields[2] == "nine";
+      }
+    EXPECT_EQ(apart, 2);
+    EXPECT_EQ(image, 1);
+  }
   m.clear();
-  plat::Store::open(file, shell::keyKind, m);
+  backend().open(file, m);
   EXPECT_TRUE(m.empty()) << m.front();
 }
 
 // A damaged store keeps the rows of the other tables of its file too (the reader's own data).
-TEST(StoreFaults, SalvageCopiesEveryTable) {
+TEST_P(StoreFaults, SalvageCopiesEveryTable) {
   TempDir dir;
-  const std::string file = (dir.path / "progress.db").string();
-  makeStore(file);
-  rawExec(file,
-          "PRAGMA journal_mode=DELETE;"
-          "CREATE TABLE settings(name TEXT PRIMARY KEY, value);"
-          "INSERT INTO settings VALUES('volume', 0.5), ('textsize', 2)");
-  auto [size, root] = pageOf(file, "type = 'index' AND tbl_name = 'progress'");
-  overwritePage(file, root, 0, static_cast<std::size_t>(size));
+  const std::string file = (dir.path / backend().fileName).string();
+  makeStore(backend(), file);
+  if (backend().sqlite()) {
+    rawExec(file,
+            "PRAGMA journal_mode=DELETE;"
+            "CREATE TABLE settings(name TEXT PRIMARY KEY, value);"
+            "INSERT INTO settings VALUES('volume', 0.5), ('textsize', 2)");
+    auto [size, root] = pageOf(file, "type = 'index' AND tbl_name = 'progress'");
+    overwritePage(file, root, 0, static_cast<std::size_t>(size));
+  } else {
+    {
+      std::vector<std::string> m;
+      auto s = backend().open(file, m);
+      s->put("settings", "volume", "0.5");
+      s->put("settings", "textsize", "2");
+    }
+    std::string b = bytesOf(file);
+    const std::size_t at = b.find(" marropass ");
+    ASSERT_NE(at, std::string::npos);
+    b[at + 3] = 'X';  // that entry's line no longer matches its check
+    writeBytes(file, b);
+  }
   std::vector<std::string> m;
   {
-    auto s = plat::Store::open(file, shell::keyKind, m);
+    auto s = backend().open(file, m);
     EXPECT_EQ(s->getString("Scenes"), "Marro1");
+    if (!backend().sqlite()) {
+      EXPECT_EQ(s->table("settings").size(), 2u);
+    }
   }
   ASSERT_EQ(m.size(), 1u);
   EXPECT_NE(m[0].find("moved it to " + file + ".damaged-"), std::string::npos) << m[0];
-  EXPECT_EQ(rawInt(file, "SELECT count(*) FROM settings"), 2);
-  EXPECT_EQ(rawText(file, "PRAGMA integrity_check"), "ok");
+  if (backend().sqlite()) {
+    EXPECT_EQ(rawInt(file, "SELECT count(*) FROM settings"), 2);
+    EXPECT_EQ(rawText(file, "PRAGMA integrity_check"), "ok");
+  } else {
+    EXPECT_TRUE(backend().whole(file));
+    EXPECT_EQ(backend().peek(file, "marropass"), "-");
+    m.clear();
+    EXPECT_EQ(backend().open(file, m)->table("settings").at("textsize"), "2");
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Two instances of the game started at the same moment on one store, each saving: no save that
+// Two instances of the game started at the same moment on one store (of each backend), each
+// saving: no save that
 // an instance reported as made is lost, the store is never damaged or moved aside, and an
 // instance whose save is not kept says so. ONEMORE_RACE_PAIRS=N for a long run.
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/store_backends.hpp"
 
 extern char** environ;
 
@@ -36,34 +39,22 @@ std::string readFile(const fs::path& f) {
   return s.str();
 }
 
-std::string sql(const std::string& file, const std::string& query) {
-  sqlite3* db = nullptr;
-  std::string v = "(none)";
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
-      v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return v;
-}
-
 // One instance: resumed in "Marro2" on page 0, line `line`, it saves there and quits.
-pid_t launch(const TempDir& dir, const std::string& store, int line, int i, const int gate[2]) {
+pid_t launch(const testing_support::StoreBackend& b, const TempDir& dir, const std::string& store,
+             int line, int i, const int gate[2]) {
   const std::string script = (dir.path / ("in" + std::to_string(i))).string();
   std::ofstream(script) << "at 2.4 press savebutton\nat 2.6 quit\n";
   std::vector<std::string> args = {
-      ONEMORE_EXE, "--headless",
-      "--store",   store,
-      "--scene",   "Marro2",
-      "--set-int", "saving=1",
-      "--set-str", "Scenes=Marro2",
-      "--set-int", "image=0",
-      "--set-int", "text=" + std::to_string(line),
-      "--input",   script,
-      "--trace",   (dir.path / ("trace" + std::to_string(i))).string()};
+      ONEMORE_EXE,       "--headless",
+      "--store-backend", b.option,
+      "--store",         store,
+      "--scene",         "Marro2",
+      "--set-int",       "saving=1",
+      "--set-str",       "Scenes=Marro2",
+      "--set-int",       "image=0",
+      "--set-int",       "text=" + std::to_string(line),
+      "--input",         script,
+      "--trace",         (dir.path / ("trace" + std::to_string(i))).string()};
   pid_t pid = fork();
   if (pid == 0) {
     close(gate[1]);
@@ -81,17 +72,26 @@ pid_t launch(const TempDir& dir, const std::string& store, int line, int i, cons
   return pid;
 }
 
-TEST(StoreRace, TwoInstancesSavingAtOnceLoseNoReportedSave) {
+class StoreRace : public testing::TestWithParam<const testing_support::StoreBackend*> {};
+INSTANTIATE_TEST_SUITE_P(, StoreRace, testing_support::bothStoreBackends(),
+                         testing_support::storeBackendName);
+
+TEST_P(StoreRace, TwoInstancesSavingAtOnceLoseNoReportedSave) {
+  const testing_support::StoreBackend& b = *GetParam();
   const char* env = std::getenv("ONEMORE_RACE_PAIRS");
   const int pairs = env && *env ? std::atoi(env) : 6;
   int lost = 0, bothSaved = 0, oneSaved = 0;
   for (int pair = 0; pair < pairs; ++pair) {
-    // Half the pairs on a new path, half on a store in a rollback journal holding a save.
+    // Half the pairs on a new path, half on a store holding a save (SQLite's in a rollback
+    // journal).
     const bool existing = pair % 2 == 1;
     SCOPED_TRACE("pair " + std::to_string(pair) + (existing ? ", an existing store" : ", new"));
     TempDir dir;
-    const std::string store = (dir.path / "progress.db").string();
-    if (existing) {
+    const std::string store = (dir.path / b.fileName).string();
+    if (existing && !b.sqlite()) {
+      b.poke(store,
+             {{"Scenes", std::string("Marro1")}, {"image", 5}, {"text", 5}, {"marropass", 1}});
+    } else if (existing) {
       sqlite3* db = nullptr;
       sqlite3_open(store.c_str(), &db);
       sqlite3_exec(db,
@@ -107,7 +107,7 @@ TEST(StoreRace, TwoInstancesSavingAtOnceLoseNoReportedSave) {
     const int lines[2] = {3, 7};
     pid_t pids[2];
     for (int i = 0; i < 2; ++i)
-      pids[i] = launch(dir, store, lines[i], i, gate);
+      pids[i] = launch(b, dir, store, lines[i], i, gate);
     close(gate[0]);
     close(gate[1]);  // the gate opens: both read end of file at once
     bool saved[2] = {false, false};
@@ -124,12 +124,12 @@ TEST(StoreRace, TwoInstancesSavingAtOnceLoseNoReportedSave) {
       }
     }
     // The store: whole, in its place, with the save of an instance that said it saved.
-    EXPECT_EQ(sql(store, "PRAGMA integrity_check"), "ok");
+    EXPECT_TRUE(b.whole(store));
     for (const auto& e : fs::directory_iterator(dir.path))
       EXPECT_EQ(e.path().filename().string().find(".damaged"), std::string::npos)
           << e.path().filename();
-    const std::string scene = sql(store, "SELECT value FROM progress WHERE key = 'Scenes'");
-    const std::string text = sql(store, "SELECT value FROM progress WHERE key = 'text'");
+    const std::string scene = b.peek(store, "Scenes");
+    const std::string text = b.peek(store, "text");
     bool kept = false;
     for (int i = 0; i < 2; ++i)
       kept = kept || (saved[i] && scene == "Marro2" && text == std::to_string(lines[i]));
@@ -140,7 +140,7 @@ TEST(StoreRace, TwoInstancesSavingAtOnceLoseNoReportedSave) {
       ADD_FAILURE() << "the store holds " << scene << " line " << text;
     }
     if (existing) {
-      EXPECT_EQ(sql(store, "SELECT value FROM progress WHERE key = 'marropass'"), "1");
+      EXPECT_EQ(b.peek(store, "marropass"), "1");
     }
     (saved[0] && saved[1] ? bothSaved : oneSaved) += 1;
   }

@@ -1,4 +1,5 @@
-// The progress store: persistence, WAL mode, damaged files moved aside.
+// The progress store, on each backend: persistence, WAL mode for SQLite, damaged files moved
+// aside.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -7,10 +8,23 @@
 
 #include "platform/store.hpp"
 #include "shell/keys.hpp"
+#include "support/store_backends.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testing_support::StoreBackend;
+
+class Store : public testing::TestWithParam<const StoreBackend*> {
+ protected:
+  const StoreBackend& backend() const { return *GetParam(); }
+  std::unique_ptr<plat::Store> open(const std::string& file, std::vector<std::string>& m) const {
+    return backend().open(file, m);
+  }
+};
+INSTANTIATE_TEST_SUITE_P(, Store, testing_support::bothStoreBackends(),
+                         testing_support::storeBackendName);
 
 struct TempDir {
   fs::path path;
@@ -29,19 +43,19 @@ std::vector<fs::path> entries(const fs::path& dir) {
   return out;
 }
 
-TEST(Store, ValuesSurviveClosingAndReopening) {
+TEST_P(Store, ValuesSurviveClosingAndReopening) {
   TempDir d;
-  std::string file = (d.path / "progress.db").string();
+  std::string file = (d.path / backend().fileName).string();
   std::vector<std::string> msgs;
   {
-    auto s = plat::Store::open(file, shell::keyKind, msgs);
+    auto s = open(file, msgs);
     s->setInt("Marro0", 1);
     s->setString("Scenes", "Marro1");
     s->setInt("image", 7);
     s->setInt("image", -3);
     EXPECT_EQ(s->getInt("image"), -3);
   }
-  auto s = plat::Store::open(file, shell::keyKind, msgs);
+  auto s = open(file, msgs);
   EXPECT_TRUE(msgs.empty());
   EXPECT_EQ(s->getInt("Marro0"), 1);
   EXPECT_EQ(s->getString("Scenes"), "Marro1");
@@ -50,6 +64,7 @@ TEST(Store, ValuesSurviveClosingAndReopening) {
   EXPECT_EQ(s->getInt("nomore"), 0);
   EXPECT_EQ(s->getString("VeskScenes"), "");
 
+  if (!backend().sqlite()) return;
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
@@ -60,20 +75,20 @@ TEST(Store, ValuesSurviveClosingAndReopening) {
   sqlite3_close(db);
 }
 
-TEST(Store, WritesReachTheFileAtOnce) {
+TEST_P(Store, WritesReachTheFileAtOnce) {
   TempDir d;
-  std::string file = (d.path / "progress.db").string();
+  std::string file = (d.path / backend().fileName).string();
   std::vector<std::string> msgs;
-  auto writer = plat::Store::open(file, shell::keyKind, msgs);
+  auto writer = open(file, msgs);
   writer->setString("VeskScenes", "Vesk3");
   // A second connection sees the committed write while the first is still open.
-  auto reader = plat::Store::open(file, shell::keyKind, msgs);
+  auto reader = open(file, msgs);
   EXPECT_EQ(reader->getString("VeskScenes"), "Vesk3");
 }
 
 // Real damage only; rows of the wrong kind, another table layout and the other faults are in
-// tests/platform/store_faults_test.cpp.
-TEST(Store, DamagedFilesAreMovedAsideAndANewStoreStarts) {
+// tests/platform/store_faults_test.cpp, the key-value file's own in keyfile_test.cpp.
+TEST_P(Store, DamagedFilesAreMovedAsideAndANewStoreStarts) {
   struct Case {
     const char* what;
     std::function<void(const std::string&)> make;
@@ -81,21 +96,23 @@ TEST(Store, DamagedFilesAreMovedAsideAndANewStoreStarts) {
       {"garbage",
        [](const std::string& f) { std::ofstream(f) << "this is not a database at all"; }},
       {"truncated",
-       [](const std::string& f) {
+       [&](const std::string& f) {
          std::vector<std::string> m;
-         { plat::Store::open(f, shell::keyKind, m)->setInt("Marro0", 1); }
+         { open(f, m)->setInt("Marro0", 1); }
          fs::remove(f + "-wal");
          fs::remove(f + "-shm");
-         fs::resize_file(f, 1000);
+         // SQLite's first page alone; the key-value file's first line and a part of its entry.
+         fs::resize_file(
+             f, backend().sqlite() ? 1000 : std::string("onemore-progress 1\n").size() + 12);
        }},
   };
   for (const Case& c : cases) {
     TempDir d;
-    std::string file = (d.path / "progress.db").string();
+    std::string file = (d.path / backend().fileName).string();
     c.make(file);
     std::uintmax_t before = fs::file_size(file);
     std::vector<std::string> msgs;
-    auto s = plat::Store::open(file, shell::keyKind, msgs);
+    auto s = open(file, msgs);
     ASSERT_EQ(msgs.size(), 1u) << c.what;
     EXPECT_NE(msgs[0].find(file), std::string::npos) << msgs[0];
     EXPECT_NE(msgs[0].find(".damaged-"), std::string::npos) << msgs[0];
@@ -114,7 +131,7 @@ TEST(Store, DamagedFilesAreMovedAsideAndANewStoreStarts) {
     s->setInt("Marro0", 1);
     s.reset();
     std::vector<std::string> again;
-    EXPECT_EQ(plat::Store::open(file, shell::keyKind, again)->getInt("Marro0"), 1);
+    EXPECT_EQ(open(file, again)->getInt("Marro0"), 1);
     EXPECT_TRUE(again.empty());
   }
 }
@@ -123,56 +140,48 @@ TEST(Store, DamagedFilesAreMovedAsideAndANewStoreStarts) {
 
 namespace {
 
-// What a connection of another program reads from the file.
-std::string inFile(const std::string& file, const char* key) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* st = nullptr;
-  std::string v = "(absent)";
-  sqlite3_prepare_v2(db, "SELECT value FROM progress WHERE key = ?1", -1, &st, nullptr);
-  sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
-  if (sqlite3_step(st) == SQLITE_ROW) v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return v;
+// What another program reads from the file.
+std::string inFile(const StoreBackend& b, const std::string& file, const char* key) {
+  std::string v = b.peek(file, key);
+  return v == "-" ? "(absent)" : v;
 }
 
-TEST(Store, BatchReachesTheFileTogether) {
+TEST_P(Store, BatchReachesTheFileTogether) {
   TempDir d;
-  std::string file = (d.path / "progress.db").string();
+  std::string file = (d.path / backend().fileName).string();
   std::vector<std::string> msgs;
-  auto writer = plat::Store::open(file, shell::keyKind, msgs);
+  auto writer = open(file, msgs);
   std::vector<std::string> seen;
   writer->setObserver([&](std::string_view k, const plat::Store::Value&) { seen.emplace_back(k); });
   {
     plat::Store::Batch slot(*writer);
     writer->setString("Scenes", "Marro2");
     writer->setInt("image", 30);
-    EXPECT_EQ(writer->getInt("image"), 30);         // visible at once to the game
-    EXPECT_EQ(inFile(file, "Scenes"), "(absent)");  // not yet in the file
+    EXPECT_EQ(writer->getInt("image"), 30);                    // visible at once to the game
+    EXPECT_EQ(inFile(backend(), file, "Scenes"), "(absent)");  // not yet in the file
     EXPECT_TRUE(seen.empty()) << "a write was reported before its commit";
     writer->setInt("text", 1);
     EXPECT_TRUE(slot.commit());
     EXPECT_EQ(seen, (std::vector<std::string>{"Scenes", "image", "text"}));
   }
-  EXPECT_EQ(inFile(file, "Scenes"), "Marro2");
-  EXPECT_EQ(inFile(file, "image"), "30");
-  EXPECT_EQ(inFile(file, "text"), "1");
+  EXPECT_EQ(inFile(backend(), file, "Scenes"), "Marro2");
+  EXPECT_EQ(inFile(backend(), file, "image"), "30");
+  EXPECT_EQ(inFile(backend(), file, "text"), "1");
   writer.reset();
-  auto reader = plat::Store::open(file, shell::keyKind, msgs);
+  auto reader = open(file, msgs);
   EXPECT_EQ(reader->getString("Scenes"), "Marro2");
   EXPECT_TRUE(msgs.empty()) << msgs.front();
 }
 
 // A second instance of the game on the same file reads it, writes nothing to it, and says so.
-TEST(Store, ASecondInstanceReadsTheFileAndKeepsItsWritesInMemory) {
+TEST_P(Store, ASecondInstanceReadsTheFileAndKeepsItsWritesInMemory) {
   TempDir d;
-  std::string file = (d.path / "progress.db").string();
+  std::string file = (d.path / backend().fileName).string();
   std::vector<std::string> msgs;
-  auto first = plat::Store::open(file, shell::keyKind, msgs);
+  auto first = open(file, msgs);
   first->setString("VeskScenes", "Vesk3");
   ASSERT_TRUE(msgs.empty());
-  auto second = plat::Store::open(file, shell::keyKind, msgs);
+  auto second = open(file, msgs);
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_NE(msgs[0].find("another instance of the game has it open"), std::string::npos) << msgs[0];
   EXPECT_TRUE(second->fellBack());
@@ -183,15 +192,15 @@ TEST(Store, ASecondInstanceReadsTheFileAndKeepsItsWritesInMemory) {
     second->setString("Scenes", "Marro1");
     EXPECT_FALSE(slot.commit()) << "a save kept in memory only is not a save";
   }
-  EXPECT_EQ(inFile(file, "VeskScenes"), "Vesk3");
-  EXPECT_EQ(inFile(file, "Scenes"), "(absent)");
+  EXPECT_EQ(inFile(backend(), file, "VeskScenes"), "Vesk3");
+  EXPECT_EQ(inFile(backend(), file, "Scenes"), "(absent)");
   first->setInt("marropass", 1);
-  EXPECT_EQ(inFile(file, "marropass"), "1");
+  EXPECT_EQ(inFile(backend(), file, "marropass"), "1");
   // Once the first has gone, the file is free again.
   first.reset();
   second.reset();
   msgs.clear();
-  auto third = plat::Store::open(file, shell::keyKind, msgs);
+  auto third = open(file, msgs);
   EXPECT_TRUE(msgs.empty()) << msgs.front();
   EXPECT_FALSE(third->fellBack());
 }

@@ -13,6 +13,7 @@
 #include "shell/keys.hpp"
 #include "support/fault_vfs.hpp"
 #include "support/harness.hpp"
+#include "support/store_backends.hpp"
 
 namespace fs = std::filesystem;
 
@@ -32,32 +33,30 @@ struct TempDir {
   ~TempDir() { fs::remove_all(path); }
 };
 
-// A value as another connection reads it from the file (past any injected fault), or "-" when
-// absent.
-std::string inFile(const std::string& file, const std::string& key) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, "unix");
-  sqlite3_stmt* st = nullptr;
-  std::string v = "-";
-  sqlite3_prepare_v2(db, "SELECT value FROM progress WHERE key = ?1", -1, &st, nullptr);
-  sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-  if (sqlite3_step(st) == SQLITE_ROW) v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return v;
-}
-
-std::unique_ptr<plat::Store> openStore(const std::string& file) {
-  std::vector<std::string> m;
-  auto s = plat::Store::open(file, shell::keyKind, m);
-  if (!m.empty() || s->path().empty()) throw std::runtime_error("the store did not open: " + file);
-  return s;
-}
+class StoreWrites : public testing::TestWithParam<const testing_support::StoreBackend*> {
+ protected:
+  const testing_support::StoreBackend& backend() const { return *GetParam(); }
+  std::string fileIn(const TempDir& dir) const { return (dir.path / backend().fileName).string(); }
+  // A value as another program reads it from the file (past any injected fault), or "-" when
+  // absent.
+  std::string inFile(const std::string& file, const std::string& key) const {
+    return backend().peek(file, key);
+  }
+  std::unique_ptr<plat::Store> openStore(const std::string& file) const {
+    std::vector<std::string> m;
+    auto s = backend().open(file, m);
+    if (!m.empty() || s->path().empty())
+      throw std::runtime_error("the store did not open: " + file);
+    return s;
+  }
+};
+INSTANTIATE_TEST_SUITE_P(, StoreWrites, testing_support::bothStoreBackends(),
+                         testing_support::storeBackendName);
 
 // The save button in "Marro2" while the disk fills and empties again.
-TEST(StoreWrites, ASaveThatCannotBeWrittenSaysSoAndIsWrittenWhenThereIsRoom) {
+TEST_P(StoreWrites, ASaveThatCannotBeWrittenSaysSoAndIsWrittenWhenThereIsRoom) {
   TempDir dir;
-  const std::string file = (dir.path / "progress.db").string();
+  const std::string file = fileIn(dir);
   FaultVfs vfs;
   Game g;
   g.useStore(openStore(file));
@@ -102,9 +101,9 @@ TEST(StoreWrites, ASaveThatCannotBeWrittenSaysSoAndIsWrittenWhenThereIsRoom) {
 }
 
 // A write that failed is tried again within a second or so of frames, with no write to carry it.
-TEST(StoreWrites, AFailedWriteIsWrittenAgainByTheFrames) {
+TEST_P(StoreWrites, AFailedWriteIsWrittenAgainByTheFrames) {
   TempDir dir;
-  const std::string file = (dir.path / "progress.db").string();
+  const std::string file = fileIn(dir);
   FaultVfs vfs;
   Game g;
   g.useStore(openStore(file));
@@ -123,48 +122,39 @@ TEST(StoreWrites, AFailedWriteIsWrittenAgainByTheFrames) {
 }
 
 // A value the cache holds already is still written: the file may not have it.
-TEST(StoreWrites, AWriteIsNeverSkippedAsUnchanged) {
+TEST_P(StoreWrites, AWriteIsNeverSkippedAsUnchanged) {
   TempDir dir;
-  const std::string file = (dir.path / "progress.db").string();
+  const std::string file = fileIn(dir);
   auto s = openStore(file);
   s->setInt("image", 3);
-  sqlite3* other = nullptr;
-  sqlite3_open(file.c_str(), &other);
-  sqlite3_exec(other, "UPDATE progress SET value = 9 WHERE key = 'image'", nullptr, nullptr,
-               nullptr);
+  backend().poke(file, {{"image", 9}});
   s->setInt("image", 3);
   EXPECT_EQ(inFile(file, "image"), "3");
-  sqlite3_close(other);
 }
 
 // What another program commits to the file is read before the next write and at a scene load,
 // so the cache never hides it.
-TEST(StoreWrites, AnotherProgramsWriteIsNotHiddenByTheCache) {
+TEST_P(StoreWrites, AnotherProgramsWriteIsNotHiddenByTheCache) {
   TempDir dir;
-  const std::string file = (dir.path / "progress.db").string();
+  const std::string file = fileIn(dir);
   auto s = openStore(file);
   s->setString("Scenes", "Marro1");
-  sqlite3* other = nullptr;
-  sqlite3_open(file.c_str(), &other);
-  sqlite3_exec(other,
-               "INSERT INTO progress VALUES('Scenes', 'Marro2') ON CONFLICT(key) DO UPDATE SET "
-               "value = excluded.value; INSERT INTO progress VALUES('Vesk2', 1)",
-               nullptr, nullptr, nullptr);
+  backend().poke(file, {{"Scenes", std::string("Marro2")}, {"Vesk2", 1}});
   s->refresh();
   EXPECT_EQ(s->getString("Scenes"), "Marro2");
   EXPECT_EQ(s->getInt("Vesk2"), 1);
-  sqlite3_exec(other, "UPDATE progress SET value = 'Marro' WHERE key = 'Scenes'", nullptr, nullptr,
-               nullptr);
+  backend().poke(file, {{"Scenes", std::string("Marro")}});
   s->setInt("image", 1);  // a write reads the file first
   EXPECT_EQ(s->getString("Scenes"), "Marro");
-  sqlite3_close(other);
+  EXPECT_EQ(inFile(file, "Vesk2"), "1") << "the write lost what the other program wrote";
 }
 
 // Another program holds the write lock: each frame waits at most one short moment, the writes
 // wait in memory, and reach the file once the lock is gone.
-TEST(StoreWrites, ABusyFileHoldsAFrameOnlyBrieflyAndTheWritesWait) {
+TEST_P(StoreWrites, ABusyFileHoldsAFrameOnlyBrieflyAndTheWritesWait) {
+  if (!backend().sqlite()) GTEST_SKIP() << "the key-value file has no lock another program takes";
   TempDir dir;
-  const std::string file = (dir.path / "progress.db").string();
+  const std::string file = fileIn(dir);
   auto s = openStore(file);
   std::vector<std::string> seen, problems;
   s->setObserver([&](std::string_view k, const plat::Store::Value&) { seen.emplace_back(k); });
@@ -207,9 +197,9 @@ TEST(StoreWrites, ABusyFileHoldsAFrameOnlyBrieflyAndTheWritesWait) {
 
 // The save slot reaches the disk itself, not only the system's cache: its commit syncs. Other
 // writes do not (a sync on every lock of a timed sequence would hold frames).
-TEST(StoreWrites, TheSaveIsSyncedToTheDisk) {
+TEST_P(StoreWrites, TheSaveIsSyncedToTheDisk) {
   TempDir dir;
-  const std::string file = (dir.path / "progress.db").string();
+  const std::string file = fileIn(dir);
   FaultVfs vfs;
   auto s = openStore(file);
   s->setInt("donttouch", 1);

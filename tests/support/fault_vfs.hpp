@@ -1,14 +1,18 @@
 // An SQLite VFS over the system's one that fails on demand, the way a full disk, a read-only file
-// or a failing drive would. While a FaultVfs lives it is SQLite's default, so a store opened in a
-// test goes through it; connections opened through it must be closed before it goes.
+// or a failing drive would. While a FaultVfs lives it is SQLite's default, and the disk the
+// key-value store writes through (plat::Disk) fails the same way, so a store of either backend
+// opened in a test goes through it; connections opened through it must be closed before it goes.
 #pragma once
 
+#include <fcntl.h>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include "platform/disk.hpp"
 
 namespace testing_support {
 
@@ -35,8 +39,11 @@ class FaultVfs {
     vfs_.xOpen = &FaultVfs::open;
     vfs_.xGetLastError = &FaultVfs::lastError;
     if (sqlite3_vfs_register(&vfs_, 1) != SQLITE_OK) throw std::runtime_error("VFS not registered");
+    disk_.owner = this;
+    before_ = plat::Disk::use(&disk_);
   }
   ~FaultVfs() {
+    plat::Disk::use(before_);
     sqlite3_vfs_unregister(&vfs_);
     sqlite3_vfs_register(root_, 1);
   }
@@ -44,6 +51,42 @@ class FaultVfs {
   FaultVfs& operator=(const FaultVfs&) = delete;
 
  private:
+  // The same faults for the key-value store's files.
+  struct Disk : plat::Disk {
+    FaultVfs* owner = nullptr;
+    int open(const char* path, int flags, mode_t mode) override {
+      // A file that is there opens read-only; a new one beside it may still be made.
+      if (owner->readOnly && (flags & O_ACCMODE) != O_RDONLY && !(flags & O_CREAT)) {
+        errno = EACCES;
+        return -1;
+      }
+      return plat::Disk::open(path, flags, mode);
+    }
+    ssize_t read(int fd, void* buf, std::size_t n) override {
+      if (owner->broken) {
+        errno = EIO;
+        return -1;
+      }
+      return plat::Disk::read(fd, buf, n);
+    }
+    ssize_t write(int fd, const void* buf, std::size_t n) override {
+      if (owner->full || owner->broken) {
+        errno = owner->full ? ENOSPC : EIO;
+        return -1;
+      }
+      ++owner->writes;
+      return plat::Disk::write(fd, buf, n);
+    }
+    int fsync(int fd) override {
+      if (owner->broken) {
+        errno = EIO;
+        return -1;
+      }
+      ++owner->syncs;
+      return plat::Disk::fsync(fd);
+    }
+  };
+
   struct File {
     sqlite3_file base;
     FaultVfs* owner;
@@ -153,6 +196,8 @@ class FaultVfs {
     return self.root_->xGetLastError ? self.root_->xGetLastError(self.root_, n, buf) : 0;
   }
 
+  Disk disk_;
+  plat::Disk* before_ = nullptr;
   sqlite3_vfs* root_ = nullptr;
   sqlite3_vfs vfs_{};
   sqlite3_io_methods methods_{};

@@ -1,9 +1,11 @@
 #!/usr/bin/env node
 // The browser build in headless Chromium as a phone (390 x 844 at device scale 3, touch, the
 // phone's autoplay policy): the loading bar, start menu → new game (fullscreen, sound) → the text
-// box of "Marro" → hidden and silent → save → the tab closed 50 ms later → load the saved game,
-// which must bring back "Marro"; the same after a reload and after the browser itself restarts;
-// a damaged store that must be moved aside; the landscape overlay; a browser without
+// box of "Marro" → hidden, silent and copied to IndexedDB → save (保存中…, then 保存成功 once the
+// save is in IndexedDB) → the tab closed 50 ms later → load the saved game, which must bring back
+// "Marro"; the same after a reload (and a copy on pagehide) and after the browser itself
+// restarts; a damaged store that must be moved aside; a save whose copy fails (保存失败); the
+// goodbye after 退出游戏; the landscape overlay; a browser without
 // WebAssembly or IndexedDB; the install manifest; and a second visit with no network at all.
 // Also measures the time to the first frame and the cost of frames while a fade runs.
 // Usage: play.js URL OUTDIR
@@ -83,6 +85,17 @@ async function openGame(browser, touch = true, page = null) {
                               Module.onemore.syncs.done + Module.onemore.syncs.failed ===
                               Module.onemore.syncs.asked`,
                              'the save folder to reach IndexedDB', 10000),
+    // Copies of the save folder asked for: in all, and by the game's own writes (counted from
+    // the first call on).
+    copies: () => page.eval(`(() => {
+      const o = Module.onemore;
+      if (!window.onemoreWrites) {
+        window.onemoreWrites = 0;
+        const copy = Module.onemoreFilesChanged;
+        Module.onemoreFilesChanged = () => { window.onemoreWrites++; copy(); };
+      }
+      return {asked: o.syncs.asked, byWrites: window.onemoreWrites};
+    })()`),
   };
   return game;
 }
@@ -298,15 +311,23 @@ async function main() {
     check(await page.eval('location.href') === here && await page.eval('Module.onemore.scene') === 'Marro',
           'the back gesture opens the settings and closes them, and the game stays');
 
-    // 4. Hidden (another tab in front) means silent; shown again, the sound comes back.
+    // 4. Hidden (another tab in front) means silent, and the save folder is copied to IndexedDB;
+    // shown again, the sound comes back.
     const counting = await page.eval(countAudio);
     await sleep(1000);
     const shown = await page.eval('window.onemoreAudio');
+    await game.synced();
+    const copiesShown = await game.copies();
     const other = await browser.newPage();
     await page.until(`document.visibilityState === 'hidden'`, 'the page to be hidden', 5000);
     await page.eval(`window.onemoreAudio = {calls: 0, loud: 0}`);
     await sleep(1500);
     const hidden = await page.eval(`[window.onemoreAudio, Module.SDL2.audioContext.state]`);
+    const copiesHidden = await game.copies();
+    check(copiesHidden.asked > copiesShown.asked &&
+              copiesHidden.byWrites === copiesShown.byWrites,
+          `hidden, the save folder is copied to IndexedDB with no write to ask for it ` +
+              `(copies ${copiesShown.asked} → ${copiesHidden.asked})`);
     await other.close();
     await page.until(`document.visibilityState === 'visible'`, 'the page to show again', 5000);
     await page.until(`Module.SDL2.audioContext.state === 'running'`, 'the sound again', 5000)
@@ -322,14 +343,33 @@ async function main() {
           `shown again, the sound goes on (audio ${back[1]}, ${back[0].calls} callbacks in 1 s)`);
     await sleep(1200);  // the save button fades in
 
-    // 5. Save, and close the tab 50 ms after 保存成功 shows.
+    // 5. Save, and close the tab 50 ms after 保存成功 shows. 保存成功 comes only once the copy of
+    // the save folder that holds the save is in IndexedDB, 保存中… until then.
+    await page.eval(`(() => {
+      const o = Module.onemore, then = o.onEvent;
+      window.onemoreCaptions = [];
+      o.onEvent = (e) => {
+        if (e.ev === 'text' && e.obj === 'savebuttontext')
+          onemoreCaptions.push({text: e.text, at: performance.now(), keptAt: o.syncs.keptAt,
+                                kept: o.syncs.kept});
+        if (then) then(e);
+      };
+      return true;
+    })()`);
     mark = await game.mark();
+    const pressedAt = await page.eval('performance.now()');
     await game.tap(kSaveButton);
     const saved = await game.event(mark, `e.ev === 'set' && e.key === 'Scenes'`, 'the save');
     check(saved.value === 'Marro', 'the save button stores the scene Marro');
     await game.event(mark, `e.ev === 'text' && e.text === '保存成功'`, '保存成功', 5000);
     await sleep(50);
-    const syncs = await page.eval('Module.onemore.syncs');
+    const [syncs, captions] = await page.eval('[Module.onemore.syncs, onemoreCaptions]');
+    const done = captions.find((c) => c.text === '保存成功');
+    check(captions[0].text === '保存中…' && done && done.kept === true &&
+              done.keptAt > pressedAt && done.at >= done.keptAt,
+          `保存成功 shows only once the save is in IndexedDB (${captions.map((c) => c.text)
+              .join(' → ')}; in ${done ? Math.round(done.keptAt - pressedAt) : '-'} ms, ` +
+              `shown at ${done ? Math.round(done.at - pressedAt) : '-'} ms)`);
     await page.close();
     game = await openGame(browser, true, await browser.newPage());
     page = game.page;
@@ -346,6 +386,18 @@ async function main() {
     await page.until('!window.onemoreBeforeReload', 'the reloaded page', 60000);
     bench.firstFrameAfterReloadMs = Math.round(await game.firstFrame());
     check(await page.eval('Module.onemore.scene') === 'Start', 'after a reload the menu is back');
+    // A page that goes away (pagehide) has the save folder copied once more (here on the menu,
+    // where the game writes nothing).
+    await game.synced();
+    const copiesBefore = await game.copies();
+    await page.eval(`window.dispatchEvent(new PageTransitionEvent('pagehide')), true`);
+    await game.synced();
+    const copiesAfter = await game.copies();
+    check(copiesAfter.asked === copiesBefore.asked + 1 &&
+              copiesAfter.byWrites === copiesBefore.byWrites,
+          `on pagehide the save folder is copied to IndexedDB ` +
+              `(copies ${copiesBefore.asked} → ${copiesAfter.asked})`);
+
     await loadSaved(game, 'after a reload');
     await page.screenshot(path.join(outDir, 'loaded.png'));
 
@@ -371,8 +423,7 @@ async function main() {
         const files = tx.objectStore('FILE_DATA');
         files.put({timestamp: new Date(), mode: 33206,
                    contents: new TextEncoder().encode('not a database '.repeat(300))},
-                  '/save/progress.db');
-        files.delete('/save/progress.db-wal');
+                  '/save/progress.kv');
         tx.oncomplete = () => resolve(true);
         tx.onerror = () => reject(tx.error);
       };
@@ -381,7 +432,7 @@ async function main() {
     await sleep(100);
     await game.firstFrame();
     const messages = await game.page.eval('Module.onemore.storeMessages');
-    check(messages.some((m) => /is damaged; moved it to \/save\/progress\.db\.damaged-/.test(m)),
+    check(messages.some((m) => /is damaged; moved it to \/save\/progress\.kv\.damaged-/.test(m)),
           `a damaged store is moved aside and said so (${messages[0] || 'no message'})`);
     const notice = await game.page.eval(`document.getElementById('notice').textContent`);
     check(/存档文件已损坏/.test(notice), `the player is told: ${notice}`);
@@ -393,23 +444,58 @@ async function main() {
         req.onsuccess = () => resolve(req.result);
       };
     })`);
-    check(kept.some((k) => /^\/save\/progress\.db\.damaged-/.test(k)) &&
-              kept.includes('/save/progress.db'),
+    check(kept.some((k) => /^\/save\/progress\.kv\.damaged-/.test(k)) &&
+              kept.includes('/save/progress.kv'),
           `the damaged file is kept beside a new store (${kept.join(', ')})`);
 
-    // 9. 退出游戏 cannot close a tab: the page says goodbye, and a click starts again.
+    // 9. 退出游戏 cannot close a tab: the page says goodbye (the release of that tap does not
+    // start the game again), and a new click starts again.
     const mark8 = await game.mark();
+    await game.page.eval('window.onemoreBeforeReload = true');
     await sleep(500);
     await game.tap(kQuitGame);
     await game.event(mark8, `e.ev === 'quit'`, 'the game to quit', 5000);
-    const bye = await game.page.eval(`getComputedStyle(document.getElementById('status')).display
-                                      !== 'none' && document.getElementById('status-text')
-                                      .textContent`);
-    check(/感谢游玩/.test(bye || ''), `after 退出游戏 the page says: ${bye}`);
-    await game.page.click(100, 100);
     await sleep(300);
+    const bye = await game.page.eval(`[window.onemoreBeforeReload === true,
+        getComputedStyle(document.getElementById('status')).display !== 'none' &&
+        document.getElementById('status-text').textContent]`);
+    check(bye[0] && /感谢游玩/.test(bye[1] || ''), `after 退出游戏 the page says: ${bye[1]}` +
+              (bye[0] ? '' : ' (and then started again by itself)'));
+    await game.page.click(100, 100);
+    await game.page.until('!window.onemoreBeforeReload', 'the page to start again', 30000);
     await game.firstFrame();
     check(await game.page.eval('Module.onemore.scene') === 'Start', 'a click starts the game again');
+
+    // A save whose copy to IndexedDB fails says so: 保存中…, then 保存失败, and the page tells.
+    {
+      const lost = await openGame(browser, true, await browser.newPage());
+      const resume = '--scene Marro --set-str Scenes=Marro --set-int image=5 --set-int text=0 ' +
+                     '--set-int saving=1';
+      await lost.page.send('Page.navigate',
+                           {url: url + '?args=' + encodeURIComponent(resume).replace(/%20/g, '+')});
+      await lost.firstFrame();
+      await lost.synced();
+      await lost.page.eval(`(() => {
+        const copy = FS.syncfs;
+        FS.syncfs = function(populate, done) {
+          if (populate) return copy.apply(this, arguments);
+          setTimeout(() => done(new Error('the quota is used up')), 30);
+        };
+        return true;
+      })()`);
+      await sleep(3500);  // the save button shows with the line
+      const from = await lost.mark();
+      await lost.tap(kSaveButton);
+      await lost.event(from, `e.ev === 'text' && e.text === '保存失败'`, '保存失败', 5000)
+          .catch(() => null);
+      const said = (await lost.events(from))
+                       .filter((e) => e.ev === 'text' && e.obj === 'savebuttontext')
+                       .map((e) => e.text);
+      const told = await lost.page.eval(`document.getElementById('notice').textContent`);
+      check(said[0] === '保存中…' && said[1] === '保存失败' && /无法在此浏览器中保存进度/.test(told),
+            `a save whose copy to IndexedDB fails says ${said.join(' → ')}, and the page: ${told}`);
+      await lost.page.close();
+    }
 
     // 10. A choice, shot for the record (started where it is, as the headless driver would);
     // then the phone on its side: the game asks to be held upright; upright again, it plays.

@@ -47,6 +47,13 @@ rm -rf "$stage"
 mkdir -p "$stage" "$out"
 cp -r "$root/assets" "$stage/assets"
 rm -rf "$stage/assets/fonts"
+# The browser's SDL_image reads SVG only and its SDL_mixer Ogg Vorbis only (tools/web/libs.sh).
+unread=$(find "$stage/assets/pictures" -type f ! -name '*.svg'; find "$stage/assets/sounds" -type f ! -name '*.ogg')
+if [[ -n $unread ]]; then
+  echo "web: the browser build reads SVG pictures and Ogg Vorbis sounds only, not:" >&2
+  echo "${unread//$stage\//}" >&2
+  exit 1
+fi
 mkdir -p "$stage/fonts"
 /usr/bin/python3 "$web/font.py" "$root" "$stage/fonts/game.ttf"
 # Vorbis at quality 0 instead of sox's 3: the game's synthesised clips sound the same on a phone
@@ -55,23 +62,27 @@ while IFS= read -r -d '' clip; do
   sox -R "$clip" -C 0 "$clip.new.ogg" && mv "$clip.new.ogg" "$clip"  # -R: the same file each time
 done < <(find "$stage/assets" -name '*.ogg' -print0)
 /usr/bin/python3 "$web/svgmin.py" "$stage/assets/pictures"
-# The start menu's files come first, with the pictures of the reader's overlay (loaded with the
-# menu); the rest arrives while the game starts.
-overlay=()
-while IFS= read -r pic; do overlay+=(--first "/assets/$pic"); done < <(
+# The files the menu's first screen reads come first: the menu's and the reader's overlay's scene
+# data, the shared texts, the font, and the pictures and sounds those two scenes name (with the
+# menu's own folders). The rest, every other scene, arrives while the game starts; the page holds
+# the taps until it is in, and a start in another scene waits for it.
+first=()
+while IFS= read -r file; do first+=(--first "/assets/$file"); done < <(
   /usr/bin/python3 -c 'import json, sys
 def walk(o):
     if isinstance(o, dict):
-        p = o.get("picture")
-        if isinstance(p, dict) and isinstance(p.get("asset"), str): print(p["asset"])
+        for part, key in (("picture", "asset"), ("sound", "clip")):
+            p = o.get(part)
+            if isinstance(p, dict) and isinstance(p.get(key), str): print(p[key])
         for v in o.values(): walk(v)
     elif isinstance(o, list):
         for v in o: walk(v)
-walk(json.load(open(sys.argv[1])))' "$root/assets/scenes/Reader.json" | sort -u)
-/usr/bin/python3 "$web/pack.py" "$tree/onemore.data" "$tree/onemore-more.data" "${overlay[@]}" \
-  --first '/fonts/*' --first '/assets/scenes/*' --first '/assets/scripts/*' \
-  --first '/assets/pictures/start/*' --first '/assets/pictures/common/*' \
-  --first '/assets/sounds/start/*' --first '/assets/sounds/common/*' \
+for f in sys.argv[1:]: walk(json.load(open(f)))' "$root/assets/scenes/Start.json" \
+    "$root/assets/scenes/Reader.json" | sort -u)
+/usr/bin/python3 "$web/pack.py" "$tree/onemore.data" "$tree/onemore-more.data" "${first[@]}" \
+  --first '/fonts/*' --first '/assets/scenes/Start.json' --first '/assets/scenes/Reader.json' \
+  --first '/assets/scripts/common.json' --first '/assets/pictures/start/*' \
+  --first '/assets/pictures/common/*' --first '/assets/sounds/start/*' \
   "$stage/assets@/assets" "$stage/fonts@/fonts"
 
 # Every file the page loads is named by its content, so that a browser may keep it for good and

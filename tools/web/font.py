@@ -29,13 +29,22 @@ def main():
     # Without HarfBuzz the browser's SDL_ttf reads no layout or vertical tables: they go.
     options.layout_features = []
     options.drop_tables += ["GSUB", "GPOS", "GDEF", "vhea", "vmtx"]
-    options.name_IDs = ["*"]
+    options.name_IDs = [1, 2]  # family and style: the names SDL_ttf reads
     options.notdef_outline = True
     options.hinting = False  # drawn at 36 px and up, where hints do little
     font = subset.load_font(FONT, options)
     sub = subset.Subsetter(options)
     sub.populate(text="".join(sorted(chars)))
     sub.subset(font)
+    # One character map, Windows' Unicode one, which SDL_ttf picks; the browser's FreeType reads
+    # format 4 only (tools/web/libs.sh): a character beyond the Basic Multilingual Plane would
+    # need format 12 there.
+    cmap = font["cmap"]
+    cmap.tables = [t for t in cmap.tables if (t.platformID, t.platEncID) == (3, 1)]
+    formats = {t.format for t in cmap.tables}
+    if formats != {4}:
+        sys.exit(f"font: the cut font needs character maps of format {sorted(formats)}; "
+                 "tools/web/libs.sh builds FreeType with format 4 only")
     subset.save_font(font, out, options)
     print(f"font: {len(chars)} characters, {pathlib.Path(out).stat().st_size // 1024} KB", file=sys.stderr)
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the C libraries the browser build links (SDL2, FreeType, SDL2_ttf, SDL2_image, SDL2_mixer,
-# SQLite) from Debian's source packages with emscripten, static, once. Emscripten's own ports would
-# download their sources; Debian's sources come through apt like everything else.
+# Builds the C libraries the browser build links (SDL2, FreeType, SDL2_ttf, SDL2_image,
+# SDL2_mixer) from Debian's source packages with emscripten, static, once. Emscripten's own ports
+# would download their sources; Debian's sources come through apt like everything else. (The
+# browser keeps its progress in the store's key-value file: no SQLite.)
 # Prints the install prefix on standard output; everything else goes to standard error.
 # The result is cached under ${ONEMORE_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/onemore-web}.
 set -euo pipefail
@@ -57,19 +58,20 @@ export APT_CONFIG=$apt_dir/apt.conf
 apt-get update -qq >&2
 rm -rf "$src"
 mkdir -p "$src"
-(cd "$src" && apt-get source -qq libsdl2 freetype libsdl2-ttf libsdl2-image libsdl2-mixer sqlite3 >&2)
+(cd "$src" && apt-get source -qq libsdl2 freetype libsdl2-ttf libsdl2-image libsdl2-mixer >&2)
 unset APT_CONFIG
 dir() { find "$src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -1; }
 
-# FreeType with what a TrueType font without hints needs: the TrueType driver, the SFNT tables,
-# the anti-aliasing rasteriser and the auto-hinter (which draws the game's text today). The other
-# font formats, the bytecode interpreter, compressed and variable fonts and the PostScript glyph
-# names (a 56 KB table) go.
+# FreeType with what a TrueType font without hints needs: the TrueType driver, the SFNT tables
+# and the anti-aliasing rasteriser. The auto-hinter goes (23 KB of the download; at the sizes the
+# game draws text, 36 px and up on a phone's screen, its glyphs look the same), as do the other
+# font formats, the bytecode interpreter, compressed and variable fonts, the PostScript glyph
+# names (a 56 KB table) and the character maps other than format 4 (font.py makes sure the cut
+# font has no other).
 freetype_trim() {
   local ft
   ft=$(dir freetype)/include/freetype/config
   cat >"$ft/ftmodule.h" <<'EOF2'
-FT_USE_MODULE( FT_Module_Class, autofit_module_class )
 FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
 FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
@@ -81,7 +83,10 @@ EOF2
     TT_CONFIG_OPTION_EMBEDDED_BITMAPS TT_CONFIG_OPTION_COLOR_LAYERS \
     TT_CONFIG_OPTION_POSTSCRIPT_NAMES TT_CONFIG_OPTION_SFNT_NAMES \
     TT_CONFIG_OPTION_BYTECODE_INTERPRETER TT_CONFIG_OPTION_SUBPIXEL_HINTING \
-    TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_BDF AF_CONFIG_OPTION_INDIC; do
+    TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_BDF AF_CONFIG_OPTION_INDIC \
+    TT_CONFIG_CMAP_FORMAT_0 TT_CONFIG_CMAP_FORMAT_2 TT_CONFIG_CMAP_FORMAT_6 \
+    TT_CONFIG_CMAP_FORMAT_8 TT_CONFIG_CMAP_FORMAT_10 TT_CONFIG_CMAP_FORMAT_12 \
+    TT_CONFIG_CMAP_FORMAT_13 TT_CONFIG_CMAP_FORMAT_14; do
     grep -q "^#define $opt\b" "$ft/ftoption.h" || {
       say "freetype: no option $opt to turn off"
       return 1
@@ -114,26 +119,6 @@ cmake_lib() {  # name source-dir options...
   say "$name done"
 }
 
-sqlite() {
-  local from log=$build/sqlite.log
-  from=$(dir sqlite3)
-  # The amalgamation is one C file made by the source tree's own tooling. Exclusive locking lets
-  # WAL mode work without shared memory; a small, often checkpointed WAL keeps the copy to
-  # IndexedDB after each write small.
-  if ! { mkdir -p "$build/sqlite" && cd "$build/sqlite" && "$from/configure" --disable-tcl &&
-    make sqlite3.c &&
-    emcc -O2 -DNDEBUG -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 \
-      -DSQLITE_DQS=0 -DSQLITE_DEFAULT_LOCKING_MODE=1 -DSQLITE_DEFAULT_WAL_AUTOCHECKPOINT=64 \
-      -DSQLITE_DEFAULT_JOURNAL_SIZE_LIMIT=262144 -c sqlite3.c -o sqlite3.o &&
-    emar rcs "$prefix/lib/libsqlite3.a" sqlite3.o && cp sqlite3.h sqlite3ext.h "$prefix/include/"; } \
-    >"$log" 2>&1; then
-    say "sqlite failed; the end of $log:"
-    tail -30 "$log" >&2
-    return 1
-  fi
-  say "sqlite done"
-}
-
 # SDL2's configure checks take most of the time; the ones recorded for this compiler and this
 # SDL2 are taken as they are, and any other configure records its own for next time.
 sdl2_src=$(dir libsdl2)
@@ -145,8 +130,12 @@ if grep -qxF "# emcc: $(emcc --version | head -1)" "$checks" &&
 fi
 sdl2() {
   # Only what the game uses: video, rendering, events, timers, audio. SDL's own iconv keeps
-  # libc's (120 KB of Asian code pages, pulled in by SDL_mixer's tag reader) out.
-  cmake_lib sdl2 "$sdl2_src" "${seeded[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+  # libc's (120 KB of Asian code pages, pulled in by SDL_mixer's tag reader) out. No YUV
+  # textures, no run-length-encoded colour keys and no RGB565 blitters: the game's surfaces and
+  # textures are all 32-bit RGBA.
+  cmake_lib sdl2 "$sdl2_src" "${seeded[@]}" \
+    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG -DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0 -DSDL_HAVE_BLIT_N_RGB565=0" \
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF \
     -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF \
     -DSDL_SYSTEM_ICONV=OFF -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=OFF -DSDL_DUMMYVIDEO=OFF \
@@ -170,8 +159,6 @@ pids+=($!)
 cmake_lib freetype "$(dir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
   -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON &
 pids+=($!)
-sqlite &
-pids+=($!)
 ok=1
 for p in "${pids[@]}"; do wait "$p" || ok=0; done
 [[ $ok == 1 ]] || exit 1
@@ -180,8 +167,9 @@ pids=()
 cmake_lib sdl2_ttf "$(dir libsdl2-ttf)" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF \
   -DSDL2TTF_HARFBUZZ=OFF &
 pids+=($!)
+# Pictures are SVG only, sounds Ogg Vorbis only (build.sh refuses anything else).
 cmake_lib sdl2_image "$(dir libsdl2-image)" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF \
-  -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_SVG=ON \
+  -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=OFF -DSDL2IMAGE_SVG=ON \
   -DSDL2IMAGE_PNG_SAVE=OFF \
   -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF \
   -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_LBM=OFF \
@@ -189,23 +177,15 @@ cmake_lib sdl2_image "$(dir libsdl2-image)" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_
   -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF &
 pids+=($!)
 cmake_lib sdl2_mixer "$(dir libsdl2-mixer)" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF \
-  -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVE=ON -DSDL2MIXER_FLAC=OFF \
+  -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVE=OFF -DSDL2MIXER_FLAC=OFF \
   -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF \
   -DSDL2MIXER_CMD=OFF &
 pids+=($!)
 for p in "${pids[@]}"; do wait "$p" || ok=0; done
 [[ $ok == 1 ]] || exit 1
 
-# What the game's CMake looks for: SQLite through pkg-config, nlohmann-json as a header-only
-# package (Debian's own config would put /usr/include, with the host's C headers, on the path).
-cat >"$prefix/lib/pkgconfig/sqlite3.pc" <<EOF
-prefix=$prefix
-Name: SQLite
-Description: SQL database engine (amalgamation, built for the browser)
-Version: 3
-Cflags: -I\${prefix}/include
-Libs: \${prefix}/lib/libsqlite3.a
-EOF
+# What the game's CMake looks for: nlohmann-json as a header-only package (Debian's own config
+# would put /usr/include, with the host's C headers, on the path).
 mkdir -p "$prefix/include/json" "$prefix/lib/cmake/nlohmann_json"
 ln -sfn /usr/include/nlohmann "$prefix/include/json/nlohmann"
 cat >"$prefix/lib/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" <<EOF

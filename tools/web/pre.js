@@ -8,7 +8,9 @@
   onemore.scene = '';
   onemore.frameCosts = [];   // milliseconds of each main-loop step, the latest 600
   onemore.frameStarts = [];  // when each of those steps started
-  onemore.syncs = {asked: 0, done: 0, failed: 0, lastMs: 0};
+  // Copies of the save folder to IndexedDB: asked for, done, failed; the last one's length, and
+  // when the game last heard that every write so far was kept (keptAt, performance.now()).
+  onemore.syncs = {asked: 0, done: 0, failed: 0, lastMs: 0, keptAt: 0, kept: null};
 
   // Without IndexedDB (some private modes and embedded browsers) the game still runs, on a store
   // in memory, and the page says that progress lasts only as long as the page.
@@ -20,7 +22,7 @@
   onemore.keepsProgress = idb;
 
   if (!Module['arguments']) {
-    Module['arguments'] = ['--store', idb ? SAVE + '/progress.db' : ':memory:', '--assets',
+    Module['arguments'] = ['--store', idb ? SAVE + '/progress.kv' : ':memory:', '--assets',
                            '/assets', '--font', '/fonts/game.ttf', '--trace', '-'];
     // ?args=--scene%20Marro... starts anywhere, as the headless driver does (tests, screenshots).
     var extra = /[?&]args=([^&]*)/.exec(location.search);
@@ -54,12 +56,15 @@
   var printErr = Module['printErr'] || console.warn.bind(console);
   onemore.storeMessages = [];
   onemore.notices = [];
+  var afterFirstFrame = null;  // what waits for the first frame to be on screen
   Module['printErr'] = function(line) {
     var m = /first frame presented at (\d+) ms/.exec(line);
     if (m) {
       onemore.firstFrameAt = Number(m[1]);
       edgesUntil = performance.now() + 3000;
       if (onemore.onFirstFrame) onemore.onFirstFrame();
+      if (afterFirstFrame) setTimeout(afterFirstFrame, 0);
+      afterFirstFrame = null;
       return;
     }
     // What the game tells the player (a store it cannot use or write, a scene it cannot load),
@@ -140,8 +145,9 @@
   };
 
   // Copies the save folder to IndexedDB, one copy at a time; a write asked for during a copy
-  // gets one more copy. When the copy that holds every write so far is in, the game hears of it
-  // through its exported onemore_store_kept(ok), where it has one (tools/web/README.md).
+  // gets one more copy. When the copy that holds every write so far is in (or has failed), the
+  // game hears of it through its exported onemore_store_kept(ok): its save button says 保存成功
+  // only then.
   var syncing = false, again = false;
   function persist() {
     if (!idb) return;
@@ -167,6 +173,8 @@
         persist();
         return;
       }
+      onemore.syncs.keptAt = performance.now();
+      onemore.syncs.kept = !err;
       var kept = Module['_onemore_store_kept'];
       if (kept) kept(err ? 0 : 1);
       if (onemore.onKept) onemore.onKept(!err);
@@ -220,16 +228,27 @@
           removeRunDependency('onemore-data');
         })
         .catch(function(err) { abort('the game\'s data could not be used: ' + err); });
-    // The rest of the files need not be there for the first screen; the page holds the taps
-    // until they are.
+    // The rest of the files need not be there for the menu's first screen; the page holds the
+    // taps until they are. They are unpacked once that screen is up, so that their unpacking
+    // (a tenth of a second on a slow phone) never delays it. A start in another scene
+    // (?args=--scene ...) needs its pictures at once: main waits for them.
     var more = Module['onemoreMore'] || fetch(locateFile('onemore-more.data')).then(function(r) {
       if (!r.ok) throw new Error('HTTP ' + r.status);
       return r.arrayBuffer();
     });
+    var menuFirst = Module['arguments'].indexOf('--scene') < 0;
+    if (!menuFirst) addRunDependency('onemore-more');
     Promise.resolve(more)
+        .then(function(buffer) {
+          return new Promise(function(resolve) {
+            if (!menuFirst || onemore.firstFrameAt) return resolve(buffer);
+            afterFirstFrame = function() { resolve(buffer); };
+          });
+        })
         .then(function(buffer) {
           unpack('onemore-more.data', buffer);
           if (performance.mark) performance.mark('onemore all data unpacked');
+          if (!menuFirst) removeRunDependency('onemore-more');
           onemore.complete = true;
           if (onemore.onComplete) onemore.onComplete();
         })

@@ -58,6 +58,7 @@ const std::string_view MarroControler1::kTexts[] = {"roundone.livetext",
                                                     "roundseven.mirrortext",
                                                     "deadtext",
                                                     "save.idle",
+                                                    "save.saving",
                                                     "save.done",
                                                     "save.failed"};
 const dialogue::ScriptShape MarroControler1::kShape{MarroControler1::kLines,

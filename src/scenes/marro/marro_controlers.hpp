@@ -139,8 +139,8 @@ class MarroControler2 final : public SavingController {
   std::string_view scene() const override { return "Marro2"; }
   static constexpr int kLines[] = {15, 2, 2, 2, 5, 2, 2, 1, 1, 3, 2, 2, 5, 2, 5, 3, 2, 4, 1,
                                    10, 1, 1, 4, 2, 2, 1, 1, 1, 1, 1, 1, 2, 3, 5, 2, 2, 1};
-  static constexpr std::string_view kTexts[] = {"save.idle", "save.done", "save.failed",
-                                                "wire.blue", "wire.last"};
+  static constexpr std::string_view kTexts[] = {"save.idle",   "save.saving", "save.done",
+                                                "save.failed", "wire.blue",   "wire.last"};
   static constexpr dialogue::ScriptShape kShape{kLines, kTexts};
   const Variant& variant() const override { return kMarro2; }
   const plat::ComponentType& type() const override { return kType; }

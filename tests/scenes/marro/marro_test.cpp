@@ -41,6 +41,49 @@ TEST(SaveSlot, SaveStoresTheSlotAndTheLabelAnswers) {
   }
 }
 
+// In a browser the store's file is kept only once the page has copied it to IndexedDB: the
+// caption says 保存中… until then, and 保存成功 or 保存失败 by what the copy did.
+TEST(SaveSlot, WhereTheStoreKeepsItsFileLaterTheCaptionWaitsForIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, bool>> copies;  // when the page's copies end, and how
+    std::vector<std::pair<const char*, double>> captions;
+  } cases[] = {
+      {"kept 0.3 s after the press",
+       {{3.3, true}},
+       {{"保存中…", 3}, {"保存成功", 3.3 + kFrame}, {"存档", 4.8 + kFrame}}},
+      {"the copy fails",
+       {{3.2, false}},
+       {{"保存中…", 3}, {"保存失败", 3.2 + kFrame}, {"存档", 4.7 + kFrame}}},
+      {"a copy that ended before the press keeps nothing of it; a failed one, then a whole one",
+       {{2.9, true}, {3.4, false}, {3.6, true}},
+       {{"保存中…", 3}, {"保存失败", 3.4 + kFrame}, {"存档", 4.9 + kFrame}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game g;
+    resume(g, "Marro", 5, 0);
+    g.store().keepLater();
+    bool pressed = false;
+    for (const auto& [t, ok] : c.copies) {
+      if (!pressed && t > 3) {
+        g.run(at(3, "press savebutton"), 3);
+        pressed = true;
+      }
+      g.until(t);
+      g.store().kept(ok);
+    }
+    g.until(6);
+    EXPECT_EQ(g.store().getString("Scenes"), "Marro");
+    auto labels = g.events("text", "savebuttontext");
+    ASSERT_EQ(labels.size(), c.captions.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      EXPECT_EQ(labels[i]["text"], c.captions[i].first) << i;
+      EXPECT_NEAR(labels[i]["t"].get<double>(), c.captions[i].second, kFrame / 2) << i;
+    }
+  }
+}
+
 TEST(SaveSlot, SavedLineComesBackInItsScene) {
   struct Case {
     const char* scene;

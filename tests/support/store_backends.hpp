@@ -1,0 +1,163 @@
+// The two backends of the progress store, for the store's tests that run against both: what
+// each calls its file and keeps beside it, and how another program reads and writes that file
+// (past any fault a test has injected).
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/keyfile.hpp"
+#include "platform/store.hpp"
+#include "shell/keys.hpp"
+
+namespace testing_support {
+
+struct StoreBackend {
+  plat::Store::Backend kind;
+  const char* name;                     // in the tests' names
+  const char* option;                   // the game's --store-backend
+  const char* fileName;                 // the store's file in a test's folder
+  std::vector<std::string> companions;  // what the store keeps beside its file
+
+  bool sqlite() const { return kind == plat::Store::Backend::Sqlite; }
+
+  std::unique_ptr<plat::Store> open(const std::string& file,
+                                    std::vector<std::string>& messages) const {
+    return plat::Store::open(file, shell::keyKind, messages, kind);
+  }
+  // The game's command line for a store of this kind.
+  std::vector<std::string> args(const std::string& file) const {
+    return {"--store", file, "--store-backend", option};
+  }
+
+  // A progress value as another program reads it from the file, or "-" when there is none.
+  std::string peek(const std::string& file, const std::string& key) const {
+    if (sqlite()) {
+      sqlite3* db = nullptr;
+      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, "unix");
+      sqlite3_stmt* st = nullptr;
+      std::string v = "-";
+      sqlite3_prepare_v2(db, "SELECT value FROM progress WHERE key = ?1", -1, &st, nullptr);
+      sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+        v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sqlite3_finalize(st);
+      sqlite3_close(db);
+      return v;
+    }
+    std::string v = "-";
+    for (const plat::keyfile::Entry& e : plat::keyfile::parse(bytes(file)).entries)
+      if ((e.kind == "i" || e.kind == "s") && e.fields.size() == 2 && e.fields[0] == key)
+        v = e.fields[1];
+    return v;
+  }
+
+  // Another program writes progress values (SQLite: in one transaction; the key-value file: a
+  // new file put in its place, as the store itself writes it).
+  void poke(const std::string& file,
+            const std::vector<std::pair<std::string, plat::Store::Value>>& values) const {
+    if (sqlite()) {
+      sqlite3* db = nullptr;
+      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix");
+      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+      for (const auto& [k, v] : values) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO progress VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET "
+                           "value = excluded.value",
+                           -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, k.c_str(), -1, SQLITE_TRANSIENT);
+        if (const auto* i = std::get_if<std::int32_t>(&v)) {
+          sqlite3_bind_int(st, 2, *i);
+        } else {
+          sqlite3_bind_text(st, 2, std::get<std::string>(v).c_str(), -1, SQLITE_TRANSIENT);
+        }
+        if (sqlite3_step(st) != SQLITE_DONE) throw std::runtime_error("poke: " + file);
+        sqlite3_finalize(st);
+      }
+      if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error("poke: " + file);
+      sqlite3_close(db);
+      return;
+    }
+    std::vector<plat::keyfile::Entry> entries;
+    if (std::ifstream(file).good()) entries = plat::keyfile::parse(bytes(file)).entries;
+    for (const auto& [k, v] : values) {
+      plat::keyfile::Entry e{"s", {k, ""}, ""};
+      if (const auto* i = std::get_if<std::int32_t>(&v)) {
+        e = {"i", {k, std::to_string(*i)}, ""};
+      } else {
+        e.fields[1] = std::get<std::string>(v);
+      }
+      bool replaced = false;
+      for (auto& old : entries)
+        if ((old.kind == "i" || old.kind == "s") && old.fields.size() == 2 && old.fields[0] == k) {
+          old = e;
+          replaced = true;
+        }
+      if (!replaced) entries.push_back(e);
+    }
+    replaceFile(file, plat::keyfile::encode(entries));
+  }
+
+  // The file holds a whole store.
+  bool whole(const std::string& file) const {
+    if (!sqlite())
+      return plat::keyfile::parse(bytes(file)).state == plat::keyfile::Parsed::State::Good;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, "unix");
+    sqlite3_stmt* st = nullptr;
+    std::string v;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+      v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return v == "ok";
+  }
+
+  static std::string bytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // A new file with `b` renamed over `file`, as a careful program writes one.
+  static void replaceFile(const std::string& file, const std::string& b) {
+    const std::string tmp = file + ".poke";
+    std::ofstream(tmp, std::ios::binary | std::ios::trunc) << b;
+    if (std::rename(tmp.c_str(), file.c_str()) != 0) throw std::runtime_error("poke: " + file);
+  }
+};
+
+inline const StoreBackend kSqliteBackend{plat::Store::Backend::Sqlite,
+                                         "Sqlite",
+                                         "sqlite",
+                                         "progress.db",
+                                         {"-wal", "-shm", "-journal", "-lock"}};
+inline const StoreBackend kKeyFileBackend{
+    plat::Store::Backend::KeyFile, "KeyFile", "keyfile", "progress.kv", {"-lock", ".new"}};
+
+inline void PrintTo(const StoreBackend* b, std::ostream* os) {
+  *os << b->name;
+}
+
+// For INSTANTIATE_TEST_SUITE_P: both backends, named.
+inline auto bothStoreBackends() {
+  return testing::Values(&kSqliteBackend, &kKeyFileBackend);
+}
+inline std::string storeBackendName(const testing::TestParamInfo<const StoreBackend*>& info) {
+  return info.param->name;
+}
+
+}  // namespace testing_support
