@@ -15,6 +15,7 @@
 #include "platform/runtime.hpp"
 #include "platform/store.hpp"
 #include "shell/keys.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -50,17 +51,7 @@ TEST(FuzzFindings, TimesTooFarAwayAreRefused) {
   }
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string p = (fs::temp_directory_path() / "onemore-fuzzfind-XXXXXX").string();
-    path = mkdtemp(p.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using testing_support::TempDir;
 
 // A scene file with a number too large for a double ended the game (an uncaught out_of_range
 // from the JSON parser) instead of being refused with the file's name.

@@ -23,6 +23,7 @@
 #include "platform/store.hpp"
 #include "shell/keys.hpp"
 #include "support/store_backends.hpp"
+#include "support/temp_dir.hpp"
 
 extern char** environ;
 
@@ -32,18 +33,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing_support::StoreBackend;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string p = (fs::temp_directory_path() / "onemore-crash-XXXXXX").string();
-    if (!mkdtemp(p.data())) throw std::runtime_error("mkdtemp failed");
-    path = p;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using testing_support::TempDir;
 
 std::uint64_t seed() {
   if (const char* s = std::getenv("ONEMORE_CRASH_SEED"); s && *s)

@@ -16,6 +16,7 @@
 #include "platform/notice_texts.hpp"
 #include "platform/store.hpp"
 #include "shell/keys.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -24,14 +25,7 @@ namespace {
 namespace notice = plat::notice;
 using plat::keyfile::Entry;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/onemore-keyfile-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using testing_support::TempDir;
 
 std::string bytesOf(const fs::path& f) {
   std::ifstream in(f, std::ios::binary);

@@ -24,6 +24,7 @@
 #include "support/fault_vfs.hpp"
 #include "support/harness.hpp"
 #include "support/store_backends.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -37,18 +38,7 @@ using testing_support::StoreBackend;
 using Values = std::map<std::string, plat::Store::Value, std::less<>>;
 namespace notice = plat::notice;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/onemore-faults-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_all, ec);
-    fs::remove_all(path, ec);
-  }
-};
+using testing_support::TempDir;
 
 std::string bytesOf(const fs::path& f) {
   std::ifstream in(f, std::ios::binary);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/store_backends.hpp"
+#include "support/temp_dir.hpp"
 
 extern char** environ;
 
@@ -23,14 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/onemore-race-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using testing_support::TempDir;
 
 std::string readFile(const fs::path& f) {
   std::ifstream in(f);

@@ -9,6 +9,7 @@
 #include "platform/store.hpp"
 #include "shell/keys.hpp"
 #include "support/store_backends.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -26,14 +27,7 @@ class Store : public testing::TestWithParam<const StoreBackend*> {
 INSTANTIATE_TEST_SUITE_P(, Store, testing_support::bothStoreBackends(),
                          testing_support::storeBackendName);
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/onemore-store-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using testing_support::TempDir;
 
 std::vector<fs::path> entries(const fs::path& dir) {
   std::vector<fs::path> out;

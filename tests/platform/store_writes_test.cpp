@@ -14,6 +14,7 @@
 #include "support/fault_vfs.hpp"
 #include "support/harness.hpp"
 #include "support/store_backends.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -24,14 +25,7 @@ using testing_support::FaultVfs;
 using testing_support::Game;
 using testing_support::kFrame;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/onemore-writes-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using testing_support::TempDir;
 
 class StoreWrites : public testing::TestWithParam<const testing_support::StoreBackend*> {
  protected:

@@ -8,6 +8,7 @@
 #include "reader/reader.hpp"
 #include "shell/alpha.hpp"
 #include "support/harness.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -20,15 +21,7 @@ using testing_support::kFrame;
 using testing_support::lineOf;
 using testing_support::script;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/onemore-comforts-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string file() const { return (path / "progress.db").string(); }
-};
+using testing_support::TempDir;
 
 std::unique_ptr<plat::Store> openStore(const std::string& file) {
   std::vector<std::string> messages;
@@ -55,10 +48,10 @@ TEST(Comforts, ReadMarksAreKeptAcrossRunsApartFromTheProgress) {
   TempDir dir;
   {
     Game g;
-    g.useStore(openStore(dir.file()));
+    g.useStore(openStore((dir.path / "progress.db").string()));
     readByHand(g, "Vesk6", 1.0, 5.5);  // lines 0 to 5 of its one page
   }
-  auto s = openStore(dir.file());
+  auto s = openStore((dir.path / "progress.db").string());
   const auto& read = s->table("read");
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(read.count("Vesk6/0/" + std::to_string(i)), 1u) << i;
@@ -167,7 +160,7 @@ TEST(Comforts, SettingsAreAppliedAtOnceAndKeptAcrossRuns) {
   TempDir dir;
   {
     Game g;
-    g.useStore(openStore(dir.file()));
+    g.useStore(openStore((dir.path / "progress.db").string()));
     ASSERT_TRUE(g.start("Vesk3"));
     g.run(at(1, "press settings") + at(1.5, "press setting_sizetoggle") +
               at(2, "press setting_musicdown") + at(2.5, "press setting_mutetoggle") +
@@ -177,7 +170,7 @@ TEST(Comforts, SettingsAreAppliedAtOnceAndKeptAcrossRuns) {
     EXPECT_EQ(g.rt().find("alltext")->label->size, 52);  // applied at once
   }
   Game g;
-  g.useStore(openStore(dir.file()));
+  g.useStore(openStore((dir.path / "progress.db").string()));
   ASSERT_TRUE(g.start("Vesk3"));
   const reader::Settings& s = readerOf(g).current();
   EXPECT_EQ(s.size, 1);

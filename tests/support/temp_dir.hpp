@@ -1,0 +1,30 @@
+// A folder of a test's own under the system's temporary folder, removed with all in it.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace testing_support {
+
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    std::string p = (std::filesystem::temp_directory_path() / "onemore-test-XXXXXX").string();
+    if (!mkdtemp(p.data())) throw std::runtime_error("cannot make a temporary folder " + p);
+    path = p;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    // A test may have taken its write permission away.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
+
+}  // namespace testing_support
