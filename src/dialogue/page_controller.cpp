@@ -39,8 +39,11 @@ std::string PageController::question() const {
   const auto buttons = choiceButtons();
   if (buttons.empty() || shell::shown(text)) return {};
   bool open = choiceComing();
-  for (std::string_view b : buttons)
-    open = open || shell::shown(find(b));
+  for (std::string_view b : buttons) {
+    // Up, and not under a picture that came over it (the death an answer led to).
+    const plat::Object* o = find(b);
+    open = open || (shell::shown(o) && shell::hiddenBy(rt().root(), o, o->rect) < 0.5f);
+  }
   if (!open) return {};
   const auto lines = GetList(nowimage);
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)

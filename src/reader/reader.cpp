@@ -23,27 +23,6 @@ int characters(std::string_view s) {
   return n;
 }
 
-// How much of `area` the pictures drawn after `below` in the scene hide: the plate is drawn
-// above the whole scene, so a picture that comes over its line (a death, a cover) hides it too.
-float hiddenBy(const plat::Object* root, const plat::Object* below, const plat::Rect& area) {
-  float through = 1;
-  bool after = false;
-  auto visit = [&](auto&& self, const plat::Object& o) -> void {
-    if (&o == below) {
-      after = true;
-      return;
-    }
-    if (!o.active) return;
-    if (after && o.picture && o.rect.x <= area.x && o.rect.y <= area.y &&
-        o.rect.x + o.rect.w >= area.x + area.w && o.rect.y + o.rect.h >= area.y + area.h)
-      through *= 1 - o.drawnOpacity() * o.picture->tint.a;
-    for (const auto& c : o.children)
-      self(self, *c);
-  };
-  if (root) visit(visit, *root);
-  return 1 - through;
-}
-
 }  // namespace
 
 std::size_t speakerTag(std::string_view line) {
@@ -193,9 +172,14 @@ void Reader::bars() {
     auto menu = rt().named("menu");
     if (!menu.empty()) below = menu.front();
   }
+  // A game-over card is the end of that play: nothing to skip or read back.
+  float card = 0;
+  for (std::string_view name : kDeaths)
+    for (const plat::Object* o : rt().named(name))
+      card = std::max(card, o->drawnOpacity());
   for (plat::Object* bar : {storybar, menubar}) {
     if (!bar->active || !bar->group) continue;
-    const float shown = 1 - hiddenBy(rt().root(), below, bar->rect);
+    const float shown = std::min(1 - shell::hiddenBy(rt().root(), below, bar->rect), 1 - card);
     bar->group->opacity = shown;
     bar->group->pointer = shown > 0.5f;
   }
@@ -583,7 +567,8 @@ void Reader::plates() {
   // The plate comes and goes with its line, and is hidden with it.
   if (plate->group)
     plate->group->opacity =
-        tag > 0 ? label->drawnOpacity() * (1 - hiddenBy(rt().root(), label, plate->rect)) : 0;
+        tag > 0 ? label->drawnOpacity() * (1 - shell::hiddenBy(rt().root(), label, plate->rect))
+                : 0;
 }
 
 }  // namespace reader

@@ -31,6 +31,25 @@ bool shown(const plat::Object* o) {
   return true;
 }
 
+float hiddenBy(const plat::Object* root, const plat::Object* below, const plat::Rect& area) {
+  float through = 1;
+  bool after = false;
+  auto visit = [&](auto&& self, const plat::Object& o) -> void {
+    if (&o == below) {
+      after = true;
+      return;
+    }
+    if (!o.active) return;
+    if (after && o.picture && o.rect.x <= area.x && o.rect.y <= area.y &&
+        o.rect.x + o.rect.w >= area.x + area.w && o.rect.y + o.rect.h >= area.y + area.h)
+      through *= 1 - o.drawnOpacity() * o.picture->tint.a;
+    for (const auto& c : o.children)
+      self(self, *c);
+  };
+  if (root) visit(visit, *root);
+  return 1 - through;
+}
+
 void Alpha::Show() {
   alpha = 1;
   if (cg) cg->pointer = true;

@@ -30,4 +30,9 @@ class Alpha final : public plat::Component {
 // Whether the object is up: its fade panel was last told "Show" (an object without one always is).
 bool shown(const plat::Object* o);
 
+// How much of `area` (0 to 1) the pictures drawn after `below` in the tree of `root` hide, each
+// that covers all of it taken as opaque at its drawn opacity: a death's picture or a cover that
+// comes over a line, a bar or a button.
+float hiddenBy(const plat::Object* root, const plat::Object* below, const plat::Rect& area);
+
 }  // namespace shell

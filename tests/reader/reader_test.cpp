@@ -105,3 +105,23 @@ TEST(Reader, ASpeakersNameStandsOnItsPlateAndTheTraceKeepsTheWholeLine) {
 }
 
 }  // namespace
+
+TEST(Reader, AChoiceAnsweredIntoADeathTakesItsQuestionAndTheBarsAway) {
+  // The maze's first fork, answered the wrong way: the death's picture, with its game-over card,
+  // comes over the buttons; then the menu.
+  Game g;
+  testing_support::resume(g, "Marro2", 7, 1);
+  g.run("at 2.4 tap\n", 3.9);
+  ASSERT_TRUE(g.pressable("front"));
+  const auto& reader =
+      static_cast<const reader::Reader&>(*g.rt().findOverlay("reader")->components.front());
+  ASSERT_FALSE(reader.story()->question().empty());
+  g.run("at 4 press front\n", 5.3);
+  ASSERT_TRUE(g.inScene("Marro2"));
+  EXPECT_NEAR(g.first("show", "die"), 4.0, 1e-9);
+  EXPECT_TRUE(reader.story()->question().empty());
+  const double hidden = g.events("hide", "question").back()["t"].get<double>();
+  EXPECT_GT(hidden, 4.0);
+  EXPECT_LT(hidden, 4.6);
+  EXPECT_LT(g.rt().findOverlay("storybar")->group->opacity, 0.1f);
+}
