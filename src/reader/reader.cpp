@@ -172,8 +172,8 @@ void Reader::bars() {
     auto menu = rt().named("menu");
     if (!menu.empty()) below = menu.front();
   }
-  // A game-over card is the end of that play: nothing to skip or read back.
-  float card = 0;
+  // A game-over card or an end card is the end of that play: nothing to skip or read back.
+  float card = endcard->drawnOpacity();
   for (std::string_view name : kDeaths)
     for (const plat::Object* o : rt().named(name))
       card = std::max(card, o->drawnOpacity());
