@@ -164,8 +164,8 @@ void Reader::onFrame(double dt) {
   drive(dt);
 }
 
-// The bars come and go with the scene beneath them: under a cover, a title card or a death's
-// picture they are hidden and take no tap.
+// The bars come and go with the scene beneath them: under a cover, a title card, a death's
+// picture or a caption that comes over one of their buttons they are hidden and take no tap.
 void Reader::bars() {
   const plat::Object* below = story_ ? story_->textimage : nullptr;
   if (!story_) {
@@ -179,7 +179,17 @@ void Reader::bars() {
       card = std::max(card, o->drawnOpacity());
   for (plat::Object* bar : {storybar, menubar}) {
     if (!bar->active || !bar->group) continue;
-    const float shown = std::min(1 - shell::hiddenBy(rt().root(), below, bar->rect), 1 - card);
+    // What comes over a button counts from the page on display up (a caption, a panel), text
+    // box or not.
+    const plat::Object* page = below;
+    if (story_ && story_->nowimage >= 0 &&
+        static_cast<std::size_t>(story_->nowimage) < story_->images.size())
+      page = story_->images[static_cast<std::size_t>(story_->nowimage)];
+    float over = card;
+    for (const auto& button : bar->children)
+      if (button->button && button->active)
+        over = std::max(over, shell::overlappedBy(rt().root(), page, button->rect, 0.25f));
+    const float shown = std::min(1 - shell::hiddenBy(rt().root(), below, bar->rect), 1 - over);
     bar->group->opacity = shown;
     bar->group->pointer = shown > 0.5f;
   }

@@ -50,6 +50,30 @@ float hiddenBy(const plat::Object* root, const plat::Object* below, const plat::
   return 1 - through;
 }
 
+float overlappedBy(const plat::Object* root, const plat::Object* below, const plat::Rect& area,
+                   float fraction) {
+  float most = 0;
+  bool after = false;
+  const float whole = area.w * area.h;
+  auto visit = [&](auto&& self, const plat::Object& o) -> void {
+    if (&o == below) {
+      after = true;
+      return;
+    }
+    if (!o.active) return;
+    if (after && o.picture && whole > 0) {
+      const float w = std::min(o.rect.x + o.rect.w, area.x + area.w) - std::max(o.rect.x, area.x);
+      const float h = std::min(o.rect.y + o.rect.h, area.y + area.h) - std::max(o.rect.y, area.y);
+      if (w > 0 && h > 0 && w * h >= fraction * whole)
+        most = std::max(most, o.drawnOpacity() * o.picture->tint.a);
+    }
+    for (const auto& c : o.children)
+      self(self, *c);
+  };
+  if (root) visit(visit, *root);
+  return most;
+}
+
 void Alpha::Show() {
   alpha = 1;
   if (cg) cg->pointer = true;

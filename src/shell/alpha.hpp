@@ -34,5 +34,9 @@ bool shown(const plat::Object* o);
 // that covers all of it taken as opaque at its drawn opacity: a death's picture or a cover that
 // comes over a line, a bar or a button.
 float hiddenBy(const plat::Object* root, const plat::Object* below, const plat::Rect& area);
+// The drawn opacity of the most opaque picture drawn after `below` that covers at least
+// `fraction` of `area` (a panel that comes over part of a button), 0 when none does.
+float overlappedBy(const plat::Object* root, const plat::Object* below, const plat::Rect& area,
+                   float fraction);
 
 }  // namespace shell
