@@ -125,3 +125,19 @@ TEST(Reader, AChoiceAnsweredIntoADeathTakesItsQuestionAndTheBarsAway) {
   EXPECT_LT(hidden, 4.6);
   EXPECT_LT(g.rt().findOverlay("storybar")->group->opacity, 0.1f);
 }
+
+TEST(Reader, TheBarsGoUnderTheClosingCaption) {
+  // "Marro2" read to its closing caption, which comes over the bars' row.
+  Game g;
+  ASSERT_TRUE(g.start("Marro2"));
+  const auto& answers = testing_support::kRightAnswers.at("Marro2");
+  auto captionUp = [&] {
+    const plat::Object* caption = g.rt().find("endingtext");
+    return caption && caption->drawnOpacity() > 0.99f;
+  };
+  ASSERT_TRUE(g.play(0.9, captionUp, 400, answers));
+  const plat::Object* bar = g.rt().findOverlay("storybar");
+  ASSERT_TRUE(bar->active);
+  EXPECT_LT(bar->group->opacity, 0.1f);
+  EXPECT_FALSE(bar->group->pointer);
+}
