@@ -6,6 +6,9 @@
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace sdlfront {
@@ -100,7 +103,13 @@ void Workers::finish(Task& t) {
 
 void Workers::work() {
   // Below the frames: on a machine with few cores the main thread and the display go first.
+  // Only a little below: at the lowest priority any other busy program on the machine starves
+  // the pictures, and the window shows nothing new for as long as it runs.
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 5);
+#else
   SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
+#endif
   for (;;) {
     std::shared_ptr<Task> t;
     {
@@ -111,8 +120,10 @@ void Workers::work() {
       if (!t) continue;
       ++running_;
     }
-    while (!t->step_()) {
+    bool finished = false;
+    while (!stop_ && !(finished = t->step_())) {
     }
+    if (!finished) t->cancel();  // quitting: the rest of it is not wanted
     finish(*t);
     std::lock_guard<std::mutex> l(m_);
     --running_;

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -27,7 +28,7 @@ class Workers {
 
   // `threads` 0: none, everything runs in run().
   explicit Workers(int threads);
-  ~Workers();  // waits for the steps under way; what has not started is dropped
+  ~Workers();  // waits for the step under way on each thread; the rest of the work is dropped
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
@@ -68,7 +69,9 @@ class Workers {
   // one of its own ends.
   std::vector<SDL_Thread*> threads_;
   int running_ = 0;
-  bool stop_ = false;
+  // Read between the steps of a piece of work too, so that quitting never waits for a whole
+  // picture on a thread the system gives little time to.
+  std::atomic<bool> stop_{false};
 };
 
 }  // namespace sdlfront
