@@ -5,8 +5,78 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <type_traits>
 
 namespace sdlfront {
+
+// SDL_mixer's functions the game calls. On the desktop the library is opened with the sound,
+// after the first frame: it brings a dozen decoders' libraries (MIDI, MOD, MP3, FLAC, Opus...)
+// whose loading a launch would otherwise wait for. The browser build links it.
+struct MixerLibrary {
+  decltype(&Mix_Init) init;
+  decltype(&Mix_Quit) quit;
+  decltype(&Mix_OpenAudioDevice) openAudio;
+  decltype(&Mix_CloseAudio) closeAudio;
+  decltype(&Mix_AllocateChannels) allocateChannels;
+  decltype(&Mix_LoadWAV) loadWav;
+  decltype(&Mix_FreeChunk) freeChunk;
+  decltype(&Mix_PlayChannel) playChannel;
+  decltype(&Mix_HaltChannel) haltChannel;
+  decltype(&Mix_Playing) playing;
+  decltype(&Mix_Volume) volume;
+};
+
+namespace {
+
+#ifdef __EMSCRIPTEN__
+const MixerLibrary* mixer(std::string&) {
+  static const MixerLibrary m{
+      Mix_Init,    Mix_Quit,      Mix_OpenAudioDevice, Mix_CloseAudio,  Mix_AllocateChannels,
+      Mix_LoadWAV, Mix_FreeChunk, Mix_PlayChannel,     Mix_HaltChannel, Mix_Playing,
+      Mix_Volume};
+  return &m;
+}
+#else
+constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
+
+// Null, with `error` saying why, when the library or one of its functions is missing.
+const MixerLibrary* mixer(std::string& error) {
+  static MixerLibrary m{};
+  static std::string failed;
+  static const bool loaded = [] {
+    void* lib = SDL_LoadObject(kMixerLibrary);  // kept for the process's lifetime
+    if (!lib) {
+      failed = SDL_GetError();
+      return false;
+    }
+    bool ok = true;
+    auto get = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)> >(SDL_LoadFunction(lib, name));
+      if (!fn && ok) {
+        failed = SDL_GetError();
+        ok = false;
+      }
+    };
+    get(m.init, "Mix_Init");
+    get(m.quit, "Mix_Quit");
+    get(m.openAudio, "Mix_OpenAudioDevice");
+    get(m.closeAudio, "Mix_CloseAudio");
+    get(m.allocateChannels, "Mix_AllocateChannels");
+    get(m.loadWav, "Mix_LoadWAV");
+    get(m.freeChunk, "Mix_FreeChunk");
+    get(m.playChannel, "Mix_PlayChannel");
+    get(m.haltChannel, "Mix_HaltChannel");
+    get(m.playing, "Mix_Playing");
+    get(m.volume, "Mix_Volume");
+    return ok;
+  }();
+  if (!loaded) error = failed;
+  return loaded ? &m : nullptr;
+}
+#endif
+
+}  // namespace
 
 MixerAudio::MixerAudio(LogFn log, bool later) : log_(std::move(log)) {
   if (!later) open();
@@ -17,18 +87,24 @@ void MixerAudio::open() {
   tried_ = true;
   auto early = std::move(early_);
   early_.clear();
+  std::string why;
+  mix_ = mixer(why);
+  if (!mix_) {
+    if (log_) log_("no sound: " + why + "; the game goes on silently");
+    return;
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (log_) log_(std::string("no sound: ") + SDL_GetError() + "; the game goes on silently");
     return;
   }
-  Mix_Init(MIX_INIT_OGG);
-  if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+  mix_->init(MIX_INIT_OGG);
+  if (mix_->openAudio(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
     if (log_) log_(std::string("no sound: ") + Mix_GetError() + "; the game goes on silently");
-    Mix_Quit();
+    mix_->quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  channels_ = Mix_AllocateChannels(16);
+  channels_ = mix_->allocateChannels(16);
   open_ = true;
   for (auto& [s, file] : early)
     if (s->playing) play(*s, file, 0);
@@ -36,18 +112,18 @@ void MixerAudio::open() {
 
 MixerAudio::~MixerAudio() {
   if (!open_) return;
-  Mix_HaltChannel(-1);
+  mix_->haltChannel(-1);
   for (auto& [file, c] : chunks_)
-    if (c) Mix_FreeChunk(c);
-  Mix_CloseAudio();
-  Mix_Quit();
+    if (c) mix_->freeChunk(c);
+  mix_->closeAudio();
+  mix_->quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 Mix_Chunk* MixerAudio::chunk(const std::string& file) {
   auto it = chunks_.find(file);
   if (it != chunks_.end()) return it->second;
-  Mix_Chunk* c = Mix_LoadWAV(file.c_str());
+  Mix_Chunk* c = mix_->loadWav(file.c_str());
   if (!c && log_) log_("cannot load the sound " + file + ": " + Mix_GetError());
   chunks_.emplace(file, c);
   return c;
@@ -64,11 +140,11 @@ void MixerAudio::play(plat::Sound& s, const std::string& file, double clock) {
   if (!c) return;
   if (s.channel < 0) {
     s.channel = nextChannel_++;
-    if (s.channel >= channels_) channels_ = Mix_AllocateChannels(std::max(16, channels_ * 2));
+    if (s.channel >= channels_) channels_ = mix_->allocateChannels(std::max(16, channels_ * 2));
   }
   looping_[s.channel] = s.loop;
-  Mix_Volume(s.channel, volumeOf(s.loop));
-  Mix_PlayChannel(s.channel, c, s.loop ? -1 : 0);
+  mix_->volume(s.channel, volumeOf(s.loop));
+  mix_->playChannel(s.channel, c, s.loop ? -1 : 0);
 }
 
 int MixerAudio::volumeOf(bool loop) const {
@@ -80,7 +156,7 @@ void MixerAudio::setVolumes(float music, float effects) {
   plat::Audio::setVolumes(music, effects);
   if (!open_) return;
   for (const auto& [channel, loop] : looping_)
-    Mix_Volume(channel, volumeOf(loop));
+    mix_->volume(channel, volumeOf(loop));
 }
 
 void MixerAudio::stop(plat::Sound& s) {
@@ -89,18 +165,18 @@ void MixerAudio::stop(plat::Sound& s) {
     return;
   }
   s.playing = false;
-  if (s.channel >= 0) Mix_HaltChannel(s.channel);
+  if (s.channel >= 0) mix_->haltChannel(s.channel);
 }
 
 bool MixerAudio::isPlaying(const plat::Sound& s, double clock) {
   if (!open_) return silent_.isPlaying(s, clock);
-  return s.playing && s.channel >= 0 && Mix_Playing(s.channel) != 0;
+  return s.playing && s.channel >= 0 && mix_->playing(s.channel) != 0;
 }
 
 void MixerAudio::stopAll() {
   early_.clear();  // their sources go with the scene
   if (!open_) return;
-  Mix_HaltChannel(-1);
+  mix_->haltChannel(-1);
   // The sources that held the channels are gone with their scene.
   nextChannel_ = 0;
 }

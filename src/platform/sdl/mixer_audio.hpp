@@ -15,6 +15,8 @@ struct Mix_Chunk;
 
 namespace sdlfront {
 
+struct MixerLibrary;
+
 class MixerAudio final : public plat::Audio {
  public:
   // Opens the device now, or with `later`, once open() is called: what plays before then plays
@@ -39,6 +41,7 @@ class MixerAudio final : public plat::Audio {
   Mix_Chunk* chunk(const std::string& file);
 
   LogFn log_;
+  const MixerLibrary* mix_ = nullptr;
   bool open_ = false, tried_ = false;
   std::vector<std::pair<plat::Sound*, std::string>> early_;  // played before the device opened
   plat::SilentAudio silent_;
