@@ -203,6 +203,10 @@ class PictureMaker {
   std::string entry;    // where it is kept between launches
   std::string note;     // something to log that did not stop it
   std::shared_ptr<const Packed> packed;
+  // One opaque colour all over (a black cover): drawn as a filled rectangle, with no texture.
+  bool flat = false;
+  SDL_Color colour{0, 0, 0, 255};
+  void findFlat();
 
  private:
   enum class Phase { Start, Bands, Finish, Pack, Done };
@@ -238,13 +242,14 @@ bool PictureMaker::step() {
         kept_ = src_.cache->entryFor(src_.file, src_.w, src_.h, src_.window ? 1 : 0);
         if (src_.keep) entry = kept_.path;
         bool solid = false;
-        if (SDL_Surface* s = PictureCache::read(kept_, src_.w, src_.h, solid, note)) {
+        if (SDL_Surface* s = PictureCache::read(kept_, src_.w, src_.h, solid, note,
+                                                src_.pack ? &packed : nullptr)) {
           if (!entry.empty() || !note.empty()) entry = kept_.path;
           surface = s;
           opaque = solid;
           kept_ = {};  // nothing to write back
-          phase_ = src_.pack ? Phase::Pack : Phase::Done;
-          return phase_ == Phase::Done;
+          phase_ = Phase::Done;
+          return true;
         }
         if (!src_.keep) kept_ = {};
       }
@@ -319,6 +324,24 @@ bool PictureMaker::step() {
       return true;
   }
   return true;
+}
+
+void PictureMaker::findFlat() {
+  const SDL_Surface* s = surface;
+  if (!src_.window || !opaque || !s || s->format->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0)
+    return;
+  // Opaque: what the alpha byte holds is never drawn.
+  const Uint32 mask = s->format->Rmask | s->format->Gmask | s->format->Bmask;
+  const Uint32 v = *static_cast<const Uint32*>(s->pixels) & mask;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                      std::ptrdiff_t(y) * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] & mask) != v) return;
+  }
+  flat = true;
+  SDL_GetRGB(v, s->format, &colour.r, &colour.g, &colour.b);
+  colour.a = 255;
 }
 
 // The picture in the texture layout, at its size, without an alpha channel when it has no use for
@@ -459,8 +482,13 @@ std::size_t Painter::firstSeen(const std::vector<Item>& list, std::size_t below,
     // Whether it is opaque is known once it has been made, even if it was let go since.
     auto it = pics_.find(key);
     auto kept = packed_.find(key);
-    const bool opaque = it != pics_.end() ? it->second.opaque
-                                          : kept != packed_.end() && kept->second.packed->opaque;
+    bool opaque = it != pics_.end() ? it->second.opaque
+                                    : kept != packed_.end() && kept->second.packed->opaque;
+    if (it == pics_.end() && kept == packed_.end()) {
+      // Made but not a texture yet (the first frame of a launch).
+      auto job = jobs_.find(key);
+      opaque = job != jobs_.end() && job->second.task->done() && job->second.maker->opaque;
+    }
     if (!opaque) continue;
     const SDL_Rect d = place(o.rect);
     if (d.x <= all.x && d.y <= all.y && d.x + d.w >= all.x + all.w && d.y + d.h >= all.y + all.h) {
@@ -489,7 +517,9 @@ Painter::Readiness Painter::ready(const plat::Object* root, const plat::Object* 
     if (pics_.count(key) || badFiles_.count(assets_ + "/" + asset)) continue;
     auto job = jobs_.find(key);
     if (job != jobs_.end() && job->second.task->done()) {
-      if (!take) continue;
+      // Under a cover it is not drawn yet: made a texture in a step that draws nothing, or when
+      // the cover lifts, not in this frame.
+      if (!take || i < first) continue;
       if (upload(key, asset, job->second) || badFiles_.count(assets_ + "/" + asset)) {
         jobs_.erase(job);
         continue;
@@ -655,6 +685,15 @@ void Painter::drawPicture(const plat::Object& o, float opacity, float shade) {
   if (!pic) return;
   pic->used = draws_;
   const SDL_Rect d = place(o.rect);
+  if (pic->flat) {
+    const auto mix = [&](Uint8 c, float t) { return byte(float(c) / 255.0f * t * shade); };
+    SDL_SetRenderDrawBlendMode(r_, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, mix(pic->colour.r, p.tint.r), mix(pic->colour.g, p.tint.g),
+                           mix(pic->colour.b, p.tint.b), alpha);
+    SDL_RenderFillRect(r_, &d);
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    return;
+  }
   copy(pic->tex, pic->original, pic->baked, pic->opaque,
        {byte(p.tint.r * shade), byte(p.tint.g * shade), byte(p.tint.b * shade), alpha}, d);
 }
@@ -688,7 +727,13 @@ void Painter::start(const std::string& key, const std::string& asset, int w, int
   job.asset = asset;
   job.maker = maker;
   job.ahead = ahead;
-  job.task = workers_->add([maker] { return maker->step(); }, !ahead);
+  job.task = workers_->add(
+      [maker] {
+        if (!maker->step()) return false;
+        maker->findFlat();
+        return true;
+      },
+      !ahead);
   jobs_[key] = std::move(job);
 }
 
@@ -826,6 +871,13 @@ Painter::Pic* Painter::upload(const std::string& key, const std::string& asset, 
   pic.opaque = m.opaque;
   pic.w = s->w;
   pic.h = s->h;
+  if (m.flat && !exact_) {
+    SDL_FreeSurface(s);
+    pic.flat = true;
+    pic.colour = m.colour;
+    pic.used = draws_;
+    return &pics_.insert_or_assign(key, pic).first->second;
+  }
   if (pic.opaque && s->format->format == kTextureFormat) {
     // Opaque, in the layout of the ones with an alpha channel: made without one, the same bytes.
     pic.tex = SDL_CreateTexture(r_, kCanvasFormat, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
@@ -896,7 +948,7 @@ Painter::Pic* Painter::picture(const std::string& asset, int w, int h) {
 
 Painter::Pic* Painter::anySize(const std::string& asset) {
   for (auto& [k, p] : pics_)
-    if (p.asset == asset && p.tex) return &p;
+    if (p.asset == asset && (p.tex || p.flat)) return &p;
   return nullptr;
 }
 

@@ -141,6 +141,8 @@ class Painter {
     std::size_t bytes = 0;
     std::uint64_t used = 0;
     bool opaque = false;
+    bool flat = false;  // no texture: a rectangle filled with `colour`
+    SDL_Color colour{0, 0, 0, 255};
     int w = 0, h = 0;
     SDL_Surface* original = nullptr;  // the pixels before colour and opacity were put in
     Uint32 baked = 0xFFFFFFFFu;       // the colour and opacity in the texture's pixels

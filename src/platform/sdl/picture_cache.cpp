@@ -257,7 +257,8 @@ PictureCache::Entry PictureCache::entryFor(const std::string& file, int w, int h
   return {folder_ + "/" + name};
 }
 
-SDL_Surface* PictureCache::read(const Entry& e, int w, int h, bool& opaque, std::string& problem) {
+SDL_Surface* PictureCache::read(const Entry& e, int w, int h, bool& opaque, std::string& problem,
+                                std::shared_ptr<const Packed>* packed) {
   if (e.path.empty()) return nullptr;
   File f(std::fopen(e.path.c_str(), "rb"));
   if (!f) return nullptr;  // not kept yet
@@ -292,6 +293,7 @@ SDL_Surface* PictureCache::read(const Entry& e, int w, int h, bool& opaque, std:
   f.reset();
   fs::last_write_time(e.path, fs::file_time_type::clock::now(), ec);  // used now: kept longest
   opaque = p.opaque;
+  if (packed) *packed = std::make_shared<const Packed>(std::move(p));
   return s;
 }
 

@@ -513,18 +513,18 @@ class Window {
 
   void presented() {
     ++presented_;
-    // What later launches need is kept; beyond the budget, the entries used longest ago go.
-    if (presented_ == 1) {
-      audio_->open();
-      cache_.trim();
-      rememberOutput(outW_, outH_);
-    }
-    if (presented_ == 1 && stats_) {
+    if (presented_ != 1) return;
+    // The frame is on screen now; what follows comes after it.
+    if (stats_) {
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::system_clock::now().time_since_epoch())
                     .count();
       log_("first frame presented at " + std::to_string(ms) + " ms (unix time)");
     }
+    audio_->open();
+    // What later launches need is kept; beyond the budget, the entries used longest ago go.
+    cache_.trim();
+    rememberOutput(outW_, outH_);
   }
 
   // The part of the window to draw again when only labels changed; false when that is not so.
