@@ -46,10 +46,13 @@ class PictureCache {
   Entry entryFor(const std::string& file, int w, int h, std::uint32_t variant = 0) const;
   // The kept pixels, or null when there are none. A damaged entry (a wrong header, a cut or
   // garbled payload, pixels that do not match their checksum) is removed and `problem` says
-  // so; the caller draws the picture again. A kept entry read is marked as used now.
-  static SDL_Surface* read(const Entry& e, int w, int h, bool& opaque, std::string& problem);
+  // so; the caller draws the picture again. A kept entry read is marked as used now. With
+  // `packed`, the entry's packed pixels go there too (no need to pack them again).
+  static SDL_Surface* read(const Entry& e, int w, int h, bool& opaque, std::string& problem,
+                           Packed* packed = nullptr);
   // Best effort: a full disk or a read-only folder only costs a later scene its time.
   static void write(const Entry& e, SDL_Surface* s, bool opaque);
+  static void write(const Entry& e, const Packed& p);
   // Removes the entries used longest ago until the folder holds at most `budget` bytes, and the
   // leftovers of writes that were cut off. Files that are not entries are left alone.
   void trim(std::uintmax_t budget = kBudget) const;
