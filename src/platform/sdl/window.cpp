@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "platform/sdl/canvas.hpp"
 #include "platform/sdl/frontend.hpp"
 #include "platform/sdl/mixer_audio.hpp"
+#include "platform/web/files.hpp"
 
 namespace sdlfront {
 namespace {
@@ -143,6 +145,16 @@ long residentKb(const char* field) {
 double now() {
   return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
 }
+
+// Where pictures are kept between launches. In a browser, only where the page says: a folder it
+// copies to IndexedDB and reads back, all of it, before the game starts.
+std::string keptPictures() {
+  if (!kBrowser) return PictureCache::defaultFolder();
+  const char* f = std::getenv("ONEMORE_PICTURES");
+  return f && *f == '/' ? std::string(f) : std::string();
+}
+// What the browser keeps: the first screen at a size or two, so that reading it back stays quick.
+constexpr std::uintmax_t kBrowserKept = 6u << 20;
 
 bool envOn(const char* name) {
   const char* v = std::getenv(name);
@@ -516,7 +528,8 @@ class Window {
     // What later launches need is kept; beyond the budget, the entries used longest ago go.
     if (presented_ == 1) {
       audio_->open();
-      cache_.trim();
+      cache_.trim(kBrowser ? kBrowserKept : PictureCache::kBudget);
+      if (kBrowser) plat::web::picturesKept();
       rememberOutput(outW_, outH_);
     }
     if (presented_ == 1 && stats_) {
@@ -717,7 +730,13 @@ class Window {
     // A new scene's first pictures are read from where they are kept, or made and kept there.
     if (loaded) {
       painter_->sceneChanged(rt.root(), rt.overlayRoot());
+      // In a browser only the first screen is kept (see keptPictures()).
+      painter_->prefetch(rt.root(), kBrowser ? nullptr : &cache_);
+    }
+    if (presented_ == 0) {
+      // What the first frames brought in (the overlay's buttons) is kept with the first screen.
       painter_->prefetch(rt.root(), &cache_);
+      painter_->prefetch(rt.overlayRoot(), &cache_);
     }
 
     const char* what = "none";
@@ -809,7 +828,7 @@ class Window {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* canvas_ = nullptr;
   std::unique_ptr<Fonts> fonts_;
-  PictureCache cache_{kBrowser ? std::string() : PictureCache::defaultFolder()};
+  PictureCache cache_{keptPictures()};
   std::unique_ptr<Painter> painter_;
   std::unique_ptr<MixerAudio> audio_;
   std::unique_ptr<plat::Runtime> rt_;
