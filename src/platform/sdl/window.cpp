@@ -44,10 +44,11 @@ constexpr bool kThreads = false;
 #else
 constexpr bool kThreads = true;
 #endif
-constexpr double kMaxStep = 0.1;        // a stall never skips more than this of a timed sequence
-constexpr double kFrame = 1.0 / 60;     // the pace when the display does not say its own
-constexpr double kIdleWait = 0.05;      // longest sleep while nothing moves
-constexpr double kSliceBudget = 0.004;  // picture work per step where there are no threads
+constexpr double kMaxStep = 0.1;           // a stall never skips more than this of a timed sequence
+constexpr double kFrame = 1.0 / 60;        // the pace when the display does not say its own
+constexpr double kIdleWait = 0.05;         // longest sleep while nothing moves
+constexpr double kSliceBudget = 0.004;     // picture work per step where there are no threads
+constexpr double kFirstSliceBudget = 0.1;  // the same before the first frame
 
 // What shows, three ways, so that a frame that needs drawing again is known, and how much of it:
 // everything; everything but the labels (a new line in the text box alone); everything but
@@ -738,6 +739,11 @@ class Window {
       painter_->prefetch(rt.root(), &cache_);
       painter_->prefetch(rt.overlayRoot(), &cache_);
     }
+
+    // Without threads, and nothing on screen yet (the page shows its own status): most of the
+    // step goes to the first frame's pictures, before it is drawn, so that it can be drawn in
+    // the same step as the last of them is made.
+    if (presented_ == 0) painter_->idle(kFirstSliceBudget);
 
     const char* what = "none";
     const Look seen = look(rt.root(), rt.overlayRoot());
