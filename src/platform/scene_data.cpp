@@ -1,9 +1,8 @@
 // Scene files: JSON object trees with parts, components, references and button bindings.
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "platform/json_reader.hpp"
 #include "platform/runtime.hpp"
@@ -411,18 +410,28 @@ struct Builder {
 std::unique_ptr<Scene> buildScene(const std::string& sceneName, const std::string& assets,
                                   const TypeRegistry& types, std::vector<std::string>& errors) {
   std::string file = assets + "/scenes/" + sceneName + ".json";
-  std::ifstream in(file, std::ios::binary);
+  std::FILE* in = std::fopen(file.c_str(), "rb");
   if (!in) {
     errors.push_back(file + ": the scene data for \"" + sceneName + "\" is missing");
     return nullptr;
   }
-  std::stringstream buf;
-  buf << in.rdbuf();
-  json doc = json::parse(buf.str(), nullptr, false);
+  // Read in large pieces: a stream copied into a stringstream goes a character at a time,
+  // several times slower in a browser.
+  std::string text;
+  char piece[16384];
+  for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, in)) > 0;)
+    text.append(piece, n);
+  const bool bad = std::ferror(in) != 0;
+  std::fclose(in);
+  if (bad) {
+    errors.push_back(file + ": the scene data for \"" + sceneName + "\" cannot be read");
+    return nullptr;
+  }
+  json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded()) {
     // Parse again with exceptions only to learn where it broke.
     try {
-      json again = json::parse(buf.str());
+      json again = json::parse(text);
       (void)again;
     } catch (const json::exception& e) {  // a syntax error, or a number too large (out_of_range)
       errors.push_back(file + ": not valid JSON (" + e.what() + ")");

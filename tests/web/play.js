@@ -4,9 +4,10 @@
 // box of "Marro" → hidden, silent and copied to IndexedDB → save (保存中…, then 保存成功 once the
 // save is in IndexedDB) → the tab closed 50 ms later → load the saved game, which must bring back
 // "Marro"; the same after a reload (and a copy on pagehide) and after the browser itself
-// restarts; a damaged store that must be moved aside; a save whose copy fails (保存失败); the
-// goodbye after 退出游戏; the landscape overlay; a browser without
-// WebAssembly or IndexedDB; the install manifest; and a second visit with no network at all.
+// restarts; a damaged store that must be moved aside; a damaged kept picture that must be drawn
+// again; a save whose copy fails (保存失败); the goodbye after 退出游戏; the landscape overlay; a
+// browser without WebAssembly or IndexedDB; the install manifest; and a second visit with no
+// network at all.
 // Also measures the time to the first frame and the cost of frames while a fade runs.
 // Usage: play.js URL OUTDIR
 'use strict';
@@ -447,6 +448,79 @@ async function main() {
     check(kept.some((k) => /^\/save\/progress\.kv\.damaged-/.test(k)) &&
               kept.includes('/save/progress.kv'),
           `the damaged file is kept beside a new store (${kept.join(', ')})`);
+
+    // 8b. The menu's pictures are kept in IndexedDB as the game drew them, and a start reads
+    // them instead of drawing them again. One damaged there is never shown: the game says so,
+    // draws it again, and keeps it again as it was.
+    {
+      const {page: p} = game;
+      const keptPictures = `performance.getEntriesByName('onemore pictures kept').length > 0`;
+      // A start of its own, without the game's notice of the damaged store above.
+      await p.send('Page.navigate', {url});
+      await game.firstFrame();
+      await p.until(keptPictures, 'the menu\'s pictures to be kept', 10000);
+      await p.until('Module.onemore.complete', 'the rest of the data', 20000);
+      await sleep(2500);  // the cover has lifted and the bars have their colours
+      // The canvas alone.
+      const canvas = () => p.eval(`(() => { const r = Module.canvas.getBoundingClientRect();
+          return {x: r.left, y: r.top, width: r.width, height: r.height, scale: 1}; })()`)
+          .then((clip) => p.send('Page.captureScreenshot', {format: 'png', clip}))
+          .then((shot) => shot.data);
+      const clean = await canvas();
+      // Each entry's bytes, hashed, by name; with `damage`, the largest one garbled first.
+      const entries = (damage) => `new Promise((resolve, reject) => {
+        const open = indexedDB.open('/pictures');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const tx = open.result.transaction('FILE_DATA', 'readwrite');
+          const files = tx.objectStore('FILE_DATA');
+          const keys = files.getAllKeys(), values = files.getAll();
+          const out = {};
+          const hash = (b) => b.reduce((h, x) => (Math.imul(h, 31) + x) >>> 0, 7);
+          let left = 2;
+          keys.onsuccess = values.onsuccess = () => {
+            if (--left) return;
+            let big = -1;
+            keys.result.forEach((k, i) => {
+              out[k] = hash(values.result[i].contents);
+              if (big < 0 || values.result[i].contents.length >
+                                 values.result[big].contents.length) big = i;
+            });
+            if (${damage} && big >= 0) {
+              const v = values.result[big];
+              const c = v.contents.slice();
+              for (let i = 64; i < c.length; i += 97) c[i] ^= 0x5a;
+              files.put({...v, contents: c}, keys.result[big]);
+              out.damaged = keys.result[big];
+            }
+          };
+          tx.oncomplete = () => resolve(out);
+          tx.onerror = () => reject(tx.error);
+        };
+      })`;
+      await p.send('Page.navigate', {url: new URL('icon.svg', url).href});
+      await sleep(500);
+      const kept = await p.eval(entries(true));
+      const said = [];
+      p.on('Runtime.consoleAPICalled', (e) => said.push(e.args.map((a) => a.value).join(' ')));
+      await p.send('Page.navigate', {url});
+      await game.firstFrame();
+      await p.until(keptPictures, 'the pictures to be kept again', 10000);
+      await p.until('Module.onemore.complete', 'the rest of the data', 20000);
+      await sleep(2500);
+      const again = await canvas();
+      const after = await p.eval(entries(false));
+      const name = String(kept.damaged).replace(/.*\//, '');
+      const told = said.find((l) => l.includes('the kept picture /pictures/' + name));
+      const pictures = Object.keys(kept).filter((k) => k[0] === '/');
+      check(pictures.some((k) => /^\/pictures\/[0-9a-f]{16}-\d+x\d+\.px$/.test(k)) &&
+                /does not match its checksum; it is drawn again/.test(told || '') &&
+                after[kept.damaged] === kept[kept.damaged] && again === clean,
+            `the menu's pictures are kept in IndexedDB (${pictures.length} of them); one ` +
+                `damaged there is said (${told || 'nothing said'}), drawn again as it was ` +
+                `(${again === clean ? 'the same' : 'NOT the same'} menu) and kept again ` +
+                `(${after[kept.damaged] === kept[kept.damaged] ? 'as it was' : 'DIFFERENT'})`);
+    }
 
     // 9. 退出游戏 cannot close a tab: the page says goodbye (the release of that tap does not
     // start the game again), and a new click starts again.

@@ -132,6 +132,16 @@ for key in ("BUILD", "FILES", "CACHED"):
 open(sys.argv[2], "w", encoding="utf-8").write(text)' "$1" "$2"
 }
 fill "$web/page/index.html" "$out.new/index.html"
+# The page is part of the first download: sent without its comments and indentation (whole-line
+# // comments in its script, /* */ in its style), a quarter smaller compressed.
+/usr/bin/python3 -c '
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+text = re.sub(r"<style>.*?</style>", lambda m: re.sub(r"/\*.*?\*/", "", m.group(0), flags=re.S),
+              text, flags=re.S)
+lines = [l.strip() for l in text.split("\n")]
+text = "\n".join(l for l in lines if l and not l.startswith("//")) + "\n"
+open(sys.argv[1], "w", encoding="utf-8").write(text)' "$out.new/index.html"
 fill "$web/page/sw.js" "$out.new/sw.js"
 rm -rf "$out"
 mv "$out.new" "$out"

@@ -4,4 +4,8 @@ mergeInto(LibraryManager.library, {
   onemore_files_changed: function() {
     if (Module['onemoreFilesChanged']) Module['onemoreFilesChanged']();
   },
+  // The first screen's pictures are kept in their folder: pre.js copies it to IndexedDB.
+  onemore_pictures_kept: function() {
+    if (Module['onemorePicturesKept']) Module['onemorePicturesKept']();
+  },
 });

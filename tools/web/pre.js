@@ -3,6 +3,7 @@
 // the browser test read from the game (the trace, the first frame, frame costs).
 (function() {
   var SAVE = '/save';
+  var PICTURES = '/pictures';
   var onemore = (Module['onemore'] = Module['onemore'] || {});
   onemore.trace = [];
   onemore.scene = '';
@@ -182,6 +183,16 @@
   }
   Module['onemoreFilesChanged'] = persist;
 
+  // The game has kept the first screen's pictures (and let go of old ones), once a start: their
+  // folder goes to IndexedDB. Lost, they are only drawn again next time.
+  Module['onemorePicturesKept'] = function() {
+    if (!onemore.keptPictures) return;
+    IDBFS.syncfs(onemore.keptPictures, false, function(err) {
+      if (err) console.error('onemore: the pictures could not be kept in the browser: ' + err);
+      if (performance.mark) performance.mark('onemore pictures kept');
+    });
+  };
+
   // The files of the data package (tools/web/pack.py), straight from the downloaded buffer.
   function unpack(name, buffer) {
     var bytes = new Uint8Array(buffer);
@@ -258,11 +269,61 @@
       if (onemore.onMemoryOnly) onemore.onMemoryOnly();
       return;
     }
+    // A file or folder as IDBFS keeps it ({timestamp, mode, contents}), put where it was. The
+    // bytes stay where they are (no FS.writeFile: this may run before the module has its memory).
+    function storeEntry(path, entry) {
+      if (FS.isDir(entry.mode)) {
+        FS.mkdirTree(path, entry.mode);
+      } else if (FS.isFile(entry.mode) && ArrayBuffer.isView(entry.contents)) {
+        var c = entry.contents;  // kept as the folder had it: Uint8Array or Int8Array
+        var slash = path.lastIndexOf('/');
+        FS.mkdirTree(path.slice(0, slash));
+        var node = FS.createFile(path.slice(0, slash), path.slice(slash + 1), null, true, true);
+        node.contents = new Uint8Array(c.buffer, c.byteOffset, c.byteLength);
+        node.usedBytes = c.byteLength;
+      } else {
+        throw new Error('IndexedDB holds no file or folder at ' + path);
+      }
+      FS.chmod(path, entry.mode);
+      FS.utime(path, entry.timestamp, entry.timestamp);
+    }
+    // Fills a folder from IndexedDB: with what the page has read already (index.html), as
+    // IDBFS would have put it there, else through IDBFS. With `skip`, an entry that cannot be
+    // put in place is left out (said by skip(error)) instead of failing it all.
+    function populate(mount, done, skip) {
+      var name = mount.mountpoint;
+      var early = Module['onemoreStores'] && Module['onemoreStores'][name];
+      if (!early) return IDBFS.syncfs(mount, true, done);
+      early.then(function(read) {
+        if (!read || IDBFS.dbs[name] || read.db.version !== IDBFS.DB_VERSION ||
+            !Array.isArray(read.keys) || !Array.isArray(read.values) ||
+            read.keys.length !== read.values.length) {
+          if (read) read.db.close();
+          return IDBFS.syncfs(mount, true, done);
+        }
+        IDBFS.dbs[name] = read.db;
+        var entries = read.keys.map(function(key, i) { return [key, read.values[i]]; });
+        // Folders before the files in them, as IDBFS does it.
+        entries.sort(function(a, b) { return a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0; });
+        for (var i = 0; i < entries.length; i++) {
+          var e = entries[i];
+          try {
+            if (typeof e[0] !== 'string' || e[0].indexOf(name + '/') !== 0 || !e[1])
+              throw new Error('IndexedDB holds ' + String(e[0]) + ' in ' + name);
+            storeEntry(e[0], e[1]);
+          } catch (err) {
+            if (!skip) return done(err);
+            skip(err);
+          }
+        }
+        done(null);
+      });
+    }
     FS.mkdir(SAVE);
-    FS.mount(IDBFS, {}, SAVE);
+    var save = FS.mount(IDBFS, {}, SAVE).mount;
     // main waits until the saved progress is back in the folder.
     addRunDependency('onemore-save');
-    FS.syncfs(true, function(err) {
+    populate(save, function(err) {
       if (err) {
         console.error('onemore: saved progress could not be read from the browser: ' + err);
         onemore.loadFailed = String(err);
@@ -270,6 +331,29 @@
       }
       if (performance.mark) performance.mark('onemore progress read');
       removeRunDependency('onemore-save');
+    });
+    // The pictures of the first screen as the game drew them at this screen's size, kept from
+    // the last visit (the game checks each one it reads, src/platform/sdl/picture_cache.cpp), so
+    // that a start need not rasterise them again on a slow phone. Their folder is copied to
+    // IndexedDB on its own (FS.syncfs passes it over), so that a save never waits for them.
+    FS.mkdir(PICTURES);
+    var keptType = {};
+    for (var k in IDBFS) keptType[k] = IDBFS[k];
+    keptType.syncfs = null;
+    var kept = FS.mount(keptType, {}, PICTURES).mount;
+    addRunDependency('onemore-pictures');
+    populate(kept, function(err) {
+      if (err) {
+        console.error('onemore: the pictures kept in the browser could not be read: ' + err +
+                      '; they are drawn again');
+      } else {
+        onemore.keptPictures = kept;
+      }
+      if (performance.mark) performance.mark('onemore pictures read');
+      removeRunDependency('onemore-pictures');
+    }, function(err) {
+      // Gone from IndexedDB too at the next copy: the folder no longer has it.
+      console.error('onemore: a kept picture could not be read: ' + err + '; it is drawn again');
     });
     // Safari deletes a site's storage after a week without a visit unless asked to keep it.
     if (navigator.storage && navigator.storage.persist)
@@ -279,6 +363,7 @@
   Module['preRun'] = [].concat(Module['preRun'] || []);
   Module['preRun'].push(function() {
     ENV['ONEMORE_FRAME_STATS'] = '1';  // the game logs when its first frame is on screen
+    if (onemore.keptPictures) ENV['ONEMORE_PICTURES'] = PICTURES;
     if (performance.mark) performance.mark('onemore main');
   });
 

@@ -242,12 +242,13 @@ bool PictureMaker::step() {
         kept_ = src_.cache->entryFor(src_.file, src_.w, src_.h, src_.window ? 1 : 0);
         if (src_.keep) entry = kept_.path;
         bool solid = false;
-        if (SDL_Surface* s = PictureCache::read(kept_, src_.w, src_.h, solid, note,
-                                                src_.pack ? &packed : nullptr)) {
+        auto kept = src_.pack ? std::make_shared<Packed>() : nullptr;
+        if (SDL_Surface* s = PictureCache::read(kept_, src_.w, src_.h, solid, note, kept.get())) {
           if (!entry.empty() || !note.empty()) entry = kept_.path;
           surface = s;
           opaque = solid;
-          kept_ = {};  // nothing to write back
+          packed = std::move(kept);  // as it was kept: no need to pack it again
+          kept_ = {};                // nothing to write back
           phase_ = Phase::Done;
           return true;
         }
@@ -312,7 +313,7 @@ bool PictureMaker::step() {
           return false;
         }
       }
-      phase_ = src_.pack ? Phase::Pack : Phase::Done;
+      phase_ = src_.pack && !packed ? Phase::Pack : Phase::Done;
       return phase_ == Phase::Done;
     case Phase::Pack: {
       auto p = std::make_shared<Packed>();
@@ -385,7 +386,16 @@ bool PictureMaker::finish(int part) {
           s = rgb;
         }
       }
-      PictureCache::write(kept_, s, opaque);
+      if (src_.pack && !kept_.path.empty()) {
+        // Packed once, for memory and for the entry kept.
+        auto p = std::make_shared<Packed>();
+        if (pack(s, opaque, *p)) {
+          PictureCache::write(kept_, *p);
+          packed = std::move(p);
+        }
+      } else {
+        PictureCache::write(kept_, s, opaque);
+      }
       return true;
   }
 }

@@ -258,7 +258,7 @@ PictureCache::Entry PictureCache::entryFor(const std::string& file, int w, int h
 }
 
 SDL_Surface* PictureCache::read(const Entry& e, int w, int h, bool& opaque, std::string& problem,
-                                std::shared_ptr<const Packed>* packed) {
+                                Packed* packed) {
   if (e.path.empty()) return nullptr;
   File f(std::fopen(e.path.c_str(), "rb"));
   if (!f) return nullptr;  // not kept yet
@@ -293,13 +293,17 @@ SDL_Surface* PictureCache::read(const Entry& e, int w, int h, bool& opaque, std:
   f.reset();
   fs::last_write_time(e.path, fs::file_time_type::clock::now(), ec);  // used now: kept longest
   opaque = p.opaque;
-  if (packed) *packed = std::make_shared<const Packed>(std::move(p));
+  if (packed) *packed = std::move(p);
   return s;
 }
 
 void PictureCache::write(const Entry& e, SDL_Surface* s, bool opaque) {
   Packed p;
-  if (e.path.empty() || !pack(s, opaque, p) || p.size() > 0xFFFFFFFFu) return;
+  if (!e.path.empty() && pack(s, opaque, p)) write(e, p);
+}
+
+void PictureCache::write(const Entry& e, const Packed& p) {
+  if (e.path.empty() || p.w <= 0 || p.h <= 0 || p.size() > 0xFFFFFFFFu) return;
   std::error_code ec;
   fs::create_directories(fs::path(e.path).parent_path(), ec);
   // Written aside and renamed, so a reader never sees half an entry.
@@ -312,10 +316,10 @@ void PictureCache::write(const Entry& e, SDL_Surface* s, bool opaque) {
     if (f) {
       Header hd{kMagic,
                 kVersion,
-                std::uint32_t(s->w),
-                std::uint32_t(s->h),
-                s->format->format,
-                opaque ? 1u : 0u,
+                std::uint32_t(p.w),
+                std::uint32_t(p.h),
+                p.format,
+                p.opaque ? 1u : 0u,
                 std::uint32_t(p.size()),
                 std::uint32_t(p.checksum),
                 std::uint32_t(p.checksum >> 32)};

@@ -48,11 +48,12 @@ class PictureCache {
   // The kept pixels, or null when there are none. A damaged entry (a wrong header, a cut or
   // garbled payload, pixels that do not match their checksum) is removed and `problem` says
   // so; the caller draws the picture again. A kept entry read is marked as used now. With
-  // `packed`, the bytes read are handed back too, so that they need not be packed again.
+  // `packed`, the entry's packed pixels go there too (no need to pack them again).
   static SDL_Surface* read(const Entry& e, int w, int h, bool& opaque, std::string& problem,
-                           std::shared_ptr<const Packed>* packed = nullptr);
+                           Packed* packed = nullptr);
   // Best effort: a full disk or a read-only folder only costs a later scene its time.
   static void write(const Entry& e, SDL_Surface* s, bool opaque);
+  static void write(const Entry& e, const Packed& p);
   // Removes the entries used longest ago until the folder holds at most `budget` bytes, and the
   // leftovers of writes that were cut off. Files that are not entries are left alone.
   void trim(std::uintmax_t budget = kBudget) const;

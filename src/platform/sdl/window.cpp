@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "platform/sdl/canvas.hpp"
 #include "platform/sdl/frontend.hpp"
 #include "platform/sdl/mixer_audio.hpp"
+#include "platform/web/files.hpp"
 
 namespace sdlfront {
 namespace {
@@ -42,10 +44,11 @@ constexpr bool kThreads = false;
 #else
 constexpr bool kThreads = true;
 #endif
-constexpr double kMaxStep = 0.1;        // a stall never skips more than this of a timed sequence
-constexpr double kFrame = 1.0 / 60;     // the pace when the display does not say its own
-constexpr double kIdleWait = 0.05;      // longest sleep while nothing moves
-constexpr double kSliceBudget = 0.004;  // picture work per step where there are no threads
+constexpr double kMaxStep = 0.1;           // a stall never skips more than this of a timed sequence
+constexpr double kFrame = 1.0 / 60;        // the pace when the display does not say its own
+constexpr double kIdleWait = 0.05;         // longest sleep while nothing moves
+constexpr double kSliceBudget = 0.004;     // picture work per step where there are no threads
+constexpr double kFirstSliceBudget = 0.1;  // the same before the first frame
 
 // What shows, three ways, so that a frame that needs drawing again is known, and how much of it:
 // everything; everything but the labels (a new line in the text box alone); everything but
@@ -143,6 +146,16 @@ long residentKb(const char* field) {
 double now() {
   return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
 }
+
+// Where pictures are kept between launches. In a browser, only where the page says: a folder it
+// copies to IndexedDB and reads back, all of it, before the game starts.
+std::string keptPictures() {
+  if (!kBrowser) return PictureCache::defaultFolder();
+  const char* f = std::getenv("ONEMORE_PICTURES");
+  return f && *f == '/' ? std::string(f) : std::string();
+}
+// What the browser keeps: the first screen at a size or two, so that reading it back stays quick.
+constexpr std::uintmax_t kBrowserKept = 6u << 20;
 
 bool envOn(const char* name) {
   const char* v = std::getenv(name);
@@ -523,7 +536,8 @@ class Window {
     }
     audio_->open();
     // What later launches need is kept; beyond the budget, the entries used longest ago go.
-    cache_.trim();
+    cache_.trim(kBrowser ? kBrowserKept : PictureCache::kBudget);
+    if (kBrowser) plat::web::picturesKept();
     rememberOutput(outW_, outH_);
   }
 
@@ -717,8 +731,19 @@ class Window {
     // A new scene's first pictures are read from where they are kept, or made and kept there.
     if (loaded) {
       painter_->sceneChanged(rt.root(), rt.overlayRoot());
-      painter_->prefetch(rt.root(), &cache_);
+      // In a browser only the first screen is kept (see keptPictures()).
+      painter_->prefetch(rt.root(), kBrowser ? nullptr : &cache_);
     }
+    if (presented_ == 0) {
+      // What the first frames brought in (the overlay's buttons) is kept with the first screen.
+      painter_->prefetch(rt.root(), &cache_);
+      painter_->prefetch(rt.overlayRoot(), &cache_);
+    }
+
+    // Without threads, and nothing on screen yet (the page shows its own status): most of the
+    // step goes to the first frame's pictures, before it is drawn, so that it can be drawn in
+    // the same step as the last of them is made.
+    if (presented_ == 0) painter_->idle(kFirstSliceBudget);
 
     const char* what = "none";
     const Look seen = look(rt.root(), rt.overlayRoot());
@@ -809,7 +834,7 @@ class Window {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* canvas_ = nullptr;
   std::unique_ptr<Fonts> fonts_;
-  PictureCache cache_{kBrowser ? std::string() : PictureCache::defaultFolder()};
+  PictureCache cache_{keptPictures()};
   std::unique_ptr<Painter> painter_;
   std::unique_ptr<MixerAudio> audio_;
   std::unique_ptr<plat::Runtime> rt_;
