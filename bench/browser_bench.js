@@ -40,7 +40,7 @@ async function main() {
     await sleep(2000);
     await steps();
     const all = [];
-    await tap(540, 625);  // 新的游戏
+    await tap(540, 540);  // 新的游戏: the button at 240, 480, 600 x 120 on the canvas
     await page.until(`Module.onemore.scene === 'Marro'`, 'the scene Marro', 60000);
     const load = await page.eval('Module.onemore.frameCosts[Module.onemore.loadStep] || 0');
     await sleep(3000);

@@ -25,9 +25,4 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 [[ -n "$url" ]] || { echo "browser bench: the server did not start" >&2; exit 1; }
-total=0
-for f in onemore.wasm onemore.js onemore-data.js onemore.data; do
-  [[ -f "build/web/$f" ]] && total=$((total + $(gzip -9c "build/web/$f" | wc -c)))
-done
-echo "browser: first download $((total / 1024)) KB gzipped"
 timeout 300 node bench/browser_bench.js "${url}index.html"
