@@ -720,7 +720,9 @@ void Painter::start(const std::string& key, const std::string& asset, int w, int
   src.h = h;
   src.cache = cache;
   src.keep = cache != nullptr;
-  src.sliced = !workers_->threaded();
+  // In slices where there are no threads, so that the frames go on; before the first frame
+  // there are none to keep going, and a picture in one piece is read once, not once a band.
+  src.sliced = !workers_->threaded() && draws_ > 0;
   // Made ahead on one core, so the frames and the display keep the others.
   src.threads = ahead || !kThreads ? 1 : std::clamp(usableCores(), 1, 8);
   src.pack = !exact_;
