@@ -79,6 +79,8 @@ class PageController : public plat::Component {
   // While a choice is open (its buttons up, or about to come) and the page's text has gone, the
   // question it answers: the page's last line that is not a hint. Empty otherwise.
   std::string question() const;
+  // The choice's buttons are still to come.
+  bool choiceOnItsWay() const { return choiceComing(); }
   // The page a save returns to: the one on display.
   virtual int pageOnDisplay() const { return nowimage; }
 

@@ -248,6 +248,8 @@ void Reader::drive(double dt) {
   }
   if (!story_ || (!skip_ && !auto_)) return;
   if (!story_->question().empty()) {  // a choice, an item round: the player's own
+    // Fast-forward runs on until its buttons are up: there is nothing to read on the way.
+    if (skip_ && story_->choiceOnItsWay()) return;
     setSkip(false);
     setAuto(false);
     return;

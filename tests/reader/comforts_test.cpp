@@ -97,15 +97,28 @@ TEST(Comforts, FastForwardPassesWhatWasReadWithNoTapAndStopsAtTheFirstUnreadLine
 }
 
 TEST(Comforts, FastForwardAndAutoStopAtChoicesAndItemRounds) {
-  // "Vesk5" read to its choice, then fast-forwarded: it stops with the choice open.
-  Game g;
-  readByHand(g, "Vesk5", 2.4, 190);
-  ASSERT_TRUE(g.pressable("run"));
-  ASSERT_TRUE(g.start("Vesk5"));
-  g.run(at(1, "press skip"), 120);
-  EXPECT_FALSE(readerOf(g).skipping());
-  EXPECT_TRUE(g.pressable("run"));
-  EXPECT_FALSE(readerOf(g).story()->question().empty());
+  // Read to the choice, then fast-forwarded: it stops with the choice open, and not before its
+  // buttons are up (Marro2's maze buttons come a while after the question).
+  const struct {
+    const char* scene;
+    const char* button;
+  } cases[] = {{"Vesk5", "run"}, {"Marro2", "left"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    Game g;
+    ASSERT_TRUE(g.start(c.scene));
+    g.play(
+        2.4, [&] { return g.pressable(c.button); }, 300);
+    ASSERT_TRUE(g.pressable(c.button));
+    ASSERT_TRUE(g.start(c.scene));
+    g.run(at(0.05, "press skip"), 0.1);
+    ASSERT_TRUE(readerOf(g).skipping());
+    for (int i = 0; i < 60 * 120 && readerOf(g).skipping(); ++i)
+      g.rt().frame(1.0 / 60, {});
+    EXPECT_FALSE(readerOf(g).skipping());
+    EXPECT_TRUE(g.pressable(c.button));
+    EXPECT_FALSE(readerOf(g).story()->question().empty());
+  }
 
   // "Marro1" with auto-advance: it reads on by itself and stops at round one's items.
   Game h;

@@ -698,7 +698,8 @@ class Window {
     if (rt.quitting()) return false;
 
     const double t = now();
-    double dt = std::min(kMaxStep, t - last_);
+    const double wall = std::min(kMaxStep, t - last_);
+    double dt = wall;
     last_ = t;
     if (finger_.down && now() - fingerSince_ > kHoldAtMost) releaseFinger();
     plat::PointerInput in;
@@ -715,8 +716,16 @@ class Window {
     const plat::Object* before = rt.root();
     const double f0 = now();
     rt.frame(dt, in);
-    // Fast-forward runs several frames of game time for each one shown.
-    for (int extra = 1; extra < rt.speed() && !rt.quitting(); ++extra) {
+    // Fast-forward runs several frames of game time for each one shown. A replay steps whole
+    // frames and keeps its game clock with the wall clock, as a player's does: a step that took
+    // long is made up by the next ones.
+    int frames = rt.speed();
+    if (replaying_) {
+      owed_ += wall / kFrame * frames;
+      frames = std::clamp(int(owed_), 1, 4 * rt.speed());
+      owed_ = std::max(0.0, owed_ - frames);
+    }
+    for (int extra = 1; extra < frames && !rt.quitting(); ++extra) {
       plat::PointerInput more{false, 0, 0, false, in.hurry};
       if (replaying_ && !replayInput(rt, more)) return false;
       rt.frame(dt, more);
@@ -857,6 +866,7 @@ class Window {
   bool provisional_ = false;  // drawn with pictures made at another size
   std::uint64_t sinceDraw_ = 0;
   std::uint64_t presented_ = 0;
+  double owed_ = 0;  // frames of game time a replay is behind the wall clock
   std::uint64_t frames_ = 0, draws_ = 0, waits_ = 0, partial_ = 0, skipped_ = 0, held_ = 0;
   std::vector<plat::headless::Command> replay_;
   std::size_t nextCommand_ = 0;
