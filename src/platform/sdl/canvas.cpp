@@ -254,8 +254,10 @@ bool PictureMaker::step() {
           bands = std::max(1, src_.h / kSliceRows);
         } else if (!src_.window) {
           bands = svgBands(0);  // as loadSvg() plans them, so screenshots stay as they were
-        } else if (src_.threads > 1) {
-          bands = src_.threads * 3;
+        } else {
+          // Bands go into the picture in the texture layout as they are drawn: drawn in one
+          // piece, the picture would be held twice while it is converted.
+          bands = std::max(3, src_.threads * 3);
         }
         raster_ = SvgRaster::open(src_.file, src_.w, src_.h, bands, kTextureFormat);
         if (!raster_) return fail("cannot load the picture");
@@ -592,7 +594,18 @@ void Painter::copy(SDL_Texture* tex, SDL_Surface*& original, Uint32& baked, bool
       SDL_RenderCopy(r_, tex, nullptr, &dst);
       return;
     }
-    {
+    if (want == 0xFFFFFFFFu && original) {
+      // Drawn as it is again (a fade has ended): its own pixels go back into the texture and
+      // the copy goes, rather than holding the picture twice while it shows.
+      for (int y = 0; y < h; ++y)
+        std::memcpy(
+            static_cast<Uint8*>(px) + std::ptrdiff_t(y) * pitch,
+            static_cast<const Uint8*>(original->pixels) + std::ptrdiff_t(y) * original->pitch,
+            std::size_t(w) * 4);
+      SDL_FreeSurface(original);
+      original = nullptr;
+      baked = want;
+    } else {
       if (!original) {
         original = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kTextureFormat);
         if (original)
