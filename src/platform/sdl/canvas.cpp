@@ -26,6 +26,10 @@ constexpr std::uint64_t kTextKeep = 600;           // draws an unused text stays
 // only small ones (buttons, text boxes shown now and then), up to this much.
 constexpr std::size_t kSmallPicture = 1u << 20;
 constexpr std::size_t kSmallBudget = 3u << 20;
+// Of the large ones, those not drawn (under a cover, or coming next) are kept or made only while
+// all the textures together take no more than this many whole pictures at the window's size:
+// when a frame itself draws a stack of pictures, nothing more is held besides.
+constexpr std::size_t kHeldPictures = 6;
 // Pictures let go are kept packed in memory, up to this much, so that showing one again (the
 // start menu after each chapter) means unpacking it rather than rasterising it.
 constexpr std::size_t kPackedBudget = 8u << 20;
@@ -260,8 +264,10 @@ bool PictureMaker::step() {
           bands = std::max(1, src_.h / kSliceRows);
         } else if (!src_.window) {
           bands = svgBands(0);  // as loadSvg() plans them, so screenshots stay as they were
-        } else if (src_.threads > 1) {
-          bands = src_.threads * 3;
+        } else {
+          // Bands go into the picture in the texture layout as they are drawn: drawn in one
+          // piece, the picture would be held twice while it is converted.
+          bands = std::max(3, src_.threads * 3);
         }
         raster_ = SvgRaster::open(src_.file, src_.w, src_.h, bands, kTextureFormat);
         if (!raster_) return fail("cannot load the picture");
@@ -477,24 +483,24 @@ std::vector<Painter::Item> Painter::items(const plat::Object* root,
 }
 
 // The first item that shows: everything under a picture that covers the whole canvas, opaque and
-// at full opacity, is hidden by it and not drawn at all.
-std::size_t Painter::firstSeen(const std::vector<Item>& list, std::size_t below,
-                               bool* found) const {
+// at full opacity, is hidden by it and not drawn at all. With `partly`, a picture that would
+// cover it at full opacity counts at any opacity.
+std::size_t Painter::firstSeen(const std::vector<Item>& list, std::size_t below, bool* found,
+                               bool partly) const {
   if (found) *found = false;
   if (exact_) return 0;
   const SDL_Rect all = canvasArea();
   for (std::size_t i = std::min(below, list.size()); i-- > 0;) {
     const plat::Object& o = *list[i].o;
-    if (!o.picture || byte(o.picture->tint.a * list[i].opacity) != 255) continue;
+    if (!o.picture) continue;
+    const Uint8 alpha = byte(o.picture->tint.a * list[i].opacity);
+    if (partly ? alpha == 0 : alpha != 255) continue;
     int w = 0, h = 0;
     pictureSize(o.rect, w, h);
-    const std::string key = pictureKey(o.picture->asset, w, h);
     // Whether it is opaque is known once it has been made, even if it was let go since.
-    auto it = pics_.find(key);
-    auto kept = packed_.find(key);
-    bool opaque = it != pics_.end() ? it->second.opaque
-                                    : kept != packed_.end() && kept->second.packed->opaque;
-    if (it == pics_.end() && kept == packed_.end()) {
+    const std::string key = pictureKey(o.picture->asset, w, h);
+    bool opaque = opaque_.count(key) > 0;
+    if (!opaque) {
       // Made but not a texture yet (the first frame of a launch).
       auto job = jobs_.find(key);
       opaque = job != jobs_.end() && job->second.task->done() && job->second.maker->opaque;
@@ -509,13 +515,37 @@ std::size_t Painter::firstSeen(const std::vector<Item>& list, std::size_t below,
   return 0;
 }
 
+std::size_t Painter::heldBudget() const {
+  const SDL_Rect c = canvasArea();
+  return kHeldPictures * std::size_t(std::max(c.w, 1)) * std::size_t(std::max(c.h, 1)) * 4;
+}
+
+bool Painter::roomFor(int w, int h) const {
+  const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
+  if (bytes <= kSmallPicture) return true;
+  std::size_t large = bytes;
+  for (const auto& [k, p] : pics_)
+    if (p.bytes > kSmallPicture) large += p.bytes;
+  for (const auto& [k, j] : jobs_)
+    if (j.bytes > kSmallPicture && !pics_.count(k)) large += j.bytes;
+  return large <= heldBudget();
+}
+
+// Of what a cover hides, the part that would show if it lifted, from the item returned up: what
+// lies under a second cover does not, nor what lies under one that is fading (a page going
+// under a title card, a picture fading out under a black one), which still hides most of it
+// should the cover lift before it is gone.
+std::size_t Painter::underCover(const std::vector<Item>& list, std::size_t first) const {
+  return firstSeen(list, first, nullptr, true);
+}
+
 Painter::Readiness Painter::ready(const plat::Object* root, const plat::Object* overlay,
                                   bool take) {
   if (exact_) return Readiness::Ready;
   Readiness out = Readiness::Ready;
   const auto list = items(root, overlay);
   const std::size_t first = firstSeen(list);
-  for (std::size_t i = first ? firstSeen(list, first) : 0; i < list.size(); ++i) {
+  for (std::size_t i = first ? underCover(list, first) : 0; i < list.size(); ++i) {
     const plat::Object& o = *list[i].o;
     if (!o.picture || o.picture->asset.empty() || byte(o.picture->tint.a * list[i].opacity) == 0)
       continue;
@@ -535,11 +565,15 @@ Painter::Readiness Painter::ready(const plat::Object* root, const plat::Object* 
         continue;
       }
     }
+    if (i < first) {
+      // Under a cover: made now, needed once it lifts, if there is room for it.
+      if (job == jobs_.end() && roomFor(w, h)) start(key, asset, w, h, nullptr, false);
+      continue;
+    }
     if (job == jobs_.end() || (job->second.ahead && job->second.task->takeOver())) {
       if (job != jobs_.end()) jobs_.erase(job);
       start(key, asset, w, h, nullptr, false);  // needed now: before anything made ahead
     }
-    if (i < first) continue;  // under a cover: made now, needed once it lifts
     if (anySize(asset)) {
       out = Readiness::Provisional;
     } else {
@@ -588,7 +622,7 @@ void Painter::draw(const plat::Object* root, const plat::Object* overlay, const 
   }
   // Hidden under a cover for now, but still shown: what would show if the cover lifted keeps its
   // texture; what lies under a second cover (the pages of a chapter stacked up) does not.
-  for (std::size_t i = first ? firstSeen(list, first) : 0; i < first; ++i) {
+  for (std::size_t i = first ? underCover(list, first) : 0; i < first; ++i) {
     const plat::Object& o = *list[i].o;
     if (!o.picture) continue;
     int w = 0, h = 0;
@@ -632,7 +666,18 @@ void Painter::copy(SDL_Texture* tex, SDL_Surface*& original, Uint32& baked, bool
       SDL_RenderCopy(r_, tex, nullptr, &dst);
       return;
     }
-    {
+    if (want == 0xFFFFFFFFu && original) {
+      // Drawn as it is again (a fade has ended): its own pixels go back into the texture and
+      // the copy goes, rather than holding the picture twice while it shows.
+      for (int y = 0; y < h; ++y)
+        std::memcpy(
+            static_cast<Uint8*>(px) + std::ptrdiff_t(y) * pitch,
+            static_cast<const Uint8*>(original->pixels) + std::ptrdiff_t(y) * original->pitch,
+            std::size_t(w) * 4);
+      SDL_FreeSurface(original);
+      original = nullptr;
+      baked = want;
+    } else {
       if (!original) {
         original = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kTextureFormat);
         if (original)
@@ -693,7 +738,7 @@ void Painter::drawPicture(const plat::Object& o, float opacity, float shade) {
   Pic* pic = picture(p.asset, w, h);
   if (!pic) pic = anySize(p.asset);  // after a resize, until it is made at the new size
   if (!pic) return;
-  pic->used = draws_;
+  pic->used = pic->drawn = draws_;
   const SDL_Rect d = place(o.rect);
   if (pic->flat) {
     const auto mix = [&](Uint8 c, float t) { return byte(float(c) / 255.0f * t * shade); };
@@ -737,6 +782,7 @@ void Painter::start(const std::string& key, const std::string& asset, int w, int
   auto maker = std::make_shared<PictureMaker>(std::move(src));
   Job job;
   job.asset = asset;
+  job.bytes = std::size_t(w) * std::size_t(h) * 4;
   job.maker = maker;
   job.ahead = ahead;
   job.task = workers_->add(
@@ -862,7 +908,7 @@ void Painter::lookAhead(const plat::Object* root) {
   };
   for (Want& x : next) {
     if (jobs_.count(x.key) || pics_.count(x.key)) continue;
-    if (busyAhead()) return;
+    if (busyAhead() || !roomFor(x.w, x.h)) return;
     start(x.key, x.asset, x.w, x.h, nullptr, true);
   }
 }
@@ -888,6 +934,7 @@ Painter::Pic* Painter::upload(const std::string& key, const std::string& asset, 
     pic.flat = true;
     pic.colour = m.colour;
     pic.used = draws_;
+    opaque_.insert(key);
     return &pics_.insert_or_assign(key, pic).first->second;
   }
   if (pic.opaque && s->format->format == kTextureFormat) {
@@ -908,6 +955,7 @@ Painter::Pic* Painter::upload(const std::string& key, const std::string& asset, 
     pic.tex = SDL_CreateTextureFromSurface(r_, s);
   }
   pic.bytes = std::size_t(s->w) * std::size_t(s->h) * 4;
+  if (pic.opaque) opaque_.insert(key);
   SDL_FreeSurface(s);
   if (!pic.tex) {
     fileProblem(file, "cannot make a texture of the picture " + file + ": " + SDL_GetError());
@@ -1225,12 +1273,36 @@ void Painter::trim() {
     }
     return;
   }
-  // Textures for what is shown and what comes next; of the rest only a few small ones, the
-  // latest used first. Each picture let go is still kept packed.
-  std::vector<std::map<std::string, Pic>::iterator> unused;
-  for (auto it = pics_.begin(); it != pics_.end(); ++it)
-    if (it->second.used < draws_ && std::find(next_.begin(), next_.end(), it->first) == next_.end())
+  // Textures for what is drawn; for what a cover hides and then what comes next, while there is
+  // room (see roomFor()); of the rest only a few small ones, the latest used first. Each picture
+  // let go is still kept packed.
+  using It = std::map<std::string, Pic>::iterator;
+  std::vector<It> held, unused;
+  std::size_t large = 0;
+  for (auto it = pics_.begin(); it != pics_.end(); ++it) {
+    const Pic& p = it->second;
+    if (p.drawn == draws_) {
+      if (p.bytes > kSmallPicture) large += p.bytes;
+    } else if (p.used == draws_ ||
+               std::find(next_.begin(), next_.end(), it->first) != next_.end()) {
+      held.push_back(it);
+    } else {
       unused.push_back(it);
+    }
+  }
+  auto rank = [&](It it) {
+    if (it->second.used == draws_) return std::ptrdiff_t(-1);
+    return std::find(next_.begin(), next_.end(), it->first) - next_.begin();
+  };
+  std::stable_sort(held.begin(), held.end(), [&](It a, It b) { return rank(a) < rank(b); });
+  for (It it : held) {
+    const std::size_t bytes = it->second.bytes;
+    if (bytes <= kSmallPicture || large + bytes <= heldBudget()) {
+      if (bytes > kSmallPicture) large += bytes;
+      continue;
+    }
+    release(it);
+  }
   std::sort(unused.begin(), unused.end(),
             [](const auto& a, const auto& b) { return a->second.used > b->second.used; });
   std::size_t small = 0;

@@ -139,7 +139,8 @@ class Painter {
     SDL_Texture* tex = nullptr;
     std::string asset;
     std::size_t bytes = 0;
-    std::uint64_t used = 0;
+    std::uint64_t used = 0;   // drawn, or kept for when a cover lifts
+    std::uint64_t drawn = 0;  // drawn
     bool opaque = false;
     bool flat = false;  // no texture: a rectangle filled with `colour`
     SDL_Color colour{0, 0, 0, 255};
@@ -152,6 +153,7 @@ class Painter {
     std::shared_ptr<PictureMaker> maker;
     std::shared_ptr<Workers::Task> task;
     bool ahead = false;
+    std::size_t bytes = 0;  // of its texture
   };
   struct Line {
     SDL_Texture* tex = nullptr;
@@ -192,7 +194,11 @@ class Painter {
   // The first item drawn: the top picture below `below` that hides everything under it (then
   // `found` says so), else 0.
   std::size_t firstSeen(const std::vector<Item>& items, std::size_t below = SIZE_MAX,
-                        bool* found = nullptr) const;
+                        bool* found = nullptr, bool partly = false) const;
+  std::size_t underCover(const std::vector<Item>& items, std::size_t first) const;
+  // Whether a picture of w x h not drawn yet may be made and kept (small ones always).
+  bool roomFor(int w, int h) const;
+  std::size_t heldBudget() const;
   SDL_Rect place(const plat::Rect& r) const;
   void pictureSize(const plat::Rect& r, int& w, int& h) const;
   void drawPicture(const plat::Object& o, float opacity, float shade);
@@ -232,6 +238,7 @@ class Painter {
   LaidMap laid_;
   std::set<std::string> badFiles_;
   std::set<std::string> cacheEntries_;
+  std::set<std::string> opaque_;  // the pictures made so far without any see-through pixel
   std::size_t picBytes_ = 0, packedBytes_ = 0;
   std::uint64_t draws_ = 0;
 };

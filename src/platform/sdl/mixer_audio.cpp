@@ -179,6 +179,16 @@ void MixerAudio::stopAll() {
   mix_->haltChannel(-1);
   // The sources that held the channels are gone with their scene.
   nextChannel_ = 0;
+  // Each sound is kept decoded, about 10 MB a minute: only while its scene runs. A file that
+  // failed stays known, so that it is named once.
+  for (auto it = chunks_.begin(); it != chunks_.end();) {
+    if (it->second) {
+      mix_->freeChunk(it->second);
+      it = chunks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 }  // namespace sdlfront

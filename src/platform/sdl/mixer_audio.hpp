@@ -45,7 +45,8 @@ class MixerAudio final : public plat::Audio {
   bool open_ = false, tried_ = false;
   std::vector<std::pair<plat::Sound*, std::string>> early_;  // played before the device opened
   plat::SilentAudio silent_;
-  std::map<std::string, Mix_Chunk*> chunks_;  // null for files that failed, so they fail once
+  // The sounds of the scene running, decoded; null for files that failed, so they fail once.
+  std::map<std::string, Mix_Chunk*> chunks_;
   int nextChannel_ = 0;
   int channels_ = 0;
   std::map<int, bool> looping_;  // what each channel plays: music or a sound

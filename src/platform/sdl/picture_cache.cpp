@@ -156,6 +156,8 @@ bool pack(SDL_Surface* s, bool opaque, Packed& out) {
     }
   }
   if (run) b.push_back(std::uint8_t(kRun | (run - 1)));
+  // Kept in memory for a while: no more than the bytes themselves, not what was reserved.
+  b.shrink_to_fit();
   return true;
 }
 

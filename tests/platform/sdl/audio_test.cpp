@@ -74,6 +74,17 @@ TEST_F(AudioTest, PlayStateFollowsTheMixer) {
   audio.stopAll();  // the scene ends
   EXPECT_FALSE(audio.isPlaying(once, 0));
   EXPECT_FALSE(audio.isPlaying(looped, 0));
+
+  // The next scene plays the same sounds again, decoded afresh; a missing file is still named
+  // only once.
+  plat::Sound again{"nosave.ogg"}, stillMissing{"none.ogg"};
+  audio.play(again, kClip, 0);
+  audio.play(stillMissing, ONEMORE_TEST_DATA "/sdl/none.ogg", 0);
+  EXPECT_TRUE(audio.isPlaying(again, 0));
+  EXPECT_FALSE(audio.isPlaying(stillMissing, 0));
+  EXPECT_EQ(log.size(), 1u);
+  SDL_Delay(500);  // it plays to its end
+  EXPECT_FALSE(audio.isPlaying(again, 0));
 }
 
 TEST_F(AudioTest, WithoutADeviceTheTimingIsTheSilentOne) {

@@ -372,6 +372,56 @@ TEST_F(Canvas, TheNextPagesAreMadeAhead) {
   EXPECT_TRUE(log.empty());
 }
 
+// Under a card that covers everything, a page fading in or out keeps its texture for when the
+// card lifts; what that page hides lets go of its own, and is made again when it shows.
+// The pages here carry a mark in a corner: a picture of one colour takes no texture at all.
+TEST_F(Canvas, WhatAFadingPageHidesUnderACoverLetsGo) {
+  painter().showAt(540, 960, true);
+  const std::size_t page = 540u * 960u * 4u;
+  auto add = [&](const char* asset, float opacity) {
+    Object& o = picture(root, {0, 0, 1080, 1920}, {}, asset);
+    o.group = plat::OpacityGroup{opacity, true};
+    return &o;
+  };
+  add("page-grey.svg", 1);
+  add("page-dark.svg", 0.5f);
+  Object* card = add("page-white.svg", 1);
+  drawWhenReady();
+  draw();
+  EXPECT_EQ(painter().textureBytes(), 2 * page) << "the grey page is hidden twice over";
+  expectNear(at(270, 480), {255, 255, 255}, "the card");
+  card->group->opacity = 0;  // the card lifts
+  drawWhenReady();
+  expectNear(at(270, 480), {0x50, 0x50, 0x50}, "the dark page half over the grey one");
+  EXPECT_EQ(painter().textureBytes(), 2 * page);
+  EXPECT_TRUE(log.empty());
+}
+
+// A frame that draws a stack of pages holds nothing more besides: the page to come is made once
+// the stack is gone.
+TEST_F(Canvas, NothingIsMadeAheadWhileAStackOfPagesIsDrawn) {
+  painter().showAt(540, 960, true);
+  std::vector<Object*> stack;
+  for (int i = 0; i < 7; ++i) {
+    stack.push_back(
+        &picture(root, {0, 0, 1080, 1920}, {}, i % 2 ? "page-grey.svg" : "page-white.svg"));
+    stack.back()->picture->tint = {1, 1, 1, i == 0 ? 1.0f : 0.5f};
+    stack.back()->rect.w -= float(i);  // each a picture of its own
+  }
+  Object& next = picture(root, {0, 0, 1080, 1920}, {}, "page-dark.svg");
+  next.group = plat::OpacityGroup{0, true};
+  drawWhenReady();
+  painter().lookAhead(&root);
+  EXPECT_EQ(painter().comingNext(), std::vector<std::string>{"page-dark.svg@540x960"});
+  EXPECT_FALSE(painter().busy()) << "made ahead while seven pages are held";
+  for (Object* o : stack)
+    if (o != stack.front()) o->active = false;
+  draw();
+  painter().lookAhead(&root);
+  EXPECT_TRUE(painter().busy()) << "the page to come is not being made";
+  EXPECT_TRUE(log.empty());
+}
+
 TEST_F(Canvas, ThePagesUnderATitleCardComeNext) {
   for (const char* asset : {"half.svg", "grey.svg", "white.svg"}) {
     Object& o = picture(root, {0, 0, 1080, 1920}, {}, asset);
