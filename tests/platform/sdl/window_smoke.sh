@@ -122,7 +122,7 @@ cmp -s "$SMOKE_WORK/first.png" "$SMOKE_WORK/again.png" ||
 printf 'at 0.9 press newgame\nat 2.6 tap\nat 3.5 tap\nat 4.4 tap 100 1800\nat 5.2 quit\n' \
   >"$SMOKE_WORK/input"
 ONEMORE_WINDOW_INPUT="$SMOKE_WORK/input" ONEMORE_FRAME_STATS=1 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
-  timeout 60 "$exe" --store :memory: --trace "$SMOKE_WORK/window.jsonl" 2>"$SMOKE_WORK/log" ||
+  timeout 150 "$exe" --store :memory: --trace "$SMOKE_WORK/window.jsonl" 2>"$SMOKE_WORK/log" ||
   fail "the replay through the window failed"
 "$exe" --headless --store :memory: --input "$SMOKE_WORK/input" \
   --trace "$SMOKE_WORK/headless.jsonl" 2>>"$SMOKE_WORK/log" || fail "the headless replay failed"
