@@ -25,15 +25,9 @@ namespace {
 namespace notice = plat::notice;
 using plat::keyfile::Entry;
 
+using testing_support::bytesOf;
 using testing_support::TempDir;
-
-std::string bytesOf(const fs::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-void writeBytes(const fs::path& f, const std::string& b) {
-  std::ofstream(f, std::ios::binary | std::ios::trunc) << b;
-}
+using testing_support::writeBytes;
 
 std::unique_ptr<plat::Store> open(const std::string& file, std::vector<std::string>& m) {
   return plat::Store::open(file, shell::keyKind, m, plat::Store::Backend::KeyFile);

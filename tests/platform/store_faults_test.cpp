@@ -38,15 +38,9 @@ using testing_support::StoreBackend;
 using Values = std::map<std::string, plat::Store::Value, std::less<>>;
 namespace notice = plat::notice;
 
+using testing_support::bytesOf;
 using testing_support::TempDir;
-
-std::string bytesOf(const fs::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-void writeBytes(const fs::path& f, const std::string& b) {
-  std::ofstream(f, std::ios::binary | std::ios::trunc) << b;
-}
+using testing_support::writeBytes;
 
 sqlite3* rawOpen(const std::string& file, int flags = SQLITE_OPEN_READWRITE) {
   sqlite3* db = nullptr;

@@ -1,9 +1,12 @@
-// A folder of a test's own under the system's temporary folder, removed with all in it.
+// A folder of a test's own under the system's temporary folder, removed with all in it, and a
+// file's bytes read and written whole.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -26,5 +29,13 @@ struct TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 };
+
+inline std::string bytesOf(const std::filesystem::path& f) {
+  std::ifstream in(f, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+inline void writeBytes(const std::filesystem::path& f, const std::string& b) {
+  std::ofstream(f, std::ios::binary | std::ios::trunc) << b;
+}
 
 }  // namespace testing_support

@@ -3,14 +3,12 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <future>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "platform/sdl/linebreak.hpp"
@@ -285,22 +283,7 @@ bool PictureMaker::step() {
         if (band_ >= raster_->count()) phase_ = Phase::Finish;
         return false;
       }
-      std::atomic<int> next{0};
-      auto work = [&] {
-        for (int b = next++; b < raster_->count(); b = next++)
-          raster_->draw(b);
-      };
-      std::vector<std::thread> pool;
-      for (int t = 1; t < std::min(src_.threads, raster_->count()); ++t) {
-        try {
-          pool.emplace_back(work);
-        } catch (const std::system_error&) {
-          break;  // no more threads to be had: the ones there are do the rest
-        }
-      }
-      work();
-      for (auto& t : pool)
-        t.join();
+      raster_->drawAll(src_.threads);
       phase_ = Phase::Finish;
       return false;
     }

@@ -162,12 +162,12 @@ std::string oggProblem(const std::string& s) {
 // Decodes a whole clip as the game's mixer would: seconds of sound, or why not.
 std::string decode(const std::string& file, double& seconds) {
   if (endsWith(file, ".wav")) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec audio{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(file.c_str(), &spec, &buf, &len)) return SDL_GetError();
+    if (!SDL_LoadWAV(file.c_str(), &audio, &buf, &len)) return SDL_GetError();
     SDL_FreeWAV(buf);
-    seconds = len / (double(spec.channels) * SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.freq);
+    seconds = len / (double(audio.channels) * SDL_AUDIO_BITSIZE(audio.format) / 8 * audio.freq);
     return {};
   }
 #ifdef ONEMORE_HAVE_VORBISFILE

@@ -250,6 +250,25 @@ void SvgRaster::draw(int b) {
   done_[std::size_t(b)] = ok ? 1 : 0;
 }
 
+void SvgRaster::drawAll(int threads) {
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int b = next++; b < count(); b = next++)
+      draw(b);
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < std::min(threads, count()); ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the ones there are do the rest
+    }
+  }
+  work();
+  for (auto& t : pool)
+    t.join();
+}
+
 SDL_Surface* SvgRaster::finish() {
   if (top_.empty()) {
     SDL_Surface* p = parts_[0];
@@ -276,23 +295,7 @@ int svgBands(int threads) {
 SDL_Surface* loadSvg(const std::string& file, int w, int h, int threads) {
   auto r = SvgRaster::open(file, w, h, svgBands(threads));
   if (!r) return nullptr;
-  threads = kThreads ? std::clamp(usableCores(), 1, 8) : 1;
-  std::atomic<int> next{0};
-  auto work = [&] {
-    for (int b = next++; b < r->count(); b = next++)
-      r->draw(b);
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < std::min(threads, r->count()); ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the ones there are do the rest
-    }
-  }
-  work();
-  for (auto& t : pool)
-    t.join();
+  r->drawAll(kThreads ? std::clamp(usableCores(), 1, 8) : 1);
   return r->finish();
 }
 

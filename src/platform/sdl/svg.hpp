@@ -33,6 +33,8 @@ class SvgRaster {
   int count() const { return top_.empty() ? 1 : int(top_.size()) - 1; }
   // Draws piece i; pieces may be drawn on different threads at once.
   void draw(int i);
+  // Every band, on up to `threads` threads at once (this one among them).
+  void drawAll(int threads);
   // The whole picture once every piece is drawn; null (IMG_GetError says why) when it cannot be.
   SDL_Surface* finish();
 
