@@ -19,6 +19,9 @@
 #if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
 #include <malloc.h>
 #endif
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/stat.h>
+#endif
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -184,6 +187,7 @@ class Window {
     // rather than keeping one each, and what is freed goes back now and then (see trimMemory()).
     mallopt(M_ARENA_MAX, 1);
 #endif
+    noBusLaunch();
     std::string err;
     if (!readReplay(err)) {
       log_(err);
@@ -246,6 +250,21 @@ class Window {
   }
 
  private:
+  // With no session bus to talk to, SDL's video start asks libdbus for one, and libdbus forks
+  // to launch it: a fork while the start-up thread runs, for a bus the game has no use for
+  // (a sanitizer build's child hung there now and then, and the window never came). Told the
+  // address is disabled, libdbus fails at once. Done before any thread starts: setenv races getenv.
+  static void noBusLaunch() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR")) {
+      struct stat st {};
+      if (::stat((std::string(run) + "/bus").c_str(), &st) == 0) return;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+#endif
+  }
+
   bool startVideo(std::string& err) {
     // The software renderer needs no OpenGL probe; skipping it saves start-up time and memory.
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);

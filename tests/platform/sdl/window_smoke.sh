@@ -28,6 +28,11 @@ fail() {
   echo "window smoke test FAILED: $*" >&2
   [[ -f "$SMOKE_WORK/trace" ]] && sed 's/^/  trace: /' "$SMOKE_WORK/trace" >&2
   [[ -f "$SMOKE_WORK/log" ]] && sed 's/^/  log: /' "$SMOKE_WORK/log" >&2
+  # A game still running where it should have got on: where each of its threads stands.
+  if [[ -n "${pid:-}" ]] && kill -0 "$pid" 2>/dev/null && command -v gdb >/dev/null; then
+    timeout 60 gdb -batch -p "$pid" -ex 'thread apply all bt' 2>&1 | grep '^#\|^Thread' |
+      head -200 | sed 's/^/  stack: /' >&2
+  fi
   [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null
   exit 1
 }
@@ -122,8 +127,17 @@ cmp -s "$SMOKE_WORK/first.png" "$SMOKE_WORK/again.png" ||
 printf 'at 0.9 press newgame\nat 2.6 tap\nat 3.5 tap\nat 4.4 tap 100 1800\nat 5.2 quit\n' \
   >"$SMOKE_WORK/input"
 ONEMORE_WINDOW_INPUT="$SMOKE_WORK/input" ONEMORE_FRAME_STATS=1 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
-  timeout 150 "$exe" --store :memory: --trace "$SMOKE_WORK/window.jsonl" 2>"$SMOKE_WORK/log" ||
-  fail "the replay through the window failed"
+  "$exe" --store :memory: --trace "$SMOKE_WORK/window.jsonl" 2>"$SMOKE_WORK/log" &
+pid=$!
+for _ in $(seq 1500); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the replay through the window did not end within 150 s"
+rc=0
+wait "$pid" || rc=$?
+pid=
+[[ $rc -eq 0 ]] || fail "the replay through the window exited with $rc"
 "$exe" --headless --store :memory: --input "$SMOKE_WORK/input" \
   --trace "$SMOKE_WORK/headless.jsonl" 2>>"$SMOKE_WORK/log" || fail "the headless replay failed"
 grep -q '"ev":"load","name":"Marro"' "$SMOKE_WORK/window.jsonl" || fail "the replay never reached Marro"
