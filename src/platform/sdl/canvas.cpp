@@ -326,8 +326,12 @@ void PictureMaker::findFlat() {
   for (int y = 0; y < s->h; ++y) {
     const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
                                                       std::ptrdiff_t(y) * s->pitch);
+    // A whole row at a time, which the compiler can do many pixels at once; the first pixel that
+    // differs mostly lies in the first rows.
+    Uint32 differs = 0;
     for (int x = 0; x < s->w; ++x)
-      if ((row[x] & mask) != v) return;
+      differs |= (row[x] & mask) ^ v;
+    if (differs) return;
   }
   flat = true;
   SDL_GetRGB(v, s->format, &colour.r, &colour.g, &colour.b);

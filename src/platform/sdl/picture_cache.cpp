@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +26,7 @@ namespace {
 
 // Raised whenever the way pictures are drawn or kept changes, so that no entry of an older game
 // is used.
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 constexpr std::array<char, 8> kMagic = {'o', 'm', 'p', 'i', 'x', 'e', 'l', 's'};
 constexpr const char* kSuffix = ".px";
 constexpr std::size_t kMaxPixels = 4096u * 4096u;
@@ -87,18 +88,25 @@ unsigned slot(Px p) {
 }  // namespace
 
 std::uint64_t pixelChecksum(SDL_Surface* s) {
-  // Two lanes, so that the multiplications do not wait on each other.
-  std::uint64_t h0 = 1469598103934665603ull, h1 = 0x9e3779b97f4a7c15ull;
+  // Four lanes of two pixels each, so that the multiplications do not wait on each other and a
+  // picture is summed at about the speed it is read.
+  constexpr std::uint64_t k = 0x100000001b3ull;
+  std::uint64_t h[4] = {1469598103934665603ull, 0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full,
+                        0x165667b19e3779f9ull};
   for (int y = 0; y < s->h; ++y) {
     const Uint32* p = row(s, y);
     int x = 0;
-    for (; x + 1 < s->w; x += 2) {
-      h0 = (h0 ^ p[x]) * 1099511628211ull;
-      h1 = (h1 ^ p[x + 1]) * 0x100000001b3ull;
-    }
-    if (x < s->w) h0 = (h0 ^ p[x]) * 1099511628211ull;
+    for (; x + 8 <= s->w; x += 8)
+      for (int i = 0; i < 4; ++i) {
+        std::uint64_t two;
+        std::memcpy(&two, p + x + 2 * i, sizeof two);
+        h[i] = (h[i] ^ two) * k;
+      }
+    for (; x < s->w; ++x)
+      h[0] = (h[0] ^ p[x]) * k;
   }
-  return h0 ^ (h1 * 31) ^ (std::uint64_t(s->w) << 32) ^ std::uint64_t(s->h);
+  const std::uint64_t all = h[0] ^ std::rotl(h[1], 16) ^ std::rotl(h[2], 32) ^ std::rotl(h[3], 48);
+  return (all ^ (all >> 29)) * k ^ (std::uint64_t(s->w) << 32) ^ std::uint64_t(s->h);
 }
 
 bool pack(SDL_Surface* s, bool opaque, Packed& out) {
@@ -174,10 +182,12 @@ SDL_Surface* unpack(const Packed& p) {
   for (int y = 0; ok && y < p.h; ++y) {
     auto* out =
         reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch);
-    for (int x = 0; x < p.w; ++x) {
-      if (run > 0) {
-        --run;
-        out[x] = prev;
+    for (int x = 0; x < p.w;) {
+      if (run > 0) {  // a run may go on into the next row
+        const int n = std::min(run, p.w - x);
+        std::fill_n(out + x, n, prev);
+        x += n;
+        run -= n;
         continue;
       }
       if (in == end) {
@@ -199,7 +209,7 @@ SDL_Surface* unpack(const Packed& p) {
         in += need;
       } else if ((op & 0xC0) == kIndex) {
         prev = seen[op];
-        out[x] = prev;
+        out[x++] = prev;
         continue;
       } else if ((op & 0xC0) == kDiff) {
         c.r = std::uint8_t(c.r + ((op >> 4) & 3) - 2);
@@ -215,13 +225,12 @@ SDL_Surface* unpack(const Packed& p) {
         c.g = std::uint8_t(c.g + dg);
         c.b = std::uint8_t(c.b + dg + ((second & 15) - 8));
       } else {  // a run of the pixel before
-        run = op & 0x3F;
-        out[x] = prev;
+        run = (op & 0x3F) + 1;
         continue;
       }
       prev = join(c);
       seen[slot(c)] = prev;
-      out[x] = prev;
+      out[x++] = prev;
     }
   }
   // Every byte used and no run left over, and the pixels they give are the ones kept.

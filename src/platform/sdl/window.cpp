@@ -187,7 +187,7 @@ class Window {
     // rather than keeping one each, and what is freed goes back now and then (see trimMemory()).
     mallopt(M_ARENA_MAX, 1);
 #endif
-    noBusLaunch();
+    skipUnusedServices();
     std::string err;
     if (!readReplay(err)) {
       log_(err);
@@ -250,18 +250,21 @@ class Window {
   }
 
  private:
-  // With no session bus to talk to, SDL's video start asks libdbus for one, and libdbus forks
-  // to launch it: a fork while the start-up thread runs, for a bus the game has no use for
-  // (a sanitizer build's child hung there now and then, and the window never came). Told the
-  // address is disabled, libdbus fails at once. Done before any thread starts: setenv races getenv.
-  static void noBusLaunch() {
+  // What SDL's video start would set up and the game never uses. With no session bus, libdbus
+  // forks to launch one: a fork while the start-up thread runs (a sanitizer build's child hung
+  // there now and then, and the window never came); told the address is disabled, it fails at
+  // once. Xlib parses the locale's whole compose table for typing accented text, which a game
+  // played with taps and a few keys never asks for. Set before any thread starts: setenv races
+  // getenv.
+  static void skipUnusedServices() {
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
-    if (const char* run = std::getenv("XDG_RUNTIME_DIR")) {
+    bool bus = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && !bus) {
       struct stat st {};
-      if (::stat((std::string(run) + "/bus").c_str(), &st) == 0) return;
+      bus = ::stat((std::string(run) + "/bus").c_str(), &st) == 0;
     }
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    if (!bus) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    ::setenv("XCOMPOSEFILE", "/dev/null", 0);
 #endif
   }
 
