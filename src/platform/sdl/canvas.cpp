@@ -855,7 +855,9 @@ void Painter::lookAhead(const plat::Object* root) {
         if (r.x <= 0 && r.y <= 0 && r.x + r.w >= kCanvasW && r.y + r.h >= kCanvasH)
           runs.emplace_back();
         shownKeys.insert(std::move(key));
-      } else if (!pics_.count(key) && w > 0 && h > 0) {
+      } else if (w > 0 && h > 0) {
+        // Made already or not: the next ones are the next ones, and trim() keeps what is named
+        // here (left out once made, they were let go and made again every other frame).
         runs.back().push_back({std::move(key), o.picture->asset, w, h});
       }
     }

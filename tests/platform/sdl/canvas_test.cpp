@@ -372,6 +372,32 @@ TEST_F(Canvas, TheNextPagesAreMadeAhead) {
   EXPECT_TRUE(log.empty());
 }
 
+// A page made ahead keeps its texture until it shows, frame after frame, rather than being let go
+// and made again.
+TEST_F(Canvas, APageMadeAheadIsMadeOnce) {
+  painter().showAt(540, 960, true);
+  const std::size_t page = 540u * 960u * 4u;
+  picture(root, {0, 0, 1080, 1920}, {}, "page-grey.svg");
+  Object& next = picture(root, {0, 0, 1080, 1920}, {}, "page-dark.svg");
+  next.group = plat::OpacityGroup{0, true};
+  drawWhenReady();
+  painter().lookAhead(&root);
+  ASSERT_TRUE(painter().busy()) << "the next page is not being made";
+  for (int i = 0; i < 5000 && painter().busy(); ++i) {
+    painter().idle(0.01);
+    painter().settle();
+    SDL_Delay(1);
+  }
+  ASSERT_EQ(painter().textureBytes(), 2 * page);
+  for (int frame = 0; frame < 4; ++frame) {
+    draw();
+    painter().lookAhead(&root);
+    EXPECT_FALSE(painter().busy()) << "made again at frame " << frame;
+    EXPECT_EQ(painter().textureBytes(), 2 * page) << "let go at frame " << frame;
+  }
+  EXPECT_TRUE(log.empty());
+}
+
 // Under a card that covers everything, a page fading in or out keeps its texture for when the
 // card lifts; what that page hides lets go of its own, and is made again when it shows.
 // The pages here carry a mark in a corner: a picture of one colour takes no texture at all.
