@@ -532,7 +532,9 @@ Painter::Readiness Painter::ready(const plat::Object* root, const plat::Object* 
   Readiness out = Readiness::Ready;
   const auto list = items(root, overlay);
   const std::size_t first = firstSeen(list);
-  for (std::size_t i = first ? underCover(list, first) : 0; i < list.size(); ++i) {
+  const std::size_t from = first ? underCover(list, first) : 0;
+  if (take) letGoUnseen(list, from);
+  for (std::size_t i = from; i < list.size(); ++i) {
     const plat::Object& o = *list[i].o;
     if (!o.picture || o.picture->asset.empty() || byte(o.picture->tint.a * list[i].opacity) == 0)
       continue;
@@ -568,6 +570,32 @@ Painter::Readiness Painter::ready(const plat::Object* root, const plat::Object* 
     }
   }
   return out;
+}
+
+// Before a frame's pictures are made: the large textures it has no use for go now, not after
+// the frame (which trim() sees to), so that a frame held while it waits for several new
+// pictures does not hold the old ones too. Kept: what it draws or what a cover hides in it
+// (from `from` up), and what comes next.
+void Painter::letGoUnseen(const std::vector<Item>& list, std::size_t from) {
+  if (exact_) return;
+  std::set<std::string> keep(next_.begin(), next_.end());
+  for (std::size_t i = from; i < list.size(); ++i) {
+    const plat::Object& o = *list[i].o;
+    if (!o.picture) continue;
+    int w = 0, h = 0;
+    pictureSize(o.rect, w, h);
+    keep.insert(pictureKey(o.picture->asset, w, h));
+  }
+  for (auto it = pics_.begin(); it != pics_.end();) {
+    if (it->second.bytes <= kSmallPicture || keep.count(it->first)) {
+      ++it;
+      continue;
+    }
+    if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+    if (it->second.original) SDL_FreeSurface(it->second.original);
+    picBytes_ -= it->second.bytes;
+    it = pics_.erase(it);
+  }
 }
 
 void Painter::draw(const plat::Object* root, const plat::Object* overlay, const SDL_Rect* clip) {
@@ -673,7 +701,22 @@ void Painter::copy(SDL_Texture* tex, SDL_Surface*& original, Uint32& baked, bool
                         static_cast<const Uint8*>(px) + std::ptrdiff_t(y) * pitch,
                         std::size_t(w) * 4);
       }
-      if (original) {
+      if (original && c.r == 255 && c.g == 255 && c.b == 255) {
+        // Only the opacity changes (a fade): one table, for the alpha byte, and the colour
+        // bytes as they are.
+        Uint32 alut[256];
+        for (Uint32 v = 0; v < 256; ++v)
+          alut[v] = ((v * c.a + 127) / 255) << 24;
+        for (int y = 0; y < h; ++y) {
+          const auto* in = reinterpret_cast<const Uint32*>(
+              static_cast<const Uint8*>(original->pixels) + std::ptrdiff_t(y) * original->pitch);
+          auto* out =
+              reinterpret_cast<Uint32*>(static_cast<Uint8*>(px) + std::ptrdiff_t(y) * pitch);
+          for (int x = 0; x < w; ++x)
+            out[x] = (in[x] & 0x00FFFFFFu) | alut[in[x] >> 24];
+        }
+        baked = want;
+      } else if (original) {
         Uint32 lut[4][256];
         const Uint8 mod[4] = {c.b, c.g, c.r, c.a};
         for (int k = 0; k < 4; ++k)

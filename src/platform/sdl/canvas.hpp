@@ -220,6 +220,7 @@ class Painter {
   void buildText(Text& t, Laid laid);
   void freeText(Text& t);
   void trim();
+  void letGoUnseen(const std::vector<Item>& list, std::size_t from);
   void fileProblem(const std::string& file, const std::string& what);
 
   SDL_Renderer* r_;

@@ -398,6 +398,22 @@ TEST_F(Canvas, APageMadeAheadIsMadeOnce) {
   EXPECT_TRUE(log.empty());
 }
 
+// A frame held while its new page is made holds no texture of the page it no longer shows.
+TEST_F(Canvas, AFrameWaitingForItsPageHoldsNotThePageGone) {
+  painter().showAt(540, 960, true);
+  const std::size_t page = 540u * 960u * 4u;
+  Object& gone = picture(root, {0, 0, 1080, 1920}, {}, "page-grey.svg");
+  drawWhenReady();
+  ASSERT_EQ(painter().textureBytes(), page);
+  gone.active = false;
+  picture(root, {0, 0, 1080, 1920}, {}, "page-dark.svg");
+  painter().ready(&root);
+  EXPECT_EQ(painter().textureBytes(), 0u);
+  drawWhenReady();
+  EXPECT_EQ(painter().textureBytes(), page);
+  EXPECT_TRUE(log.empty());
+}
+
 // Under a card that covers everything, a page fading in or out keeps its texture for when the
 // card lifts; what that page hides lets go of its own, and is made again when it shows.
 // The pages here carry a mark in a corner: a picture of one colour takes no texture at all.
