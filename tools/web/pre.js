@@ -59,6 +59,11 @@
   onemore.notices = [];
   var afterFirstFrame = null;  // what waits for the first frame to be on screen
   Module['printErr'] = function(line) {
+    // The first frame drawn with its pictures whole, after one with drafts (window.cpp).
+    if (/first frame drawn whole at/.test(line)) {
+      if (performance.mark) performance.mark('onemore whole pictures');
+      return;
+    }
     var m = /first frame presented at (\d+) ms/.exec(line);
     if (m) {
       onemore.firstFrameAt = Number(m[1]);

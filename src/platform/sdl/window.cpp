@@ -551,19 +551,24 @@ class Window {
     presented();
   }
 
+  static std::string unixMs() {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count());
+  }
+
   void presented() {
     ++presented_;
+    if (wholeDue_ && stats_) log_("first frame drawn whole at " + unixMs() + " ms (unix time)");
+    wholeDue_ = false;
     if (presented_ != 1) return;
     // The frame is on screen now; what follows comes after it.
-    if (stats_) {
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::system_clock::now().time_since_epoch())
-                    .count();
-      log_("first frame presented at " + std::to_string(ms) + " ms (unix time)");
-    }
-    audio_->open();
-    if (!painter_->drafting()) keepFirstScreen();
+    if (stats_) log_("first frame presented at " + unixMs() + " ms (unix time)");
     rememberOutput(outW_, outH_);
+    // With drafts on screen, after the step that makes the whole pictures, for them to come sooner.
+    if (painter_->drafting()) return;
+    audio_->open();
+    keepFirstScreen();
   }
 
   // What later launches need is kept; beyond the budget, the entries used longest ago go.
@@ -787,7 +792,9 @@ class Window {
 
     if (presented_ == 1 && painter_->drafting()) {
       painter_->finishDrafts(rt.root(), rt.overlayRoot(), kWholeBudget);
+      audio_->open();
       keepFirstScreen();
+      wholeDue_ = true;
     }
 
     const char* what = "none";
@@ -900,6 +907,7 @@ class Window {
   bool stale_ = true;         // the window needs drawing again, all of it
   bool waiting_ = false;      // for pictures to be made before the frame can be drawn
   bool provisional_ = false;  // drawn with pictures made at another size
+  bool wholeDue_ = false;     // the next frame out is the first without drafts
   std::uint64_t sinceDraw_ = 0;
   std::uint64_t presented_ = 0;
   double owed_ = 0;  // frames of game time a replay is behind the wall clock
