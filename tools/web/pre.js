@@ -232,6 +232,15 @@
   // WebAssembly is still on its way.
   Module['preInit'] = [].concat(Module['preInit'] || []);
   Module['preInit'].push(function() {
+    // The game's WebGL context is made now, while the WebAssembly or the saved files are still
+    // on their way, rather than in main (tens of milliseconds on a slow phone); SDL's renderer
+    // asks for one with these attributes and is given this one.
+    try {
+      if (Module['canvas'])
+        Module['canvas'].getContext('webgl',
+                                    {alpha: false, depth: true, stencil: false, antialias: false});
+    } catch (err) {
+    }
     addRunDependency('onemore-data');
     var data = Module['onemoreData'] || fetch(locateFile('onemore.data')).then(function(r) {
       if (!r.ok) throw new Error('HTTP ' + r.status);
