@@ -257,19 +257,22 @@
     // taps until they are. They are unpacked once that screen is up, so that their unpacking
     // (a tenth of a second on a slow phone) never delays it. A start in another scene
     // (?args=--scene ...) needs its pictures at once: main waits for them.
-    var more = Module['onemoreMore'] || fetch(locateFile('onemore-more.data')).then(function(r) {
+    var menuFirst = Module['arguments'].indexOf('--scene') < 0;
+    var shown = new Promise(function(resolve) {
+      if (!menuFirst || onemore.firstFrameAt) return resolve();
+      afterFirstFrame = resolve;
+    });
+    var more = Module['onemoreMore'];
+    // The page may say how to get them instead (where they are at hand): asked for once the
+    // menu's first screen is up.
+    if (typeof more === 'function') more = menuFirst ? shown.then(more) : more();
+    more = more || fetch(locateFile('onemore-more.data')).then(function(r) {
       if (!r.ok) throw new Error('HTTP ' + r.status);
       return r.arrayBuffer();
     });
-    var menuFirst = Module['arguments'].indexOf('--scene') < 0;
     if (!menuFirst) addRunDependency('onemore-more');
     Promise.resolve(more)
-        .then(function(buffer) {
-          return new Promise(function(resolve) {
-            if (!menuFirst || onemore.firstFrameAt) return resolve(buffer);
-            afterFirstFrame = function() { resolve(buffer); };
-          });
-        })
+        .then(function(buffer) { return shown.then(function() { return buffer; }); })
         .then(function(buffer) {
           unpack('onemore-more.data', buffer);
           if (performance.mark) performance.mark('onemore all data unpacked');
