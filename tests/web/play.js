@@ -231,12 +231,19 @@ async function main() {
     bench.renderer = await page.eval(`Module.canvas.getContext('webgl') ||
                                       Module.canvas.getContext('webgl2') ? 'WebGL' : 'software'`);
     await sleep(600);
-    const bars = await page.eval(`[Module.onemore.edges,
-      getComputedStyle(document.getElementById('bar-top')).backgroundColor,
-      getComputedStyle(document.getElementById('bar-bottom')).backgroundColor]`);
+    // The bars ease into each colour read for 0.4 s: while the menu fades in, one read may have
+    // come just now.
     const same = (a, b) => a && b && a.replace(/\s/g, '') === b.replace(/\s/g, '');
-    check(bars[0] && same(bars[1], bars[0][0]) && same(bars[2], bars[0][1]) &&
-              bars[1] !== 'rgb(0, 0, 0)',
+    const settled = (b) => b[0] && same(b[1], b[0][0]) && same(b[2], b[0][1]);
+    let bars;
+    for (const until = Date.now() + 1500;;) {
+      bars = await page.eval(`[Module.onemore.edges,
+        getComputedStyle(document.getElementById('bar-top')).backgroundColor,
+        getComputedStyle(document.getElementById('bar-bottom')).backgroundColor]`);
+      if (settled(bars) || Date.now() > until) break;
+      await sleep(100);
+    }
+    check(settled(bars) && bars[1] !== 'rgb(0, 0, 0)',
           `the bars take the colours of the canvas's edges (${bars[1]} above, ${bars[2]} below)`);
     await page.screenshot(path.join(outDir, 'start.png'));
     const before = await page.eval('Module.SDL2 && Module.SDL2.audioContext ? ' +

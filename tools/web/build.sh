@@ -62,6 +62,21 @@ while IFS= read -r -d '' clip; do
   sox -R "$clip" -C 0 "$clip.new.ogg" && mv "$clip.new.ogg" "$clip"  # -R: the same file each time
 done < <(find "$stage/assets" -name '*.ogg' -print0)
 /usr/bin/python3 "$web/svgmin.py" "$stage/assets/pictures"
+# The scenes and scripts without their indentation: half the bytes for the game to parse as it
+# starts on a slow phone. A file that would not come back the same (not JSON, or a key twice) is
+# left as it is.
+/usr/bin/python3 - "$stage/assets" <<'JSON'
+import json, pathlib, sys
+def pairs(p):
+    if len({k for k, _ in p}) != len(p): raise ValueError("a key twice")
+    return dict(p)
+for f in sorted(pathlib.Path(sys.argv[1]).rglob("*.json")):
+    try:
+        data = json.loads(f.read_text(encoding="utf-8"), object_pairs_hook=pairs)
+    except ValueError:
+        continue
+    f.write_text(json.dumps(data, ensure_ascii=False, separators=(",", ":")), encoding="utf-8")
+JSON
 # The files the menu's first screen reads come first: the menu's and the reader's overlay's scene
 # data, the shared texts, the font, and the pictures and sounds those two scenes name (with the
 # menu's own folders). The rest, every other scene, arrives while the game starts; the page holds

@@ -59,6 +59,11 @@
   onemore.notices = [];
   var afterFirstFrame = null;  // what waits for the first frame to be on screen
   Module['printErr'] = function(line) {
+    // The first frame drawn with its pictures whole, after one with drafts (window.cpp).
+    if (/first frame drawn whole at/.test(line)) {
+      if (performance.mark) performance.mark('onemore whole pictures');
+      return;
+    }
     var m = /first frame presented at (\d+) ms/.exec(line);
     if (m) {
       onemore.firstFrameAt = Number(m[1]);
@@ -227,6 +232,15 @@
   // WebAssembly is still on its way.
   Module['preInit'] = [].concat(Module['preInit'] || []);
   Module['preInit'].push(function() {
+    // The game's WebGL context is made now, while the WebAssembly or the saved files are still
+    // on their way, rather than in main (tens of milliseconds on a slow phone); SDL's renderer
+    // asks for one with these attributes and is given this one.
+    try {
+      if (Module['canvas'])
+        Module['canvas'].getContext('webgl',
+                                    {alpha: false, depth: true, stencil: false, antialias: false});
+    } catch (err) {
+    }
     addRunDependency('onemore-data');
     var data = Module['onemoreData'] || fetch(locateFile('onemore.data')).then(function(r) {
       if (!r.ok) throw new Error('HTTP ' + r.status);
@@ -243,19 +257,22 @@
     // taps until they are. They are unpacked once that screen is up, so that their unpacking
     // (a tenth of a second on a slow phone) never delays it. A start in another scene
     // (?args=--scene ...) needs its pictures at once: main waits for them.
-    var more = Module['onemoreMore'] || fetch(locateFile('onemore-more.data')).then(function(r) {
+    var menuFirst = Module['arguments'].indexOf('--scene') < 0;
+    var shown = new Promise(function(resolve) {
+      if (!menuFirst || onemore.firstFrameAt) return resolve();
+      afterFirstFrame = resolve;
+    });
+    var more = Module['onemoreMore'];
+    // The page may say how to get them instead (where they are at hand): asked for once the
+    // menu's first screen is up.
+    if (typeof more === 'function') more = menuFirst ? shown.then(more) : more();
+    more = more || fetch(locateFile('onemore-more.data')).then(function(r) {
       if (!r.ok) throw new Error('HTTP ' + r.status);
       return r.arrayBuffer();
     });
-    var menuFirst = Module['arguments'].indexOf('--scene') < 0;
     if (!menuFirst) addRunDependency('onemore-more');
     Promise.resolve(more)
-        .then(function(buffer) {
-          return new Promise(function(resolve) {
-            if (!menuFirst || onemore.firstFrameAt) return resolve(buffer);
-            afterFirstFrame = function() { resolve(buffer); };
-          });
-        })
+        .then(function(buffer) { return shown.then(function() { return buffer; }); })
         .then(function(buffer) {
           unpack('onemore-more.data', buffer);
           if (performance.mark) performance.mark('onemore all data unpacked');

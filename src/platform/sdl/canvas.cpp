@@ -31,6 +31,9 @@ constexpr std::size_t kHeldPictures = 6;
 // Pictures let go are kept packed in memory, up to this much, so that showing one again (the
 // start menu after each chapter) means unpacking it rather than rasterising it.
 constexpr std::size_t kPackedBudget = 8u << 20;
+// A draft (see Painter::draftFirst()) shows only where covers of one colour above it hide at
+// least this much of it.
+constexpr float kDraftCover = 0.9f;
 // Without threads a picture is rasterised in bands of about this many rows, one per slice.
 constexpr int kSliceRows = 96;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -529,6 +532,17 @@ std::size_t Painter::underCover(const std::vector<Item>& list, std::size_t first
 Painter::Readiness Painter::ready(const plat::Object* root, const plat::Object* overlay,
                                   bool take) {
   if (exact_) return Readiness::Ready;
+  if (draft_ > 1 && take) {
+    // Whether a draft may show depends on the covers above it, drafts too: all in first.
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+      if (!it->second.task->done()) {
+        ++it;
+        continue;
+      }
+      upload(it->first, it->second.asset, it->second);
+      it = jobs_.erase(it);
+    }
+  }
   Readiness out = Readiness::Ready;
   const auto list = items(root, overlay);
   const std::size_t first = firstSeen(list);
@@ -544,6 +558,32 @@ Painter::Readiness Painter::ready(const plat::Object* root, const plat::Object* 
     const std::string& asset = o.picture->asset;
     const std::string key = pictureKey(asset, w, h);
     if (pics_.count(key) || badFiles_.count(assets_ + "/" + asset)) continue;
+    if (drafted(w, h)) {
+      const std::string draft = pictureKey(asset, w / draft_, h / draft_);
+      auto job = jobs_.find(draft);
+      if (!pics_.count(draft)) {
+        if (job == jobs_.end()) start(draft, asset, w / draft_, h / draft_, draftCache_, false);
+        if (i < first || (job != jobs_.end() && job->second.task->done() && !take)) continue;
+        return Readiness::Waiting;
+      }
+      // A draft shows only under a cover; a flat one is drawn as its picture would be.
+      if (pics_[draft].flat || coverAbove(list, i) >= kDraftCover) {
+        out = Readiness::Provisional;
+        continue;
+      }
+      if (i < first) continue;
+      auto whole = jobs_.find(key);
+      if (whole == jobs_.end()) {
+        start(key, asset, w, h, draftCache_, false);
+      } else if (whole->second.task->done() && !take) {
+        continue;
+      } else if (whole->second.task->done()) {
+        upload(key, asset, whole->second);
+        jobs_.erase(whole);
+        continue;
+      }
+      return Readiness::Waiting;
+    }
     auto job = jobs_.find(key);
     if (job != jobs_.end() && job->second.task->done()) {
       // Under a cover it is not drawn yet: made a texture in a step that draws nothing, or when
@@ -797,7 +837,7 @@ void Painter::start(const std::string& key, const std::string& asset, int w, int
   src.keep = cache != nullptr;
   // In slices where there are no threads, so that the frames go on; before the first frame
   // there are none to keep going, and a picture in one piece is read once, not once a band.
-  src.sliced = !workers_->threaded() && draws_ > 0;
+  src.sliced = !workers_->threaded() && draws_ > 0 && !whole_;
   // Made ahead on one core, so the frames and the display keep the others.
   src.threads = ahead || !kThreads ? 1 : std::clamp(usableCores(), 1, 8);
   src.pack = !exact_;
@@ -847,11 +887,76 @@ void Painter::prefetch(const plat::Object* root, const PictureCache* cache) {
     int w = 0, h = 0;
     pictureSize(o.rect, w, h);
     if (w <= 0 || h <= 0) continue;
+    if (drafted(w, h)) {
+      w /= draft_;
+      h /= draft_;
+      cache = draftCache_;
+    }
     std::string key = pictureKey(o.picture->asset, w, h);
     if (!pics_.count(key) && !jobs_.count(key) &&
         !badFiles_.count(assets_ + "/" + o.picture->asset))
       start(key, o.picture->asset, w, h, cache, false);
   }
+}
+
+float Painter::coverAbove(const std::vector<Item>& list, std::size_t i) {
+  const SDL_Rect all = canvasArea();
+  float through = 1;
+  for (std::size_t j = i + 1; j < list.size(); ++j) {
+    const plat::Object& o = *list[j].o;
+    if (!o.picture || o.picture->asset.empty()) continue;
+    const SDL_Rect d = place(o.rect);
+    if (d.x > all.x || d.y > all.y || d.x + d.w < all.x + all.w || d.y + d.h < all.y + all.h)
+      continue;
+    const Pic* p = anySize(o.picture->asset);
+    if (p && p->flat) through *= 1 - std::clamp(o.picture->tint.a * list[j].opacity, 0.0f, 1.0f);
+  }
+  return 1 - through;
+}
+
+bool Painter::drafted(int w, int h) const {
+  return draft_ > 1 && !exact_ && std::size_t(w) * std::size_t(h) * 4 > kSmallPicture &&
+         w >= draft_ && h >= draft_;
+}
+
+void Painter::draftFirst(int divisor, const PictureCache* cache) {
+  draft_ = std::max(1, divisor);
+  draftCache_ = cache;
+}
+
+void Painter::finishDrafts(const plat::Object* root, const plat::Object* overlay, double seconds) {
+  if (draft_ <= 1) return;
+  const int divisor = draft_;
+  draft_ = 1;
+  std::vector<std::string> making;
+  whole_ = true;
+  for (const Item& it : items(root, overlay)) {
+    const plat::Object& o = *it.o;
+    if (!o.picture || o.picture->asset.empty()) continue;
+    int w = 0, h = 0;
+    pictureSize(o.rect, w, h);
+    if (w <= 0 || h <= 0) continue;
+    const std::string& asset = o.picture->asset;
+    const std::string key = pictureKey(asset, w, h);
+    auto draft = pics_.find(pictureKey(asset, w / divisor, h / divisor));
+    if (draft == pics_.end() || draft->second.flat || pics_.count(key) || jobs_.count(key))
+      continue;
+    start(key, asset, w, h, draftCache_, false);
+    making.push_back(key);
+  }
+  whole_ = false;
+  draftCache_ = nullptr;
+  if (workers_->threaded()) return;  // they are being made already
+  const Uint64 t0 = SDL_GetPerformanceCounter();
+  const double freq = double(SDL_GetPerformanceFrequency());
+  auto pending = [&] {
+    return std::any_of(making.begin(), making.end(), [&](const std::string& k) {
+      auto j = jobs_.find(k);
+      return j != jobs_.end() && !j->second.task->done();
+    });
+  };
+  while (pending() && double(SDL_GetPerformanceCounter() - t0) / freq < seconds)
+    workers_->run(0);
 }
 
 void Painter::idle(double seconds) {

@@ -111,6 +111,15 @@ class Painter {
   // A new scene: lets go of the textures of the old one's pictures and labels, and of work made
   // ahead for it, before the new one's pictures are made.
   void sceneChanged(const plat::Object* root, const plat::Object* overlay = nullptr);
+  // Until finishDrafts(), each large picture shown is made first at 1/`divisor` of its size each
+  // way, taken from and kept in `cache`, and drawn stretched (ready() says Provisional) where
+  // covers of one colour above it hide most of it (a scene fading in from black), else made
+  // whole before it is drawn: on one thread such a first frame comes several times sooner.
+  void draftFirst(int divisor, const PictureCache* cache);
+  bool drafting() const { return draft_ > 1; }
+  // Ends drafting: makes the pictures the drafts stand in for, at once, for up to `seconds`
+  // (a draft of one flat colour is drawn as its picture would be: that one comes later).
+  void finishDrafts(const plat::Object* root, const plat::Object* overlay, double seconds);
   // Where there are no threads: makes pictures for about `seconds`, a slice at a time.
   void idle(double seconds);
   // Whether pictures are still being made, or made and not yet textures.
@@ -198,6 +207,10 @@ class Painter {
   std::size_t underCover(const std::vector<Item>& items, std::size_t first) const;
   // Whether a picture of w x h not drawn yet may be made and kept (small ones always).
   bool roomFor(int w, int h) const;
+  // How much of item i the full-canvas pictures of one colour above it hide, 0 to 1.
+  float coverAbove(const std::vector<Item>& list, std::size_t i);
+  // Whether a picture of w x h is drafted first (see draftFirst()).
+  bool drafted(int w, int h) const;
   std::size_t heldBudget() const;
   SDL_Rect place(const plat::Rect& r) const;
   void pictureSize(const plat::Rect& r, int& w, int& h) const;
@@ -242,6 +255,9 @@ class Painter {
   std::set<std::string> opaque_;  // the pictures made so far without any see-through pixel
   std::size_t picBytes_ = 0, packedBytes_ = 0;
   std::uint64_t draws_ = 0;
+  int draft_ = 1;  // see draftFirst()
+  const PictureCache* draftCache_ = nullptr;
+  bool whole_ = false;  // pictures started now are made in one piece, not a band a step
 };
 
 }  // namespace sdlfront

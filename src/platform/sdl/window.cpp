@@ -47,11 +47,18 @@ constexpr bool kThreads = false;
 #else
 constexpr bool kThreads = true;
 #endif
-constexpr double kMaxStep = 0.1;           // a stall never skips more than this of a timed sequence
-constexpr double kFrame = 1.0 / 60;        // the pace when the display does not say its own
-constexpr double kIdleWait = 0.05;         // longest sleep while nothing moves
-constexpr double kSliceBudget = 0.004;     // picture work per step where there are no threads
-constexpr double kFirstSliceBudget = 0.1;  // the same before the first frame
+constexpr double kMaxStep = 0.1;        // a stall never skips more than this of a timed sequence
+constexpr double kFrame = 1.0 / 60;     // the pace when the display does not say its own
+constexpr double kIdleWait = 0.05;      // longest sleep while nothing moves
+constexpr double kSliceBudget = 0.004;  // picture work per step where there are no threads
+// The same before the first frame: its pictures made in one step rather than several, each of
+// which also costs the page a composite and moves the menu's fade-in on by up to kMaxStep.
+constexpr double kFirstSliceBudget = 1.0;
+// Without threads, the first frame's large pictures are drafted at a quarter of their size (a
+// sixteenth of the pixels) under the cover the menu fades in from, and made whole in the next
+// step, which may take this long; the clock moves no more than kMaxStep in it.
+constexpr int kDraft = kThreads ? 1 : 4;
+constexpr double kWholeBudget = 2.0;
 
 // What shows, three ways, so that a frame that needs drawing again is known, and how much of it:
 // everything; everything but the labels (a new line in the text box alone); everything but
@@ -239,6 +246,7 @@ class Window {
     }
     plat::Runtime& rt = *rt_;
     painter_->useRenderer(renderer_);
+    if (kDraft > 1) painter_->draftFirst(kDraft, &cache_);
     fitView(rt);
     trace_ = config.trace;
     shots_ = opt_.shots;
@@ -546,21 +554,30 @@ class Window {
     presented();
   }
 
+  static std::string unixMs() {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count());
+  }
+
   void presented() {
     ++presented_;
+    if (wholeDue_ && stats_) log_("first frame drawn whole at " + unixMs() + " ms (unix time)");
+    wholeDue_ = false;
     if (presented_ != 1) return;
     // The frame is on screen now; what follows comes after it.
-    if (stats_) {
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::system_clock::now().time_since_epoch())
-                    .count();
-      log_("first frame presented at " + std::to_string(ms) + " ms (unix time)");
-    }
+    if (stats_) log_("first frame presented at " + unixMs() + " ms (unix time)");
+    rememberOutput(outW_, outH_);
+    // With drafts on screen, after the step that makes the whole pictures, for them to come sooner.
+    if (painter_->drafting()) return;
     audio_->open();
-    // What later launches need is kept; beyond the budget, the entries used longest ago go.
+    keepFirstScreen();
+  }
+
+  // What later launches need is kept; beyond the budget, the entries used longest ago go.
+  void keepFirstScreen() {
     cache_.trim(kBrowser ? kBrowserKept : PictureCache::kBudget);
     if (kBrowser) plat::web::picturesKept();
-    rememberOutput(outW_, outH_);
   }
 
   // The part of the window to draw again when only labels changed; false when that is not so.
@@ -776,6 +793,13 @@ class Window {
     // the same step as the last of them is made.
     if (presented_ == 0) painter_->idle(kFirstSliceBudget);
 
+    if (presented_ == 1 && painter_->drafting()) {
+      painter_->finishDrafts(rt.root(), rt.overlayRoot(), kWholeBudget);
+      audio_->open();
+      keepFirstScreen();
+      wholeDue_ = true;
+    }
+
     const char* what = "none";
     const Look seen = look(rt.root(), rt.overlayRoot());
     if (stale_ || seen != drawn_ || provisional_) {
@@ -886,6 +910,7 @@ class Window {
   bool stale_ = true;         // the window needs drawing again, all of it
   bool waiting_ = false;      // for pictures to be made before the frame can be drawn
   bool provisional_ = false;  // drawn with pictures made at another size
+  bool wholeDue_ = false;     // the next frame out is the first without drafts
   std::uint64_t sinceDraw_ = 0;
   std::uint64_t presented_ = 0;
   double owed_ = 0;  // frames of game time a replay is behind the wall clock
