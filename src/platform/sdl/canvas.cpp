@@ -547,7 +547,8 @@ Painter::Readiness Painter::ready(const plat::Object* root, const plat::Object* 
   const auto list = items(root, overlay);
   const std::size_t first = firstSeen(list);
   const std::size_t from = first ? underCover(list, first) : 0;
-  if (take) letGoUnseen(list, from);
+  // Where there are no threads a picture let go costs the frames to make again: kept there.
+  if (take && kThreads) letGoUnseen(list, from);
   for (std::size_t i = from; i < list.size(); ++i) {
     const plat::Object& o = *list[i].o;
     if (!o.picture || o.picture->asset.empty() || byte(o.picture->tint.a * list[i].opacity) == 0)
