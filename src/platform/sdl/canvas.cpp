@@ -632,11 +632,16 @@ void Painter::letGoUnseen(const std::vector<Item>& list, std::size_t from) {
       ++it;
       continue;
     }
-    if (it->second.tex) SDL_DestroyTexture(it->second.tex);
-    if (it->second.original) SDL_FreeSurface(it->second.original);
-    picBytes_ -= it->second.bytes;
-    it = pics_.erase(it);
+    it = letGo(it);
   }
+}
+
+std::map<std::string, Painter::Pic>::iterator Painter::letGo(
+    std::map<std::string, Pic>::iterator it) {
+  if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+  if (it->second.original) SDL_FreeSurface(it->second.original);
+  picBytes_ -= it->second.bytes;
+  return pics_.erase(it);
 }
 
 void Painter::draw(const plat::Object* root, const plat::Object* overlay, const SDL_Rect* clip) {
@@ -1376,10 +1381,7 @@ void Painter::sceneChanged(const plat::Object* root, const plat::Object* overlay
       ++it;
       continue;
     }
-    if (it->second.tex) SDL_DestroyTexture(it->second.tex);
-    if (it->second.original) SDL_FreeSurface(it->second.original);
-    picBytes_ -= it->second.bytes;
-    it = pics_.erase(it);
+    it = letGo(it);
   }
 }
 
@@ -1392,12 +1394,7 @@ void Painter::trim() {
       ++it;
     }
   }
-  auto release = [&](std::map<std::string, Pic>::iterator it) {
-    if (it->second.tex) SDL_DestroyTexture(it->second.tex);
-    if (it->second.original) SDL_FreeSurface(it->second.original);
-    picBytes_ -= it->second.bytes;
-    pics_.erase(it);
-  };
+  auto release = [&](std::map<std::string, Pic>::iterator it) { letGo(it); };
   if (exact_) {
     // Pictures not drawn this time go, oldest first, once they take more than the budget.
     while (picBytes_ > kPictureBudget) {

@@ -234,6 +234,8 @@ class Painter {
   void freeText(Text& t);
   void trim();
   void letGoUnseen(const std::vector<Item>& list, std::size_t from);
+  // A picture's texture and copies freed; the next entry.
+  std::map<std::string, Pic>::iterator letGo(std::map<std::string, Pic>::iterator it);
   void fileProblem(const std::string& file, const std::string& what);
 
   SDL_Renderer* r_;
