@@ -532,17 +532,10 @@ std::size_t Painter::underCover(const std::vector<Item>& list, std::size_t first
 Painter::Readiness Painter::ready(const plat::Object* root, const plat::Object* overlay,
                                   bool take) {
   if (exact_) return Readiness::Ready;
-  if (draft_ > 1 && take) {
-    // Whether a draft may show depends on the covers above it, drafts too: all in first.
-    for (auto it = jobs_.begin(); it != jobs_.end();) {
-      if (!it->second.task->done()) {
-        ++it;
-        continue;
-      }
-      upload(it->first, it->second.asset, it->second);
-      it = jobs_.erase(it);
+  // Whether a draft may show depends on the covers above it, drafts too: all in first.
+  if (draft_ > 1 && take)
+    while (settle()) {
     }
-  }
   Readiness out = Readiness::Ready;
   const auto list = items(root, overlay);
   const std::size_t first = firstSeen(list);
@@ -1394,7 +1387,6 @@ void Painter::trim() {
       ++it;
     }
   }
-  auto release = [&](std::map<std::string, Pic>::iterator it) { letGo(it); };
   if (exact_) {
     // Pictures not drawn this time go, oldest first, once they take more than the budget.
     while (picBytes_ > kPictureBudget) {
@@ -1404,7 +1396,7 @@ void Painter::trim() {
             (oldest == pics_.end() || it->second.used < oldest->second.used))
           oldest = it;
       if (oldest == pics_.end()) break;
-      release(oldest);
+      letGo(oldest);
     }
     return;
   }
@@ -1436,7 +1428,7 @@ void Painter::trim() {
       if (bytes > kSmallPicture) large += bytes;
       continue;
     }
-    release(it);
+    letGo(it);
   }
   std::sort(unused.begin(), unused.end(),
             [](const auto& a, const auto& b) { return a->second.used > b->second.used; });
@@ -1446,7 +1438,7 @@ void Painter::trim() {
       small += it->second.bytes;
       continue;
     }
-    release(it);
+    letGo(it);
   }
   while (packedBytes_ > kPackedBudget) {
     auto oldest = packed_.begin();

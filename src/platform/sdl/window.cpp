@@ -569,13 +569,13 @@ class Window {
     if (stats_) log_("first frame presented at " + unixMs() + " ms (unix time)");
     rememberOutput(outW_, outH_);
     // With drafts on screen, after the step that makes the whole pictures, for them to come sooner.
-    if (painter_->drafting()) return;
-    audio_->open();
-    keepFirstScreen();
+    if (!painter_->drafting()) afterFirstFrame();
   }
 
-  // What later launches need is kept; beyond the budget, the entries used longest ago go.
-  void keepFirstScreen() {
+  // The sound opens, and what later launches need is kept; beyond the budget, the entries used
+  // longest ago go.
+  void afterFirstFrame() {
+    audio_->open();
     cache_.trim(kBrowser ? kBrowserKept : PictureCache::kBudget);
     if (kBrowser) plat::web::picturesKept();
   }
@@ -795,8 +795,7 @@ class Window {
 
     if (presented_ == 1 && painter_->drafting()) {
       painter_->finishDrafts(rt.root(), rt.overlayRoot(), kWholeBudget);
-      audio_->open();
-      keepFirstScreen();
+      afterFirstFrame();
       wholeDue_ = true;
     }
 
