@@ -473,18 +473,22 @@ std::vector<Painter::Item> Painter::items(const plat::Object* root,
 }
 
 // The first item that shows: everything under a picture that covers the whole canvas, opaque and
-// at full opacity, is hidden by it and not drawn at all. With `partly`, a picture that would
-// cover it at full opacity counts at any opacity.
+// at full opacity, is hidden by it and not drawn at all; so is what lies under several such
+// pictures that are nearly opaque, once together they let through less than a level of it (a
+// stack of pages fading out under a black card fading in: drawn, it would show through for a
+// moment with all its pictures). `found`: the first one is at full opacity. With `partly`, a
+// picture that would cover it at full opacity counts at any opacity.
 std::size_t Painter::firstSeen(const std::vector<Item>& list, std::size_t below, bool* found,
                                bool partly) const {
   if (found) *found = false;
   if (exact_) return 0;
   const SDL_Rect all = canvasArea();
+  float through = 1.0f;  // how much of what lies beneath the pictures above lets through
   for (std::size_t i = std::min(below, list.size()); i-- > 0;) {
     const plat::Object& o = *list[i].o;
     if (!o.picture) continue;
     const Uint8 alpha = byte(o.picture->tint.a * list[i].opacity);
-    if (partly ? alpha == 0 : alpha != 255) continue;
+    if (alpha == 0) continue;
     int w = 0, h = 0;
     pictureSize(o.rect, w, h);
     // Whether it is opaque is known once it has been made, even if it was let go since.
@@ -497,10 +501,14 @@ std::size_t Painter::firstSeen(const std::vector<Item>& list, std::size_t below,
     }
     if (!opaque) continue;
     const SDL_Rect d = place(o.rect);
-    if (d.x <= all.x && d.y <= all.y && d.x + d.w >= all.x + all.w && d.y + d.h >= all.y + all.h) {
-      if (found) *found = true;
+    if (d.x > all.x || d.y > all.y || d.x + d.w < all.x + all.w || d.y + d.h < all.y + all.h)
+      continue;
+    if (partly || alpha == 255) {
+      if (found) *found = alpha == 255;
       return i;
     }
+    through *= float(255 - alpha) / 255.0f;
+    if (through * 255.0f < 1.0f) return i;
   }
   return 0;
 }

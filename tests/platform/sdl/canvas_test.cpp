@@ -439,6 +439,33 @@ TEST_F(Canvas, WhatAFadingPageHidesUnderACoverLetsGo) {
   EXPECT_TRUE(log.empty());
 }
 
+// Pages fading out under a card fading in: once together they let through less than a level of
+// what lies beneath, that is neither drawn nor made, and the frame is not held for it.
+TEST_F(Canvas, WhatNearlyOpaqueCoversHideTogetherIsNotWaitedFor) {
+  painter().showAt(540, 960, true);
+  const std::size_t page = 540u * 960u * 4u;
+  picture(root, {0, 0, 1080, 1920}, {}, "page-grey.svg");
+  Object& mid = picture(root, {0, 0, 1080, 1920}, {}, "page-dark.svg");
+  Object& top = picture(root, {0, 0, 1080, 1920}, {}, "page-white.svg");
+  Object& card = picture(root, {0, 0, 1080, 1920}, {}, "dark.svg");
+  card.group = plat::OpacityGroup{0.5f, true};
+  drawWhenReady();
+  for (int i = 0; i < 5000 && painter().busy(); ++i) {  // the page under the top one, made
+    painter().idle(0.01);
+    painter().settle();
+    SDL_Delay(1);
+  }
+  draw();
+  ASSERT_EQ(painter().textureBytes(), 2 * page) << "the grey page is hidden twice over";
+  mid.group = top.group = plat::OpacityGroup{244.0f / 255, true};
+  card.group->opacity = 236.0f / 255;
+  EXPECT_EQ(painter().ready(&root), sdlfront::Painter::Readiness::Ready);
+  draw();
+  EXPECT_EQ(painter().textureBytes(), 2 * page);
+  expectNear(at(270, 480), {48, 48, 48}, "the card over the pages");
+  EXPECT_TRUE(log.empty());
+}
+
 // A frame that draws a stack of pages holds nothing more besides: the page to come is made once
 // the stack is gone.
 TEST_F(Canvas, NothingIsMadeAheadWhileAStackOfPagesIsDrawn) {
