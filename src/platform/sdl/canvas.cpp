@@ -34,6 +34,9 @@ constexpr std::size_t kPackedBudget = 8u << 20;
 // A draft (see Painter::draftFirst()) shows only where covers of one colour above it hide at
 // least this much of it.
 constexpr float kDraftCover = 0.9f;
+// Pictures made for a window are kept apart from the screenshots' (0); 1 was an older build's,
+// which took fewer of them as opaque (see opaqueEnoughInside()).
+constexpr std::uint32_t kWindowKept = 2;
 // Without threads a picture is rasterised in bands of about this many rows, one per slice.
 constexpr int kSliceRows = 96;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -65,14 +68,22 @@ bool usableChinese(const FontFile& f) {
   return ok;
 }
 
-// Whether every pixel of a picture is opaque but perhaps those of its edge, which the rasteriser
-// covers only in part when the picture's scale does not land on whole pixels.
-bool opaqueInside(SDL_Surface* s) {
+// Whether a picture drawn in a window may be taken as opaque: every pixel is, but for those of its
+// edge, which the rasteriser covers only in part when the picture's scale does not land on whole
+// pixels, and a few inside that are nearly so: where two shapes meet along a line off the pixels,
+// each covers the row in part and together they leave it a little see-through. Drawn as opaque,
+// such a row shows the colour the two shapes give it, not a line of what lies beneath.
+bool opaqueEnoughInside(SDL_Surface* s) {
+  constexpr Uint32 kLeast = 128;  // no pixel inside more see-through than this
+  const std::size_t allowed = std::size_t(s->w) * std::size_t(s->h) / 100;
+  std::size_t seen = 0;
   for (int y = 1; y + 1 < s->h; ++y) {
     const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
                                                       std::ptrdiff_t(y) * s->pitch);
-    for (int x = 1; x + 1 < s->w; ++x)
-      if ((row[x] >> 24) != 0xFF) return false;
+    for (int x = 1; x + 1 < s->w; ++x) {
+      const Uint32 a = row[x] >> 24;
+      if (a != 0xFF && (a < kLeast || ++seen > allowed)) return false;
+    }
   }
   return true;
 }
@@ -244,7 +255,7 @@ bool PictureMaker::step() {
         return true;
       }
       if (src_.cache) {
-        kept_ = src_.cache->entryFor(src_.file, src_.w, src_.h, src_.window ? 1 : 0);
+        kept_ = src_.cache->entryFor(src_.file, src_.w, src_.h, src_.window ? kWindowKept : 0);
         if (src_.keep) entry = kept_.path;
         bool solid = false;
         auto kept = src_.pack ? std::make_shared<Packed>() : nullptr;
@@ -369,7 +380,7 @@ bool PictureMaker::finish(int part) {
       return true;
     case 2:
       opaque = isOpaque(s);
-      if (!opaque && src_.window && s->w > 2 && s->h > 2 && opaqueInside(s)) opaque = true;
+      if (!opaque && src_.window && s->w > 2 && s->h > 2 && opaqueEnoughInside(s)) opaque = true;
       return true;
     default:
       // Without an alpha channel a half-transparent copy (a fade) takes the software renderer's

@@ -439,6 +439,19 @@ TEST_F(Canvas, WhatAFadingPageHidesUnderACoverLetsGo) {
   EXPECT_TRUE(log.empty());
 }
 
+// Two shapes of a page that meet off the pixels (here at half the size) leave the row between them
+// a little see-through; in a window the page is drawn as opaque all the same, with no line of
+// what lies beneath showing through.
+TEST_F(Canvas, APageWhoseShapesMeetOffThePixelsIsOpaqueInAWindow) {
+  painter().showAt(540, 960, true);
+  picture(root, {0, 0, 1080, 1920}, {}, "page-white.svg");
+  picture(root, {0, 0, 1080, 1920}, {}, "page-seam.svg");
+  drawWhenReady();
+  for (int y = 570; y < 580; ++y)
+    expectNear(at(270, y), {0x40, 0x40, 0x40}, ("row " + std::to_string(y)).c_str());
+  EXPECT_TRUE(log.empty());
+}
+
 // Pages fading out under a card fading in: once together they let through less than a level of
 // what lies beneath, that is neither drawn nor made, and the frame is not held for it.
 TEST_F(Canvas, WhatNearlyOpaqueCoversHideTogetherIsNotWaitedFor) {
