@@ -316,9 +316,18 @@ class Window {
     SDL_GetDisplayUsableBounds(0, &usable);
     float scale =
         std::min({1.0f, 0.9f * float(usable.w) / kCanvasW, 0.9f * float(usable.h) / kCanvasH});
-    window_ = SDL_CreateWindow(
-        kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, int(kCanvasW * scale)),
-        std::max(1, int(kCanvasH * scale)), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // The browser's renderer is OpenGL ES 2 (WebGL), SDL's default there: a window made for it
+    // from the start is not made a second time by the renderer, which sized the canvas twice more.
+    if (kBrowser) {
+      flags |= SDL_WINDOW_OPENGL;
+      // Nor is there a depth buffer for a 2D renderer to keep: every resize of the canvas
+      // clears one as large as the screen (tools/web/pre.js makes the context the same way).
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    }
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(1, int(kCanvasW * scale)),
+                               std::max(1, int(kCanvasH * scale)), flags);
     if (!window_) {
       err = std::string("cannot open a window: ") + SDL_GetError() +
             "\nwithout a display, run the game with --headless";
