@@ -38,6 +38,15 @@ struct Header {
 };
 static_assert(sizeof(Header) == 40);
 
+// A kept label: this, then each line as a picture is kept (a header of 0 x 0 for an empty one).
+constexpr std::array<char, 8> kTextMagic = {'o', 'm', 'l', 'i', 'n', 'e', 's', '\0'};
+constexpr std::uint32_t kMaxLines = 4096;
+struct TextHeader {
+  std::array<char, 8> magic;
+  std::uint32_t version, lineHeight, lines;
+};
+static_assert(sizeof(TextHeader) == 20);
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -336,6 +345,117 @@ void PictureCache::write(const Entry& e, const Packed& p) {
                 std::uint32_t(p.checksum >> 32)};
       ok = std::fwrite(&hd, sizeof hd, 1, f.get()) == 1 &&
            std::fwrite(p.bytes.data(), 1, p.size(), f.get()) == p.size();
+      ok = std::fclose(f.release()) == 0 && ok;
+    }
+  }
+  if (ok) fs::rename(tmp, e.path, ec);
+  if (!ok || ec) fs::remove(tmp, ec);
+}
+
+PictureCache::Entry PictureCache::entryForText(std::string_view key) const {
+  if (folder_.empty()) return {};
+  std::uint64_t hash = fnv(1469598103934665603ull, &kVersion, sizeof kVersion);
+  hash = fnv(hash, key.data(), key.size());
+  char name[64];
+  std::snprintf(name, sizeof name, "%016llx-text%s", static_cast<unsigned long long>(hash),
+                kSuffix);
+  return {folder_ + "/" + name};
+}
+
+bool PictureCache::readText(const Entry& e, int& lineHeight, std::vector<SDL_Surface*>& lines,
+                            std::string& problem) {
+  lines.clear();
+  if (e.path.empty()) return false;
+  File f(std::fopen(e.path.c_str(), "rb"));
+  if (!f) return false;  // not kept yet
+  auto damaged = [&](const char* what) {
+    problem = "the kept text " + e.path + " " + what + "; it is laid out again";
+    for (SDL_Surface* s : lines)
+      if (s) SDL_FreeSurface(s);
+    lines.clear();
+    f.reset();
+    std::error_code ec;
+    fs::remove(e.path, ec);
+    return false;
+  };
+  std::error_code ec;
+  const auto size = fs::file_size(e.path, ec);
+  if (ec) return damaged("cannot be measured");
+  TextHeader th{};
+  if (std::fread(&th, sizeof th, 1, f.get()) != 1 || th.magic != kTextMagic ||
+      th.version != kVersion)
+    return damaged("is not one of ours");
+  if (th.lines > kMaxLines || th.lineHeight > 0xFFFFu) return damaged("has the wrong layout");
+  std::uintmax_t used = sizeof th;
+  for (std::uint32_t i = 0; i < th.lines; ++i) {
+    Header hd{};
+    if (std::fread(&hd, sizeof hd, 1, f.get()) != 1 || hd.magic != kMagic || hd.version != kVersion)
+      return damaged("has a line that is not one of ours");
+    used += sizeof hd + hd.bytes;
+    if (used > size) return damaged("is cut short");
+    if (hd.w == 0 && hd.h == 0 && hd.bytes == 0) {
+      lines.push_back(nullptr);
+      continue;
+    }
+    if (hd.w == 0 || hd.h == 0 || std::uintmax_t(hd.w) * hd.h > kMaxPixels ||
+        (hd.format != kTextureFormat && hd.format != kCanvasFormat) || hd.opaque > 1)
+      return damaged("has a line of the wrong size or layout");
+    Packed p;
+    p.w = int(hd.w);
+    p.h = int(hd.h);
+    p.format = hd.format;
+    p.opaque = hd.opaque == 1;
+    p.checksum = (std::uint64_t(hd.checksumHigh) << 32) | hd.checksumLow;
+    p.bytes.resize(hd.bytes);
+    if (std::fread(p.bytes.data(), 1, p.bytes.size(), f.get()) != p.bytes.size())
+      return damaged("cannot be read");
+    SDL_Surface* s = unpack(p);
+    if (!s) return damaged("does not match its checksum");
+    lines.push_back(s);
+  }
+  if (used != size) return damaged("is too long");
+  f.reset();
+  fs::last_write_time(e.path, fs::file_time_type::clock::now(), ec);  // used now: kept longest
+  lineHeight = int(th.lineHeight);
+  return true;
+}
+
+void PictureCache::writeText(const Entry& e, int lineHeight,
+                             const std::vector<SDL_Surface*>& lines) {
+  if (e.path.empty() || lineHeight < 0 || lineHeight > 0xFFFF || lines.size() > kMaxLines) return;
+  std::vector<Packed> packed(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SDL_Surface* s = lines[i];
+    if (!s) continue;
+    if ((s->format->format != kTextureFormat && s->format->format != kCanvasFormat) ||
+        !pack(s, false, packed[i]) || packed[i].size() > 0xFFFFFFFFu)
+      return;
+  }
+  std::error_code ec;
+  fs::create_directories(fs::path(e.path).parent_path(), ec);
+  const std::string tmp = e.path + "." +
+                          std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) +
+                          ".tmp";
+  bool ok = false;
+  {
+    File f(std::fopen(tmp.c_str(), "wb"));
+    if (f) {
+      const TextHeader th{kTextMagic, kVersion, std::uint32_t(lineHeight),
+                          std::uint32_t(lines.size())};
+      ok = std::fwrite(&th, sizeof th, 1, f.get()) == 1;
+      for (const Packed& p : packed) {
+        Header hd{kMagic,
+                  kVersion,
+                  std::uint32_t(p.w),
+                  std::uint32_t(p.h),
+                  p.w ? p.format : 0u,
+                  0u,
+                  std::uint32_t(p.size()),
+                  std::uint32_t(p.checksum),
+                  std::uint32_t(p.checksum >> 32)};
+        ok = ok && std::fwrite(&hd, sizeof hd, 1, f.get()) == 1 &&
+             std::fwrite(p.bytes.data(), 1, p.size(), f.get()) == p.size();
+      }
       ok = std::fclose(f.release()) == 0 && ok;
     }
   }

@@ -210,6 +210,8 @@ class Window {
       if (!font) return;
       fonts_ = std::make_unique<Fonts>(*font, log_);
       painter_ = std::make_unique<Painter>(nullptr, opt_.assets, *fonts_, log_);
+      // In a browser the first screen's text is kept with its pictures (see afterFirstFrame()).
+      if (kBrowser) painter_->keepText(&cache_);
       // Members, not locals: in a browser the frames run after run() has been left.
       audio_ = std::make_unique<MixerAudio>(log_, true);
       config.audio = audio_.get();
@@ -584,6 +586,7 @@ class Window {
   // The sound opens, and what later launches need is kept; beyond the budget, the entries used
   // longest ago go.
   void afterFirstFrame() {
+    painter_->keepText(nullptr);
     audio_->open();
     cache_.trim(kBrowser ? kBrowserKept : PictureCache::kBudget);
     if (kBrowser) plat::web::picturesKept();
