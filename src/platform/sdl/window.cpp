@@ -216,7 +216,11 @@ class Window {
       audio_ = std::make_unique<MixerAudio>(log_, true);
       config.audio = audio_.get();
       rt_ = std::make_unique<plat::Runtime>(config);
-      if (!rt_->start(opt_.scene)) return;
+      // In a browser that starts on the menu (the home scene), the overlay is built once the
+      // first frame is out: the menu fades in from black, so that frame shows nothing of it, and
+      // building it took a slow phone a tenth of a second.
+      overlayDue_ = kBrowser && !config.home.empty() && opt_.scene == config.home;
+      if (!rt_->start(opt_.scene, overlayDue_)) return;
       started = true;
       int guessW = 0, guessH = 0;
       if (lastOutput(guessW, guessH)) {
@@ -730,6 +734,13 @@ class Window {
   // browser's main loop would call this once per animation frame. False once the game quits.
   bool step(plat::Runtime& rt) {
     if (rt.quitting()) return false;
+    if (overlayDue_ && presented_ > 0) {
+      // Before this step's input, which the overlay takes first; its pictures before the drafts
+      // are made whole, and kept with them.
+      overlayDue_ = false;
+      rt.startOverlay();
+      painter_->prefetch(rt.overlayRoot(), &cache_);
+    }
     const double start = now();
     const double due = rt.nextDue();
     // Nothing moves and nothing is due soon: sleep until an event or the next delayed call.
@@ -922,6 +933,7 @@ class Window {
   bool waiting_ = false;      // for pictures to be made before the frame can be drawn
   bool provisional_ = false;  // drawn with pictures made at another size
   bool wholeDue_ = false;     // the next frame out is the first without drafts
+  bool overlayDue_ = false;   // start() left the overlay for after the first frame
   std::uint64_t sinceDraw_ = 0;
   std::uint64_t presented_ = 0;
   double owed_ = 0;  // frames of game time a replay is behind the wall clock
