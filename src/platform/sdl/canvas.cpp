@@ -170,10 +170,11 @@ const std::string& Fonts::identity() {
   const SDL_version* ttf = TTF_Linked_Version();
   int ftMajor = 0, ftMinor = 0, ftPatch = 0;
   TTF_GetFreeTypeVersion(&ftMajor, &ftMinor, &ftPatch);
-  identity_ = std::to_string(h) + "/" + std::to_string(file_.face) + "/ttf " +
-              std::to_string(ttf->major) + "." + std::to_string(ttf->minor) + "." +
-              std::to_string(ttf->patch) + "/ft " + std::to_string(ftMajor) + "." +
-              std::to_string(ftMinor) + "." + std::to_string(ftPatch);
+  char id[96];
+  std::snprintf(id, sizeof id, "%016llx/%d/ttf %d.%d.%d/ft %d.%d.%d",
+                static_cast<unsigned long long>(h), file_.face, ttf->major, ttf->minor, ttf->patch,
+                ftMajor, ftMinor, ftPatch);
+  identity_ = id;
   return identity_;
 }
 
