@@ -324,7 +324,8 @@ class Window {
         std::min({1.0f, 0.9f * float(usable.w) / kCanvasW, 0.9f * float(usable.h) / kCanvasH});
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     // The browser's renderer is OpenGL ES 2 (WebGL), SDL's default there: a window made for it
-    // from the start is not made a second time by the renderer, which sized the canvas twice more.
+    // from the start is not made a second time by the renderer, which sized the canvas three
+    // times more.
     if (kBrowser) {
       flags |= SDL_WINDOW_OPENGL;
       // Nor is there a depth buffer for a 2D renderer to keep: every resize of the canvas
