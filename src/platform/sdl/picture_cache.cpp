@@ -116,7 +116,8 @@ const char* readPicture(std::FILE* f, std::uintmax_t& left, Packed& p) {
   p.opaque = hd.opaque == 1;
   p.checksum = (std::uint64_t(hd.checksumHigh) << 32) | hd.checksumLow;
   p.bytes.resize(hd.bytes);
-  if (std::fread(p.bytes.data(), 1, p.bytes.size(), f) != p.bytes.size()) return "cannot be read";
+  if (p.bytes.empty() || std::fread(p.bytes.data(), 1, p.bytes.size(), f) != p.bytes.size())
+    return "cannot be read";
   return nullptr;
 }
 
@@ -145,8 +146,9 @@ void writeEntry(const std::string& path, const TextHeader* head, const Packed* c
                         std::uint32_t(p.size()),
                         std::uint32_t(p.checksum),
                         std::uint32_t(p.checksum >> 32)};
+        // An empty line has no bytes (and no buffer to hand fwrite).
         ok = std::fwrite(&hd, sizeof hd, 1, f.get()) == 1 &&
-             std::fwrite(p.bytes.data(), 1, p.size(), f.get()) == p.size();
+             (p.size() == 0 || std::fwrite(p.bytes.data(), 1, p.size(), f.get()) == p.size());
       }
       ok = std::fclose(f.release()) == 0 && ok;
     }
