@@ -1,8 +1,8 @@
 #include "dialogue/script.hpp"
 
-#include <fstream>
+#include <cstdio>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <string>
 
 #include "platform/json_reader.hpp"
 
@@ -29,14 +29,24 @@ bool readTexts(const json& texts, const std::string& file,
 }
 
 bool readFile(const std::string& file, json& doc, std::string& error, const std::string& what) {
-  std::ifstream in(file, std::ios::binary);
+  std::FILE* in = std::fopen(file.c_str(), "rb");
   if (!in) {
     error = file + ": " + what + " are missing";
     return false;
   }
-  std::stringstream buf;
-  buf << in.rdbuf();
-  doc = json::parse(buf.str(), nullptr, false);
+  // Read in large pieces, as scene data is: no stream, whose first use sets up the locales (a
+  // slow part of a browser's start).
+  std::string text;
+  char piece[16384];
+  for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, in)) > 0;)
+    text.append(piece, n);
+  const bool bad = std::ferror(in) != 0;
+  std::fclose(in);
+  if (bad) {
+    error = file + ": " + what + " cannot be read";
+    return false;
+  }
+  doc = json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     error = file + ": not a valid script (JSON object expected)";
     return false;

@@ -3,8 +3,8 @@
 // older format) is reported instead of silently ignored.
 #pragma once
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +22,7 @@ class JsonReader {
     if (!object_.is_object()) return nullptr;
     auto it = object_.find(key);
     if (it == object_.end()) return nullptr;
-    read_.emplace(key);
+    read_.push_back(&*it);
     return &*it;
   }
   // A member that must be there.
@@ -43,7 +43,8 @@ class JsonReader {
   void finish() {
     if (!object_.is_object()) return;
     for (auto it = object_.begin(); it != object_.end(); ++it)
-      if (!read_.count(it.key())) fail("unknown key \"" + it.key() + "\"");
+      if (std::find(read_.begin(), read_.end(), &*it) == read_.end())
+        fail("unknown key \"" + it.key() + "\"");
   }
 
  private:
@@ -66,7 +67,9 @@ class JsonReader {
   const nlohmann::json& object_;
   std::string where_;
   std::vector<std::string>& errors_;
-  std::set<std::string, std::less<>> read_;
+  // The members read, by address: copying each key read into a set was a good part of building
+  // a scene in a browser.
+  std::vector<const nlohmann::json*> read_;
 };
 
 }  // namespace plat

@@ -110,8 +110,8 @@ void Runtime::notice(std::string_view text, const std::string& message, const st
   if (cfg_.onNotice) cfg_.onNotice(notices_.back());
 }
 
-bool Runtime::start(std::string_view scene) {
-  if (!cfg_.overlay.empty() && !overlay_) buildOverlay();
+bool Runtime::start(std::string_view scene, bool overlayLater) {
+  if (!cfg_.overlay.empty() && !overlay_ && !overlayLater) buildOverlay();
   std::string why, detail;
   const bool ok = loadNow(scene, why, detail);
   if (!ok) notice(notice::kSceneFailed, why, detail);
@@ -142,6 +142,14 @@ void Runtime::loadFailed(const std::string& scene, const std::string& why,
   if (scene_)
     for (auto& c : scene_->components)
       contained(*c, "loadFailed", [&] { c->onLoadFailed(scene); });
+}
+
+void Runtime::startOverlay() {
+  if (cfg_.overlay.empty() || overlay_) return;
+  buildOverlay();
+  if (overlay_ && scene_)
+    for (auto& c : overlay_->components)
+      contained(*c, "scene", [&] { c->onScene(); });
 }
 
 void Runtime::buildOverlay() {

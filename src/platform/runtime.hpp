@@ -92,7 +92,11 @@ class Runtime {
   ~Runtime();
 
   // Loads a scene now (before the first frame). False, with the errors logged, when it cannot.
-  bool start(std::string_view scene);
+  // With `overlayLater` the overlay waits for startOverlay(): a first frame that shows nothing of
+  // it comes sooner.
+  bool start(std::string_view scene, bool overlayLater = false);
+  // Builds the overlay that start() left for later (once) and tells it of the scene running.
+  void startOverlay();
   // One frame: clock, pointer, component steps, due delayed calls, then a requested scene load.
   void frame(double dt, const PointerInput& in);
 

@@ -7,6 +7,7 @@
 #include "platform/headless/driver.hpp"
 #include "platform/runtime.hpp"
 #include "shell/alpha.hpp"
+#include "support/harness.hpp"
 
 namespace {
 
@@ -206,6 +207,39 @@ TEST_F(Fixture, BrokenSceneListsEveryFaultWithFileAndPath) {
   ASSERT_EQ(errors.size(), 4u);
   for (const auto& e : errors)
     EXPECT_NE(e.find("Broken.json: "), std::string::npos) << e;
+}
+
+// An overlay left for later (a browser on the menu builds it once its first frame is out) is
+// built once and told of the scene running, and the game then plays as if it had been there
+// from the start: the same trace, byte for byte.
+TEST(OverlayLater, IsBuiltOnceToldOfTheSceneAndPlaysTheSame) {
+  testing_support::Game now;
+  ASSERT_TRUE(now.start());
+  testing_support::Game later;
+  later.overlayAfterFrames = 1;
+  ASSERT_TRUE(later.start());
+  const plat::Object* root = later.rt().overlayRoot();
+  ASSERT_NE(root, nullptr);
+  EXPECT_NE(later.rt().findOverlay("menubar"), nullptr);  // the menu's bar: told of the scene
+  later.rt().startOverlay();
+  EXPECT_EQ(later.rt().overlayRoot(), root);
+  now.step({});
+  for (auto* g : {&now, &later})
+    g->run("at 3.0 press settings\nat 3.5 press close\nat 4.0 press newgame\n", 8);
+  EXPECT_EQ(later.traceText(), now.traceText());
+  EXPECT_TRUE(later.inScene("Marro"));
+}
+
+// Seeded plays across the game, the overlay built after the scene started.
+TEST(OverlayLater, SeededPlaysGiveTheSameTrace) {
+  for (unsigned seed : {3u, 11u}) {
+    testing_support::Game now, later;
+    later.overlayAfterFrames = 0;
+    EXPECT_EQ(testing_support::playRandomly(now, seed, 2), "") << seed;
+    EXPECT_EQ(testing_support::playRandomly(later, seed, 2), "") << seed;
+    EXPECT_EQ(later.traceText(), now.traceText()) << seed;
+    EXPECT_GT(now.events("load").size(), 2u) << seed;  // it went beyond the menu
+  }
 }
 
 }  // namespace

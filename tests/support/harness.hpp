@@ -50,6 +50,10 @@ class Game {
     rt_.reset();
     store_ = std::move(s);
   }
+  // -1: the overlay is built as the game starts; n >= 0: start() leaves it, and it is built
+  // after n frames without input (a browser builds it once its first frame is out).
+  int overlayAfterFrames = -1;
+
   // Starts the game in `scene`; the store can be seeded before.
   bool start(const std::string& scene = "Start") {
     plat::Runtime::Config c{assets_,        game::sceneNames(),
@@ -59,7 +63,12 @@ class Game {
     c.home = "Start";
     rt_ = std::make_unique<plat::Runtime>(c);
     driver_ = std::make_unique<plat::headless::Driver>(*rt_, fps_);
-    return rt_->start(scene);
+    const bool later = overlayAfterFrames >= 0;
+    const bool ok = rt_->start(scene, later);
+    for (int i = 0; i < overlayAfterFrames; ++i)
+      driver_->step({});
+    if (later) rt_->startOverlay();
+    return ok;
   }
   plat::Runtime& rt() { return *rt_; }
 

@@ -238,7 +238,7 @@
     try {
       if (Module['canvas'])
         Module['canvas'].getContext('webgl',
-                                    {alpha: false, depth: true, stencil: false, antialias: false});
+                                    {alpha: false, depth: false, stencil: false, antialias: false});
     } catch (err) {
     }
     addRunDependency('onemore-data');

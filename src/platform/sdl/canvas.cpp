@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -161,6 +163,30 @@ TTF_Font* Fonts::get(int px) {
   }
   open_.emplace(px, f);
   return f;
+}
+
+const std::string& Fonts::identity() {
+  if (identified_) return identity_;
+  identified_ = true;
+  std::FILE* in = std::fopen(file_.path.c_str(), "rb");
+  if (!in) return identity_;
+  std::uint64_t h = 1469598103934665603ull;
+  unsigned char piece[16384];
+  for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, in)) > 0;)
+    for (std::size_t i = 0; i < n; ++i)
+      h = (h ^ piece[i]) * 1099511628211ull;
+  const bool bad = std::ferror(in) != 0;
+  std::fclose(in);
+  if (bad) return identity_;
+  const SDL_version* ttf = TTF_Linked_Version();
+  int ftMajor = 0, ftMinor = 0, ftPatch = 0;
+  TTF_GetFreeTypeVersion(&ftMajor, &ftMinor, &ftPatch);
+  char id[96];
+  std::snprintf(id, sizeof id, "%016llx/%d/ttf %d.%d.%d/ft %d.%d.%d",
+                static_cast<unsigned long long>(h), file_.face, ttf->major, ttf->minor, ttf->patch,
+                ftMajor, ftMinor, ftPatch);
+  identity_ = id;
+  return identity_;
 }
 
 // Letterbox -------------------------------------------------------------------------------------
@@ -1202,6 +1228,24 @@ Painter::Laid Painter::layout(Fonts& fonts, const plat::Label& l, float width, i
   return out;
 }
 
+Painter::Laid Painter::laidOut(const plat::Label& l, float width, int renderPx) {
+  if (!textCache_ || fonts_.identity().empty()) return layout(fonts_, l, width, renderPx);
+  std::string key = fonts_.identity();
+  const int px = int(std::lround(l.size));
+  char sizes[64];
+  std::snprintf(sizes, sizeof sizes, "/%d/%d/%a/", px, renderPx, double(width));
+  key += sizes;
+  key += l.shown();
+  const PictureCache::Entry e = textCache_->entryForText(key);
+  Laid kept{std::string(l.shown()), l.revision, px, renderPx, width, 0, {}};
+  std::string problem;
+  if (PictureCache::readText(e, kept.lineHeight, kept.lines, problem)) return kept;
+  if (!problem.empty() && log_) log_(problem);
+  Laid out = layout(fonts_, l, width, renderPx);
+  if (out.lineHeight > 0) PictureCache::writeText(e, out.lineHeight, out.lines);  // the font opened
+  return out;
+}
+
 void Painter::freeLaid(LaidMap& m) {
   for (auto& [o, laid] : m)
     for (SDL_Surface* s : laid.lines)
@@ -1252,7 +1296,7 @@ Painter::Text* Painter::text(const plat::Object& o) {
       buildText(t, std::move(laid->second));
       laid_.erase(laid);
     } else {
-      buildText(t, layout(fonts_, l, o.rect.w, rpx));
+      buildText(t, laidOut(l, o.rect.w, rpx));
     }
   }
   t.used = draws_;

@@ -49,10 +49,15 @@ class Fonts {
   Fonts& operator=(const Fonts&) = delete;
   // Null when the font cannot be opened at that size (logged once).
   TTF_Font* get(int px);
+  // What decides how text comes out of this font, for keeping laid-out text: a hash of the
+  // file's bytes, its face and the text renderer's versions; empty when the file cannot be read.
+  const std::string& identity();
 
  private:
   FontFile file_;
   LogFn log_;
+  std::string identity_;
+  bool identified_ = false;
   std::map<int, TTF_Font*> open_;
   bool failed_ = false;
 };
@@ -130,6 +135,10 @@ class Painter {
   // Lays out, on another thread, the labels the tree shows now; the next draw() waits for it.
   // Nothing else may use the fonts until then.
   void prepareText(const plat::Object* root);
+  // Until told otherwise (null), each label laid out is taken from `cache` as it was laid out
+  // before, or kept there: a browser's first screen, whose text would cost a slow phone's start
+  // as much as its pictures.
+  void keepText(const PictureCache* cache) { textCache_ = cache; }
   // The cache entries the pictures drawn so far came from or went to.
   const std::set<std::string>& cacheEntries() const { return cacheEntries_; }
   // Until then the painter only prefetches.
@@ -229,6 +238,8 @@ class Painter {
   Text* text(const plat::Object& o);
   int renderPx(float size) const;
   static Laid layout(Fonts& fonts, const plat::Label& l, float width, int renderPx);
+  // layout(), or what it gave before where the text is kept (see keepText()).
+  Laid laidOut(const plat::Label& l, float width, int renderPx);
   static void freeLaid(LaidMap& m);
   void buildText(Text& t, Laid laid);
   void freeText(Text& t);
@@ -259,6 +270,7 @@ class Painter {
   std::uint64_t draws_ = 0;
   int draft_ = 1;  // see draftFirst()
   const PictureCache* draftCache_ = nullptr;
+  const PictureCache* textCache_ = nullptr;
   bool whole_ = false;  // pictures started now are made in one piece, not a band a step
 };
 

@@ -38,6 +38,15 @@ struct Header {
 };
 static_assert(sizeof(Header) == 40);
 
+// A kept label: this, then each line as a picture is kept (a header of 0 x 0 for an empty one).
+constexpr std::array<char, 8> kTextMagic = {'o', 'm', 'l', 'i', 'n', 'e', 's', '\0'};
+constexpr std::uint32_t kMaxLines = 4096;
+struct TextHeader {
+  std::array<char, 8> magic;
+  std::uint32_t version, lineHeight, lines;
+};
+static_assert(sizeof(TextHeader) == 20);
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -83,6 +92,69 @@ Uint32 join(Px p) {
 }
 unsigned slot(Px p) {
   return (unsigned(p.r) * 3 + unsigned(p.g) * 5 + unsigned(p.b) * 7 + unsigned(p.a) * 11) % 64;
+}
+
+// One picture's header and pixels at the file's position, with `left` bytes to the file's end
+// (less what was read, after): null, or what is wrong with them. A header of 0 x 0 with no bytes
+// is an empty line of a label (`p.w` stays 0).
+const char* readPicture(std::FILE* f, std::uintmax_t& left, Packed& p) {
+  Header hd{};
+  if (left < sizeof hd || std::fread(&hd, sizeof hd, 1, f) != 1 || hd.magic != kMagic ||
+      hd.version != kVersion)
+    return "is not one of ours";
+  left -= sizeof hd;
+  if (hd.bytes > left) return "is cut short";
+  left -= hd.bytes;
+  p = Packed{};
+  if (hd.w == 0 && hd.h == 0 && hd.bytes == 0) return nullptr;
+  if (hd.w == 0 || hd.h == 0 || std::uintmax_t(hd.w) * hd.h > kMaxPixels ||
+      (hd.format != kTextureFormat && hd.format != kCanvasFormat) || hd.opaque > 1)
+    return "has the wrong size or layout";
+  p.w = int(hd.w);
+  p.h = int(hd.h);
+  p.format = hd.format;
+  p.opaque = hd.opaque == 1;
+  p.checksum = (std::uint64_t(hd.checksumHigh) << 32) | hd.checksumLow;
+  p.bytes.resize(hd.bytes);
+  if (p.bytes.empty() || std::fread(p.bytes.data(), 1, p.bytes.size(), f) != p.bytes.size())
+    return "cannot be read";
+  return nullptr;
+}
+
+// Writes an entry aside and renames it into place, so that a reader never sees half of one: a
+// kept label's header (or none), then each picture.
+void writeEntry(const std::string& path, const TextHeader* head, const Packed* const* pictures,
+                std::size_t n) {
+  std::error_code ec;
+  fs::create_directories(fs::path(path).parent_path(), ec);
+  const std::string tmp = path + "." +
+                          std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) +
+                          ".tmp";
+  bool ok = false;
+  {
+    File f(std::fopen(tmp.c_str(), "wb"));
+    if (f) {
+      ok = !head || std::fwrite(head, sizeof *head, 1, f.get()) == 1;
+      for (std::size_t i = 0; ok && i < n; ++i) {
+        const Packed& p = *pictures[i];
+        const Header hd{kMagic,
+                        kVersion,
+                        std::uint32_t(p.w),
+                        std::uint32_t(p.h),
+                        p.w ? p.format : 0u,
+                        p.opaque ? 1u : 0u,
+                        std::uint32_t(p.size()),
+                        std::uint32_t(p.checksum),
+                        std::uint32_t(p.checksum >> 32)};
+        // An empty line has no bytes (and no buffer to hand fwrite).
+        ok = std::fwrite(&hd, sizeof hd, 1, f.get()) == 1 &&
+             (p.size() == 0 || std::fwrite(p.bytes.data(), 1, p.size(), f.get()) == p.size());
+      }
+      ok = std::fclose(f.release()) == 0 && ok;
+    }
+  }
+  if (ok) fs::rename(tmp, path, ec);
+  if (!ok || ec) fs::remove(tmp, ec);
 }
 
 }  // namespace
@@ -280,25 +352,13 @@ SDL_Surface* PictureCache::read(const Entry& e, int w, int h, bool& opaque, std:
     fs::remove(e.path, ec);
     return nullptr;
   };
-  Header hd{};
   std::error_code ec;
-  const auto size = fs::file_size(e.path, ec);
+  std::uintmax_t left = fs::file_size(e.path, ec);
   if (ec) return damaged("cannot be measured");
-  if (std::fread(&hd, sizeof hd, 1, f.get()) != 1 || hd.magic != kMagic || hd.version != kVersion)
-    return damaged("is not one of ours");
-  if (hd.w != std::uint32_t(w) || hd.h != std::uint32_t(h) ||
-      (hd.format != kTextureFormat && hd.format != kCanvasFormat) || hd.opaque > 1)
-    return damaged("has the wrong size or layout");
-  if (size != sizeof hd + hd.bytes) return damaged("is cut short or too long");
   Packed p;
-  p.w = w;
-  p.h = h;
-  p.format = hd.format;
-  p.opaque = hd.opaque == 1;
-  p.checksum = (std::uint64_t(hd.checksumHigh) << 32) | hd.checksumLow;
-  p.bytes.resize(hd.bytes);
-  if (std::fread(p.bytes.data(), 1, p.bytes.size(), f.get()) != p.bytes.size())
-    return damaged("cannot be read");
+  if (const char* wrong = readPicture(f.get(), left, p)) return damaged(wrong);
+  if (p.w != w || p.h != h) return damaged("has the wrong size or layout");
+  if (left != 0) return damaged("is too long");
   SDL_Surface* s = unpack(p);
   if (!s) return damaged("does not match its checksum");
   f.reset();
@@ -315,32 +375,73 @@ void PictureCache::write(const Entry& e, SDL_Surface* s, bool opaque) {
 
 void PictureCache::write(const Entry& e, const Packed& p) {
   if (e.path.empty() || p.w <= 0 || p.h <= 0 || p.size() > 0xFFFFFFFFu) return;
+  const Packed* one = &p;
+  writeEntry(e.path, nullptr, &one, 1);
+}
+
+PictureCache::Entry PictureCache::entryForText(std::string_view key) const {
+  if (folder_.empty()) return {};
+  std::uint64_t hash = fnv(1469598103934665603ull, &kVersion, sizeof kVersion);
+  hash = fnv(hash, key.data(), key.size());
+  char name[64];
+  std::snprintf(name, sizeof name, "%016llx-text%s", static_cast<unsigned long long>(hash),
+                kSuffix);
+  return {folder_ + "/" + name};
+}
+
+bool PictureCache::readText(const Entry& e, int& lineHeight, std::vector<SDL_Surface*>& lines,
+                            std::string& problem) {
+  lines.clear();
+  if (e.path.empty()) return false;
+  File f(std::fopen(e.path.c_str(), "rb"));
+  if (!f) return false;  // not kept yet
+  auto damaged = [&](const char* what) {
+    problem = "the kept text " + e.path + " " + what + "; it is laid out again";
+    for (SDL_Surface* s : lines)
+      if (s) SDL_FreeSurface(s);
+    lines.clear();
+    f.reset();
+    std::error_code ec;
+    fs::remove(e.path, ec);
+    return false;
+  };
   std::error_code ec;
-  fs::create_directories(fs::path(e.path).parent_path(), ec);
-  // Written aside and renamed, so a reader never sees half an entry.
-  const std::string tmp = e.path + "." +
-                          std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) +
-                          ".tmp";
-  bool ok = false;
-  {
-    File f(std::fopen(tmp.c_str(), "wb"));
-    if (f) {
-      Header hd{kMagic,
-                kVersion,
-                std::uint32_t(p.w),
-                std::uint32_t(p.h),
-                p.format,
-                p.opaque ? 1u : 0u,
-                std::uint32_t(p.size()),
-                std::uint32_t(p.checksum),
-                std::uint32_t(p.checksum >> 32)};
-      ok = std::fwrite(&hd, sizeof hd, 1, f.get()) == 1 &&
-           std::fwrite(p.bytes.data(), 1, p.size(), f.get()) == p.size();
-      ok = std::fclose(f.release()) == 0 && ok;
-    }
+  std::uintmax_t left = fs::file_size(e.path, ec);
+  if (ec) return damaged("cannot be measured");
+  TextHeader th{};
+  if (left < sizeof th || std::fread(&th, sizeof th, 1, f.get()) != 1 || th.magic != kTextMagic ||
+      th.version != kVersion)
+    return damaged("is not one of ours");
+  left -= sizeof th;
+  if (th.lines > kMaxLines || th.lineHeight > 0xFFFFu) return damaged("has the wrong layout");
+  for (std::uint32_t i = 0; i < th.lines; ++i) {
+    Packed p;
+    if (const char* wrong = readPicture(f.get(), left, p)) return damaged(wrong);
+    SDL_Surface* s = nullptr;
+    if (p.w && !(s = unpack(p))) return damaged("does not match its checksum");
+    lines.push_back(s);
   }
-  if (ok) fs::rename(tmp, e.path, ec);
-  if (!ok || ec) fs::remove(tmp, ec);
+  if (left != 0) return damaged("is too long");
+  f.reset();
+  fs::last_write_time(e.path, fs::file_time_type::clock::now(), ec);  // used now: kept longest
+  lineHeight = int(th.lineHeight);
+  return true;
+}
+
+void PictureCache::writeText(const Entry& e, int lineHeight,
+                             const std::vector<SDL_Surface*>& lines) {
+  if (e.path.empty() || lineHeight < 0 || lineHeight > 0xFFFF || lines.size() > kMaxLines) return;
+  std::vector<Packed> packed(lines.size());
+  std::vector<const Packed*> all;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SDL_Surface* s = lines[i];
+    if (s && ((s->format->format != kTextureFormat && s->format->format != kCanvasFormat) ||
+              !pack(s, false, packed[i]) || packed[i].size() > 0xFFFFFFFFu))
+      return;
+    all.push_back(&packed[i]);
+  }
+  const TextHeader th{kTextMagic, kVersion, std::uint32_t(lineHeight), std::uint32_t(lines.size())};
+  writeEntry(e.path, &th, all.data(), all.size());
 }
 
 void PictureCache::trim(std::uintmax_t budget) const {

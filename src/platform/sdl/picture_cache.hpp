@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sdlfront {
@@ -54,6 +55,17 @@ class PictureCache {
   // Best effort: a full disk or a read-only folder only costs a later scene its time.
   static void write(const Entry& e, SDL_Surface* s, bool opaque);
   static void write(const Entry& e, const Packed& p);
+
+  // A label's lines as they were drawn (one 32-bit surface each, null for an empty one), kept
+  // under a name made from `key`, which holds everything that decides them: the font's bytes,
+  // the sizes, the width and the text.
+  Entry entryForText(std::string_view key) const;
+  // False when nothing is kept there; a damaged entry is removed and `problem` says so. The
+  // caller owns the surfaces.
+  static bool readText(const Entry& e, int& lineHeight, std::vector<SDL_Surface*>& lines,
+                       std::string& problem);
+  // Best effort, as write() is; lines of other layouts are not kept.
+  static void writeText(const Entry& e, int lineHeight, const std::vector<SDL_Surface*>& lines);
   // Removes the entries used longest ago until the folder holds at most `budget` bytes, and the
   // leftovers of writes that were cut off. Files that are not entries are left alone.
   void trim(std::uintmax_t budget = kBudget) const;

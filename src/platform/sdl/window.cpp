@@ -210,11 +210,17 @@ class Window {
       if (!font) return;
       fonts_ = std::make_unique<Fonts>(*font, log_);
       painter_ = std::make_unique<Painter>(nullptr, opt_.assets, *fonts_, log_);
+      // In a browser the first screen's text is kept with its pictures (see afterFirstFrame()).
+      if (kBrowser) painter_->keepText(&cache_);
       // Members, not locals: in a browser the frames run after run() has been left.
       audio_ = std::make_unique<MixerAudio>(log_, true);
       config.audio = audio_.get();
       rt_ = std::make_unique<plat::Runtime>(config);
-      if (!rt_->start(opt_.scene)) return;
+      // In a browser that starts on the menu (the home scene), the overlay is built once the
+      // first frame is out: the menu fades in from black, so that frame shows nothing of it, and
+      // building it took a slow phone a tenth of a second.
+      overlayDue_ = kBrowser && !config.home.empty() && opt_.scene == config.home;
+      if (!rt_->start(opt_.scene, overlayDue_)) return;
       started = true;
       int guessW = 0, guessH = 0;
       if (lastOutput(guessW, guessH)) {
@@ -316,9 +322,19 @@ class Window {
     SDL_GetDisplayUsableBounds(0, &usable);
     float scale =
         std::min({1.0f, 0.9f * float(usable.w) / kCanvasW, 0.9f * float(usable.h) / kCanvasH});
-    window_ = SDL_CreateWindow(
-        kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, int(kCanvasW * scale)),
-        std::max(1, int(kCanvasH * scale)), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // The browser's renderer is OpenGL ES 2 (WebGL), SDL's default there: a window made for it
+    // from the start is not made a second time by the renderer, which sized the canvas three
+    // times more.
+    if (kBrowser) {
+      flags |= SDL_WINDOW_OPENGL;
+      // Nor is there a depth buffer for a 2D renderer to keep: every resize of the canvas
+      // clears one as large as the screen (tools/web/pre.js makes the context the same way).
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    }
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(1, int(kCanvasW * scale)),
+                               std::max(1, int(kCanvasH * scale)), flags);
     if (!window_) {
       err = std::string("cannot open a window: ") + SDL_GetError() +
             "\nwithout a display, run the game with --headless";
@@ -575,6 +591,7 @@ class Window {
   // The sound opens, and what later launches need is kept; beyond the budget, the entries used
   // longest ago go.
   void afterFirstFrame() {
+    painter_->keepText(nullptr);
     audio_->open();
     cache_.trim(kBrowser ? kBrowserKept : PictureCache::kBudget);
     if (kBrowser) plat::web::picturesKept();
@@ -718,6 +735,13 @@ class Window {
   // browser's main loop would call this once per animation frame. False once the game quits.
   bool step(plat::Runtime& rt) {
     if (rt.quitting()) return false;
+    if (overlayDue_ && presented_ > 0) {
+      // Before this step's input, which the overlay takes first; its pictures before the drafts
+      // are made whole, and kept with them.
+      overlayDue_ = false;
+      rt.startOverlay();
+      painter_->prefetch(rt.overlayRoot(), &cache_);
+    }
     const double start = now();
     const double due = rt.nextDue();
     // Nothing moves and nothing is due soon: sleep until an event or the next delayed call.
@@ -910,6 +934,7 @@ class Window {
   bool waiting_ = false;      // for pictures to be made before the frame can be drawn
   bool provisional_ = false;  // drawn with pictures made at another size
   bool wholeDue_ = false;     // the next frame out is the first without drafts
+  bool overlayDue_ = false;   // start() left the overlay for after the first frame
   std::uint64_t sinceDraw_ = 0;
   std::uint64_t presented_ = 0;
   double owed_ = 0;  // frames of game time a replay is behind the wall clock

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/sdl/canvas.hpp"
+#include "platform/sdl/picture_cache.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -120,6 +123,16 @@ class Canvas : public ::testing::Test {
   }
 
   sdlfront::Painter& painter() { return *painter_; }
+  // A painter as a new launch has one: nothing laid out or made yet.
+  void newPainter() {
+    painter_ = std::make_unique<sdlfront::Painter>(
+        renderer_, ONEMORE_TEST_DATA "/sdl", *fonts_,
+        [this](const std::string& line) { log.push_back(line); });
+  }
+  std::vector<Uint32> pixels() const {
+    const auto* p = static_cast<const Uint32*>(surface_->pixels);
+    return {p, p + std::size_t(surface_->h) * std::size_t(surface_->pitch / 4)};
+  }
 
   Object root;
   std::vector<std::string> log;
@@ -343,6 +356,82 @@ TEST_F(Canvas, LabelColourAndTextChangesShow) {
   c = brightest({0, 0, 1080, 200});
   EXPECT_GT(c.g, 200);
   EXPECT_LT(c.r + c.b, 20);
+}
+
+// Kept laid-out text draws exactly as the text laid out, and is what is drawn when it is there; a
+// damaged entry is said, laid out again and kept again.
+TEST_F(Canvas, KeptTextDrawsAsTheTextLaidOut) {
+  testing_support::TempDir dir;
+  const std::string kept = (dir.path / "kept").string();
+  sdlfront::PictureCache cache(kept);
+  auto entries = [&] {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(kept, ec))
+      out.push_back(f.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  Object& o = add(root, {100, 100, 250, 600});
+  o.label = plat::Label{};
+  o.label->text = "一二三四五六七八九十\n\n十一";  // two lines, an empty one, a third
+  o.label->size = 40;
+  o.label->color = {1, 0.5f, 0, 1};
+  draw();
+  const std::vector<Uint32> laid = pixels();
+  EXPECT_GE(bands({100, 90, 250, 620}), 3);
+
+  newPainter();
+  painter().keepText(&cache);
+  draw();
+  EXPECT_EQ(pixels(), laid) << "kept while drawn";
+  const std::vector<std::string> one = entries();
+  ASSERT_EQ(one.size(), 1u);
+  newPainter();
+  painter().keepText(&cache);
+  draw();
+  EXPECT_EQ(pixels(), laid) << "drawn from what was kept";
+
+  // Another text is another entry; with the first one's lines in its place, those are drawn.
+  const std::string text = o.label->text;
+  o.label->text = "十一";
+  ++o.label->revision;
+  newPainter();
+  painter().keepText(&cache);
+  draw();
+  const std::vector<Uint32> other = pixels();
+  ASSERT_NE(other, laid);
+  std::vector<std::string> two = entries();
+  ASSERT_EQ(two.size(), 2u);
+  const std::string second = two[0] == one[0] ? two[1] : two[0];
+  std::filesystem::copy_file(one[0], second, std::filesystem::copy_options::overwrite_existing);
+  newPainter();
+  painter().keepText(&cache);
+  draw();
+  EXPECT_EQ(pixels(), laid);
+
+  // Damaged: laid out again, said once, kept again.
+  testing_support::writeBytes(second, "omlines damaged");
+  log.clear();
+  newPainter();
+  painter().keepText(&cache);
+  draw();
+  EXPECT_EQ(pixels(), other);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(second), std::string::npos) << log[0];
+  newPainter();
+  painter().keepText(&cache);
+  log.clear();
+  draw();
+  EXPECT_EQ(pixels(), other);
+  EXPECT_TRUE(log.empty());
+
+  // Not kept any more once told so.
+  o.label->text = text + "。";
+  ++o.label->revision;
+  painter().keepText(nullptr);
+  draw();
+  EXPECT_EQ(entries().size(), 2u);
 }
 
 // The pages to come are made on other threads while the reader is on this one: two of the hidden

@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/sdl/canvas.hpp"
 #include "platform/sdl/picture_cache.hpp"
@@ -225,6 +226,84 @@ TEST_F(PictureCacheTest, TheEntriesUsedLongestAgoGoFirst) {
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(fresh));
   EXPECT_TRUE(fs::exists(other));
+}
+
+// A label's lines are kept the same way: each line's pixels come back as they were, an empty
+// line stays empty, and anything that is not what was written is removed and never drawn.
+TEST_F(PictureCacheTest, KeptTextComesBackAsItWasOrNotAtAll) {
+  PictureCache cache(folder());
+  auto e = cache.entryForText("font/40/40/250/一二三");
+  ASSERT_FALSE(e.path.empty());
+  EXPECT_NE(cache.entryForText("font/40/40/250/一二四").path, e.path);
+  EXPECT_TRUE(PictureCache("").entryForText("font/40/40/250/一二三").path.empty());
+  std::vector<SDL_Surface*> lines = {painting(sdlfront::kTextureFormat, 90, 30), nullptr,
+                                     pattern(sdlfront::kTextureFormat, 7, 5)};
+  int height = 0;
+  std::string problem;
+  std::vector<SDL_Surface*> back;
+  EXPECT_FALSE(PictureCache::readText(e, height, back, problem));  // not kept yet
+  EXPECT_TRUE(problem.empty());
+  PictureCache::writeText(e, 42, lines);
+  ASSERT_TRUE(PictureCache::readText(e, height, back, problem)) << problem;
+  EXPECT_EQ(height, 42);
+  ASSERT_EQ(back.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(back[i] == nullptr, lines[i] == nullptr) << "line " << i;
+    if (!back[i]) continue;
+    EXPECT_EQ(back[i]->format->format, sdlfront::kTextureFormat);
+    EXPECT_TRUE(samePixels(back[i], lines[i])) << "line " << i;
+    SDL_FreeSurface(back[i]);
+  }
+  std::string good;
+  {
+    std::ifstream in(e.path, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  constexpr std::size_t kHead = 20, kLine = 40;  // the label's header, then each line's
+  auto patched = [&](std::size_t at, std::uint32_t v) {
+    std::string b = good;
+    std::memcpy(b.data() + at, &v, sizeof v);
+    return b;
+  };
+  std::uint32_t firstBytes = 0;  // of the first line's pixels, right after its header
+  std::memcpy(&firstBytes, good.data() + kHead + 28, sizeof firstBytes);
+  ASSERT_GT(firstBytes, 0u);
+  std::mt19937 rng(7);
+  auto garbled = [&] {
+    std::string b = good;
+    std::size_t at = kHead + kLine + rng() % firstBytes;
+    b[at] = static_cast<char>(b[at] ^ static_cast<char>(1 + rng() % 255));
+    return b;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut short", good.substr(0, good.size() - 1)},
+      {"too long", good + "x"},
+      {"only the label's header", good.substr(0, kHead)},
+      {"empty", ""},
+      {"a picture's entry", "ompixels" + good.substr(8)},
+      {"older version", patched(8, 0)},
+      {"a line too many", patched(16, 4)},
+      {"a line too few", patched(16, 2)},
+      {"countless lines", patched(16, 0xFFFFFFFFu)},
+      {"a line of another layout", patched(kHead + 20, SDL_PIXELFORMAT_RGB565)},
+      {"a line of another width", patched(kHead + 12, 91)},
+      {"a line's checksum", patched(kHead + 32, 12345)},
+      {"a random byte in the first line's pixels", garbled()},
+      {"another random byte in the first line's pixels", garbled()},
+  };
+  for (const auto& c : cases) {
+    writeFile(e.path, c.bytes);
+    problem.clear();
+    EXPECT_FALSE(PictureCache::readText(e, height, back, problem)) << c.what;
+    EXPECT_TRUE(back.empty()) << c.what;
+    EXPECT_NE(problem.find(e.path), std::string::npos) << c.what << ": " << problem;
+    EXPECT_FALSE(fs::exists(e.path)) << c.what;
+  }
+  for (SDL_Surface* s : lines)
+    if (s) SDL_FreeSurface(s);
 }
 
 }  // namespace
