@@ -34,8 +34,9 @@ constexpr std::size_t kPackedBudget = 8u << 20;
 // A draft (see Painter::draftFirst()) shows only where covers of one colour above it hide at
 // least this much of it.
 constexpr float kDraftCover = 0.9f;
-// Without threads a picture is rasterised in bands of about this many rows, one per slice.
-constexpr int kSliceRows = 96;
+// Without threads a picture is rasterised in bands of about this many rows, one per slice: a
+// band of a page at a phone's size costs a few milliseconds there.
+constexpr int kSliceRows = 32;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kThreads = false;
 #else
