@@ -223,6 +223,7 @@ class PictureMaker {
     return true;
   }
   static constexpr int kFinishParts = 4;
+  static constexpr int kPackParts = 8;
   bool finish(int part);
 
   Source src_;
@@ -231,6 +232,8 @@ class PictureMaker {
   std::unique_ptr<SvgRaster> raster_;
   int band_ = 0;
   PictureCache::Entry kept_;
+  Packer packer_;
+  std::shared_ptr<Packed> packing_;
 };
 
 bool PictureMaker::step() {
@@ -309,8 +312,18 @@ bool PictureMaker::step() {
       phase_ = src_.pack && !packed ? Phase::Pack : Phase::Done;
       return phase_ == Phase::Done;
     case Phase::Pack: {
-      auto p = std::make_shared<Packed>();
-      if (pack(surface, opaque, *p)) packed = std::move(p);
+      if (!packing_) {
+        packing_ = std::make_shared<Packed>();
+        if (!packer_.start(surface, opaque, *packing_)) {
+          packing_.reset();
+          phase_ = Phase::Done;
+          return true;
+        }
+      }
+      // A slice at a time where there are no threads: a page is some 20 ms on a slow phone.
+      const int rows = src_.sliced ? std::max(1, surface->h / kPackParts) : surface->h;
+      if (!packer_.rows(rows)) return false;
+      packed = std::move(packing_);
       phase_ = Phase::Done;
       return true;
     }
