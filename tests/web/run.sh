@@ -29,6 +29,20 @@ for f in build/web/index.html build/web/onemore.*.wasm build/web/onemore.*.js bu
 done
 echo "web: download ${sizes}together $((total / 1024)) KB gzipped" | tee "$out/size.txt"
 
+# The browser draws its pictures from one nanosvg parse, a band of rows per step: the same code,
+# built here natively against the libraries' nanosvg, must draw what SDL_image draws
+# (tests/web/svg_bands.cpp), at the size of a phone's page and in the game's bands.
+libs=$(tools/web/libs.sh)
+rows=$(sed -n 's/^constexpr int kSliceRows = \([0-9]*\);.*/\1/p' src/platform/sdl/canvas.cpp)
+[[ -n $rows ]] || { echo "web test FAILED: no kSliceRows in src/platform/sdl/canvas.cpp" >&2; exit 1; }
+# shellcheck disable=SC2046  # the flags are words
+c++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror \
+  -DONEMORE_NANOSVG -DONEMORE_TEST_DATA="\"$root/tests/data\"" -isystem "$libs/include/nanosvg" \
+  -Isrc $(pkg-config --cflags sdl2 SDL2_image) tests/web/svg_bands.cpp src/platform/sdl/svg.cpp \
+  src/platform/sdl/workers.cpp -o "$out/svg_bands" $(pkg-config --libs sdl2 SDL2_image) -pthread
+mapfile -d '' pictures < <(find assets/pictures -name '*.svg' -print0 | sort -z)
+"$out/svg_bands" 780 1387 "$rows" "${pictures[@]}"
+
 # Chromium keeps caches and settings under these; none of it may touch the real ones.
 work=$(mktemp -d)
 server=""

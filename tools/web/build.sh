@@ -47,7 +47,8 @@ rm -rf "$stage"
 mkdir -p "$stage" "$out"
 cp -r "$root/assets" "$stage/assets"
 rm -rf "$stage/assets/fonts"
-# The browser's SDL_image reads SVG only and its SDL_mixer Ogg Vorbis only (tools/web/libs.sh).
+# The browser build reads SVG pictures only (with nanosvg) and its SDL_mixer Ogg Vorbis only
+# (tools/web/libs.sh).
 unread=$(find "$stage/assets/pictures" -type f ! -name '*.svg'; find "$stage/assets/sounds" -type f ! -name '*.ogg')
 if [[ -n $unread ]]; then
   echo "web: the browser build reads SVG pictures and Ogg Vorbis sounds only, not:" >&2

@@ -167,9 +167,10 @@ pids=()
 cmake_lib sdl2_ttf "$(dir libsdl2-ttf)" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF \
   -DSDL2TTF_HARFBUZZ=OFF &
 pids+=($!)
-# Pictures are SVG only, sounds Ogg Vorbis only (build.sh refuses anything else).
+# Pictures are SVG only, which the game reads with nanosvg (below); sounds are Ogg Vorbis only
+# (build.sh refuses anything else).
 cmake_lib sdl2_image "$(dir libsdl2-image)" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF \
-  -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=OFF -DSDL2IMAGE_SVG=ON \
+  -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=OFF -DSDL2IMAGE_SVG=OFF \
   -DSDL2IMAGE_PNG_SAVE=OFF \
   -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF \
   -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_LBM=OFF \
@@ -183,6 +184,13 @@ cmake_lib sdl2_mixer "$(dir libsdl2-mixer)" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_
 pids+=($!)
 for p in "${pids[@]}"; do wait "$p" || ok=0; done
 [[ $ok == 1 ]] || exit 1
+
+# nanosvg, the SVG parser and rasteriser SDL_image carries in its source: the game keeps a
+# picture's parse and rasterises it a band at a time (src/platform/sdl/svg.cpp), so SDL_image
+# itself reads no SVG here.
+mkdir -p "$prefix/include/nanosvg"
+cp "$(dir libsdl2-image)"/{nanosvg.h,nanosvgrast.h} "$prefix/include/nanosvg/"
+cp "$(dir libsdl2-image)/debian/copyright" "$prefix/include/nanosvg/copyright"
 
 # What the game's CMake looks for: nlohmann-json as a header-only package (Debian's own config
 # would put /usr/include, with the host's C headers, on the path).

@@ -39,8 +39,9 @@ constexpr float kDraftCover = 0.9f;
 // Pictures made for a window are kept apart from the screenshots' (0); 1 was an older build's,
 // which took fewer of them as opaque (see opaqueEnoughInside()).
 constexpr std::uint32_t kWindowKept = 2;
-// Without threads a picture is rasterised in bands of about this many rows, one per slice.
-constexpr int kSliceRows = 96;
+// Without threads a picture is rasterised in bands of about this many rows, one per slice: a
+// band of a page at a phone's size costs a few milliseconds there.
+constexpr int kSliceRows = 32;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kThreads = false;
 #else
@@ -259,6 +260,7 @@ class PictureMaker {
     return true;
   }
   static constexpr int kFinishParts = 4;
+  static constexpr int kPackParts = 8;
   bool finish(int part);
 
   Source src_;
@@ -267,6 +269,8 @@ class PictureMaker {
   std::unique_ptr<SvgRaster> raster_;
   int band_ = 0;
   PictureCache::Entry kept_;
+  Packer packer_;
+  std::shared_ptr<Packed> packing_;
 };
 
 bool PictureMaker::step() {
@@ -345,8 +349,18 @@ bool PictureMaker::step() {
       phase_ = src_.pack && !packed ? Phase::Pack : Phase::Done;
       return phase_ == Phase::Done;
     case Phase::Pack: {
-      auto p = std::make_shared<Packed>();
-      if (pack(surface, opaque, *p)) packed = std::move(p);
+      if (!packing_) {
+        packing_ = std::make_shared<Packed>();
+        if (!packer_.start(surface, opaque, *packing_)) {
+          packing_.reset();
+          phase_ = Phase::Done;
+          return true;
+        }
+      }
+      // A slice at a time where there are no threads: a page is some 20 ms on a slow phone.
+      const int rows = src_.sliced ? std::max(1, surface->h / kPackParts) : surface->h;
+      if (!packer_.rows(rows)) return false;
+      packed = std::move(packing_);
       phase_ = Phase::Done;
       return true;
     }

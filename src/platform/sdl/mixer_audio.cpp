@@ -173,8 +173,30 @@ bool MixerAudio::isPlaying(const plat::Sound& s, double clock) {
   return s.playing && s.channel >= 0 && mix_->playing(s.channel) != 0;
 }
 
+void MixerAudio::expect(const plat::Object& root, const std::string& assets) {
+  auto visit = [&](auto&& self, const plat::Object& o) -> void {
+    if (o.sound && !o.sound->clip.empty()) expected_.push_back(assets + "/" + o.sound->clip);
+    for (const auto& c : o.children)
+      self(self, *c);
+  };
+  visit(visit, root);
+}
+
+bool MixerAudio::prepareNext() {
+  if (!open_) return false;  // decoded for the device's format only
+  while (!expected_.empty()) {
+    const std::string file = std::move(expected_.front());
+    expected_.pop_front();
+    if (chunks_.count(file)) continue;
+    chunk(file);
+    return true;
+  }
+  return false;
+}
+
 void MixerAudio::stopAll() {
   early_.clear();  // their sources go with the scene
+  expected_.clear();
   if (!open_) return;
   mix_->haltChannel(-1);
   // The sources that held the channels are gone with their scene.

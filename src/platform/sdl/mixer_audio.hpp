@@ -2,6 +2,7 @@
 // device it keeps the silent backend's timing, so the game behaves the same with or without sound.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -36,6 +37,13 @@ class MixerAudio final : public plat::Audio {
   void stopAll() override;
   void setVolumes(float music, float effects) override;
 
+  // The sounds under `root` (a scene just begun) to decode before they first play, one a call
+  // to prepareNext(): a step with time to spare takes the decoding (some 30 ms for a clip of a
+  // few seconds on a slow phone) rather than the step of the tap that plays it.
+  void expect(const plat::Object& root, const std::string& assets);
+  // Decodes the next sound expected that is not decoded yet; false when none was.
+  bool prepareNext();
+
  private:
   int volumeOf(bool loop) const;
   Mix_Chunk* chunk(const std::string& file);
@@ -47,6 +55,7 @@ class MixerAudio final : public plat::Audio {
   plat::SilentAudio silent_;
   // The sounds of the scene running, decoded; null for files that failed, so they fail once.
   std::map<std::string, Mix_Chunk*> chunks_;
+  std::deque<std::string> expected_;
   int nextChannel_ = 0;
   int channels_ = 0;
   std::map<int, bool> looping_;  // what each channel plays: music or a sound

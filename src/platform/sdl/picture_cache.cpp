@@ -159,43 +159,69 @@ void writeEntry(const std::string& path, const TextHeader* head, const Packed* c
 
 }  // namespace
 
-std::uint64_t pixelChecksum(SDL_Surface* s) {
-  // Four lanes of two pixels each, so that the multiplications do not wait on each other and a
-  // picture is summed at about the speed it is read.
-  constexpr std::uint64_t k = 0x100000001b3ull;
-  std::uint64_t h[4] = {1469598103934665603ull, 0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full,
-                        0x165667b19e3779f9ull};
-  for (int y = 0; y < s->h; ++y) {
-    const Uint32* p = row(s, y);
-    int x = 0;
-    for (; x + 8 <= s->w; x += 8)
-      for (int i = 0; i < 4; ++i) {
-        std::uint64_t two;
-        std::memcpy(&two, p + x + 2 * i, sizeof two);
-        h[i] = (h[i] ^ two) * k;
-      }
-    for (; x < s->w; ++x)
-      h[0] = (h[0] ^ p[x]) * k;
-  }
-  const std::uint64_t all = h[0] ^ std::rotl(h[1], 16) ^ std::rotl(h[2], 32) ^ std::rotl(h[3], 48);
-  return (all ^ (all >> 29)) * k ^ (std::uint64_t(s->w) << 32) ^ std::uint64_t(s->h);
+namespace {
+
+// The checksum's lanes: four of two pixels each, so that the multiplications do not wait on each
+// other and a picture is summed at about the speed it is read.
+constexpr std::uint64_t kSumStep = 0x100000001b3ull;
+using Lanes = std::array<std::uint64_t, 4>;
+constexpr Lanes kLanes = {1469598103934665603ull, 0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full,
+                          0x165667b19e3779f9ull};
+
+void sumRow(Lanes& h, const Uint32* p, int w) {
+  int x = 0;
+  for (; x + 8 <= w; x += 8)
+    for (std::size_t i = 0; i < 4; ++i) {
+      std::uint64_t two;
+      std::memcpy(&two, p + x + 2 * i, sizeof two);
+      h[i] = (h[i] ^ two) * kSumStep;
+    }
+  for (; x < w; ++x)
+    h[0] = (h[0] ^ p[x]) * kSumStep;
 }
 
-bool pack(SDL_Surface* s, bool opaque, Packed& out) {
+std::uint64_t sum(const Lanes& h, int w, int rows) {
+  const std::uint64_t all = h[0] ^ std::rotl(h[1], 16) ^ std::rotl(h[2], 32) ^ std::rotl(h[3], 48);
+  return (all ^ (all >> 29)) * kSumStep ^ (std::uint64_t(w) << 32) ^ std::uint64_t(rows);
+}
+
+}  // namespace
+
+std::uint64_t pixelChecksum(SDL_Surface* s) {
+  Lanes h = kLanes;
+  for (int y = 0; y < s->h; ++y)
+    sumRow(h, row(s, y), s->w);
+  return sum(h, s->w, s->h);
+}
+
+bool Packer::start(SDL_Surface* s, bool opaque, Packed& out) {
   if (!s || s->format->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0) return false;
+  s_ = s;
+  out_ = &out;
+  y_ = 0;
   out.w = s->w;
   out.h = s->h;
   out.format = s->format->format;
   out.opaque = opaque;
-  out.checksum = pixelChecksum(s);
-  std::vector<std::uint8_t>& b = out.bytes;
-  b.clear();
-  b.reserve(std::size_t(s->w) * std::size_t(s->h) / 8 + 64);
-  std::array<Uint32, 64> seen{};
-  Uint32 prev = 0xFF000000u;
-  int run = 0;
-  for (int y = 0; y < s->h; ++y) {
-    const Uint32* p = row(s, y);
+  out.bytes.clear();
+  out.bytes.reserve(std::size_t(s->w) * std::size_t(s->h) / 8 + 64);
+  seen_ = {};
+  prev_ = 0xFF000000u;
+  run_ = 0;
+  lanes_ = kLanes;
+  return true;
+}
+
+bool Packer::rows(int n) {
+  if (!s_) return true;
+  SDL_Surface* s = s_;
+  std::vector<std::uint8_t>& b = out_->bytes;
+  std::array<Uint32, 64>& seen = seen_;
+  Uint32 prev = prev_;
+  int run = run_;
+  for (const int end = std::min(s->h, y_ + std::max(1, n)); y_ < end; ++y_) {
+    const Uint32* p = row(s, y_);
+    sumRow(lanes_, p, s->w);
     for (int x = 0; x < s->w; ++x) {
       const Uint32 v = p[x];
       if (v == prev) {
@@ -235,9 +261,21 @@ bool pack(SDL_Surface* s, bool opaque, Packed& out) {
       }
     }
   }
+  prev_ = prev;
+  run_ = run;
+  if (y_ < s->h) return false;
   if (run) b.push_back(std::uint8_t(kRun | (run - 1)));
+  out_->checksum = sum(lanes_, s->w, s->h);
   // Kept in memory for a while: no more than the bytes themselves, not what was reserved.
   b.shrink_to_fit();
+  s_ = nullptr;
+  return true;
+}
+
+bool pack(SDL_Surface* s, bool opaque, Packed& out) {
+  Packer p;
+  if (!p.start(s, opaque, out)) return false;
+  p.rows(s->h);
   return true;
 }
 

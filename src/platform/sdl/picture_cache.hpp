@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,23 @@ struct Packed {
 };
 // Null when the surface is not 32 bits a pixel.
 bool pack(SDL_Surface* s, bool opaque, Packed& out);
+// pack() a few rows at a time, for where there are no threads: the same bytes in the end.
+class Packer {
+ public:
+  // False, and nothing to pack, when the surface is not 32 bits a pixel. The surface and `out`
+  // must stay until the last row is in.
+  bool start(SDL_Surface* s, bool opaque, Packed& out);
+  // Packs up to n more rows; true once every row is in `out`, with its checksum.
+  bool rows(int n);
+
+ private:
+  SDL_Surface* s_ = nullptr;
+  Packed* out_ = nullptr;
+  int y_ = 0, run_ = 0;
+  std::array<Uint32, 64> seen_{};
+  Uint32 prev_ = 0;
+  std::array<std::uint64_t, 4> lanes_{};
+};
 // Null when the bytes do not decode to exactly w x h pixels or the pixels do not match the
 // checksum.
 SDL_Surface* unpack(const Packed& p);

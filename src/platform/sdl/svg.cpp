@@ -16,6 +16,21 @@
 
 #include "platform/sdl/workers.hpp"
 
+#ifdef ONEMORE_NANOSVG
+// nanosvg's functions, compiled here and kept to this file as SDL_image keeps its own copy to
+// itself. Its sources leave their C headers to the file that includes them.
+#include <float.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#undef HAVE_STDIO_H  // SDL's config says so; files are read through SDL here
+#define NSVG_EXPORT static
+#define NANOSVG_IMPLEMENTATION
+#include <nanosvg.h>
+#define NANOSVGRAST_IMPLEMENTATION
+#include <nanosvgrast.h>
+#endif
+
 namespace sdlfront {
 namespace {
 
@@ -114,7 +129,45 @@ std::string num(double v) {
   return buf;
 }
 
+#ifdef ONEMORE_NANOSVG
+// Turns RGBA bytes into ARGB8888 pixels, in place.
+void toArgb(Uint8* row, int w) {
+  auto* px = reinterpret_cast<Uint32*>(row);
+  for (int x = 0; x < w; ++x) {
+    const Uint8* c = row + 4 * x;  // R, G, B, A in memory
+    px[x] = (Uint32(c[3]) << 24) | (Uint32(c[0]) << 16) | (Uint32(c[1]) << 8) | c[2];
+  }
+}
+#endif
+
 }  // namespace
+
+#ifdef ONEMORE_NANOSVG
+struct SvgRaster::Kept {
+  std::string file;
+  NSVGimage* image = nullptr;
+  NSVGrasterizer* rast = nullptr;
+  // Each shape with the rows it may cover: a band leaves out the shapes it does not meet, which
+  // would otherwise be flattened again for every band.
+  struct Shape {
+    NSVGshape* shape;
+    unsigned char flags;
+    float top, bottom;
+  };
+  std::vector<Shape> shapes;
+  Kept() = default;
+  Kept(const Kept&) = delete;
+  Kept& operator=(const Kept&) = delete;
+  ~Kept() {
+    if (rast) nsvgDeleteRasterizer(rast);
+    if (image) nsvgDelete(image);
+  }
+};
+#else
+struct SvgRaster::Kept {};
+#endif
+
+SvgRaster::SvgRaster() = default;
 
 SvgRaster::~SvgRaster() {
   for (SDL_Surface* p : parts_)
@@ -136,6 +189,10 @@ std::unique_ptr<SvgRaster> SvgRaster::open(const std::string& file, int w, int h
   }
   r->w_ = w;
   r->h_ = h;
+#ifdef ONEMORE_NANOSVG
+  if (!r->keep(file, bands, format)) return nullptr;
+  return r;
+#endif
   r->plan(bands);
   r->parts_.assign(1, nullptr);
   if (!r->top_.empty()) {
@@ -205,12 +262,109 @@ void SvgRaster::plan(int wanted) {
     top_[std::size_t(b)] = int(long(rh_) * b / bands);
 }
 
+bool SvgRaster::keep(const std::string& file, int bands, Uint32 format) {
+#ifdef ONEMORE_NANOSVG
+  kept_ = std::make_unique<Kept>();
+  Kept& k = *kept_;
+  k.file = file;
+  // nanosvg parses the text in place; it is not needed after.
+  std::string text = std::move(text_);
+  text_.clear();
+  k.image = nsvgParse(text.data(), "px", 96.0f);
+  if (!k.image || !(k.image->width > 0) || !(k.image->height > 0)) {
+    IMG_SetError("%s is not an SVG picture that can be read (or it has no size)", file.c_str());
+    return false;
+  }
+  k.rast = nsvgCreateRasterizer();
+  if (!k.rast) {
+    IMG_SetError("no memory to rasterise %s", file.c_str());
+    return false;
+  }
+  // The scale and size SDL_image picks for the same request.
+  float s = 1.0f;
+  if (w_ > 0 && h_ > 0)
+    s = std::min(float(w_) / k.image->width, float(h_) / k.image->height);
+  else if (w_ > 0)
+    s = float(w_) / k.image->width;
+  else if (h_ > 0)
+    s = float(h_) / k.image->height;
+  const float fw = std::ceil(k.image->width * s), fh = std::ceil(k.image->height * s);
+  if (!(fw >= 1 && fh >= 1 && fw <= 16384 && fh <= 16384)) {
+    IMG_SetError("%s would be %g x %g pixels at %d x %d", file.c_str(), double(fw), double(fh), w_,
+                 h_);
+    return false;
+  }
+  s_ = s;
+  rw_ = int(fw);
+  rh_ = int(fh);
+  const Uint32 layout =
+      format == SDL_PIXELFORMAT_ARGB8888 ? format : Uint32(SDL_PIXELFORMAT_RGBA32);
+  out_ = SDL_CreateRGBSurfaceWithFormat(0, rw_, rh_, 32, layout);
+  if (!out_) {
+    IMG_SetError("no memory for %s at %d x %d: %s", file.c_str(), rw_, rh_, SDL_GetError());
+    return false;
+  }
+  for (NSVGshape* shape = k.image->shapes; shape; shape = shape->next) {
+    // A stroke reaches half its width out, a mitred corner up to the miter limit times that;
+    // the edges' anti-aliasing a pixel more.
+    float m = 0;
+    if (shape->stroke.type != NSVG_PAINT_NONE)
+      m = shape->strokeWidth * std::max(1.0f, shape->miterLimit);
+    const float y0 = std::min(shape->bounds[1], shape->bounds[3]) - m;
+    const float y1 = std::max(shape->bounds[1], shape->bounds[3]) + m;
+    k.shapes.push_back({shape, shape->flags, y0 * s - 2, y1 * s + 2});
+  }
+  const int n = std::clamp(bands, 1, rh_);
+  top_.resize(std::size_t(n) + 1);
+  for (int b = 0; b <= n; ++b)
+    top_[std::size_t(b)] = int(long(rh_) * b / n);
+  done_.assign(std::size_t(n), 0);
+  return true;
+#else
+  (void)file;
+  (void)bands;
+  (void)format;
+  return false;
+#endif
+}
+
+void SvgRaster::drawKept(int b) {
+#ifdef ONEMORE_NANOSVG
+  Kept& k = *kept_;
+  const int at = top_[std::size_t(b)], rows = top_[std::size_t(b) + 1] - at;
+  for (Kept::Shape& s : k.shapes) {
+    const bool meets = !(s.bottom < float(at)) && !(s.top > float(at + rows));
+    s.shape->flags = meets ? s.flags : static_cast<unsigned char>(s.flags & ~NSVG_FLAGS_VISIBLE);
+  }
+  auto* to = static_cast<Uint8*>(out_->pixels) + std::ptrdiff_t(at) * out_->pitch;
+  // Moved up by the band's top: nanosvg then covers only the band's rows, edges and gradients
+  // as they are in the whole picture.
+  nsvgRasterize(k.rast, k.image, 0.0f, -float(at), float(s_), to, rw_, rows, out_->pitch);
+  for (Kept::Shape& s : k.shapes)
+    s.shape->flags = s.flags;
+  if (!k.rast->scanline) {  // its one allocation that it does not report
+    IMG_SetError("no memory to rasterise %s", k.file.c_str());
+    return;
+  }
+  if (out_->format->format == SDL_PIXELFORMAT_ARGB8888)
+    for (int y = 0; y < rows; ++y)
+      toArgb(to + std::ptrdiff_t(y) * out_->pitch, rw_);
+  done_[std::size_t(b)] = 1;
+#else
+  (void)b;
+#endif
+}
+
 int SvgRaster::from(int b) const {
   return std::max(0, top_[std::size_t(b)] - kMargin);
 }
 
 void SvgRaster::draw(int b) {
   if (b < 0 || b >= count()) return;
+  if (kept_) {
+    drawKept(b);
+    return;
+  }
   if (top_.empty()) {
     parts_[0] = whole(text_, w_, h_);
     return;
@@ -251,6 +405,11 @@ void SvgRaster::draw(int b) {
 }
 
 void SvgRaster::drawAll(int threads) {
+  if (kept_) {  // one rasteriser, and no threads where pictures are kept parsed
+    for (int b = 0; b < count(); ++b)
+      draw(b);
+    return;
+  }
   std::atomic<int> next{0};
   auto work = [&] {
     for (int b = next++; b < count(); b = next++)
@@ -280,6 +439,7 @@ SDL_Surface* SvgRaster::finish() {
   out_ = nullptr;
   if (ok) return whole_;
   if (whole_) SDL_FreeSurface(whole_);
+  if (kept_) return nullptr;    // IMG_GetError() says what went wrong in the band
   return whole(text_, w_, h_);  // something about this file does not band: do it in one piece
 }
 

@@ -1,6 +1,7 @@
 // SVG pictures through SDL_image, rasterised in horizontal bands: on several threads (a
 // full-screen page takes about 100 ms on one core, which would stall a page turn or the start),
-// or one band at a time where there are no threads.
+// or one band at a time where there are no threads. The browser build reads each picture once
+// with nanosvg (the parser and rasteriser inside SDL_image) and rasterises the bands from it.
 #pragma once
 
 #include <SDL.h>
@@ -39,9 +40,12 @@ class SvgRaster {
   SDL_Surface* finish();
 
  private:
-  SvgRaster() = default;
+  struct Kept;  // the picture parsed once, where bands are drawn from it
+  SvgRaster();
   void plan(int bands);
   int from(int band) const;
+  bool keep(const std::string& file, int bands, Uint32 format);
+  void drawKept(int band);
 
   std::string text_, head_, tail_;
   int w_ = 0, h_ = 0, rw_ = 0, rh_ = 0;
@@ -50,6 +54,7 @@ class SvgRaster {
   std::vector<SDL_Surface*> parts_;  // the one piece of a picture that does not band
   SDL_Surface* out_ = nullptr;       // the banded picture
   std::vector<char> done_;           // which bands are in it
+  std::unique_ptr<Kept> kept_;
 };
 
 }  // namespace sdlfront

@@ -805,6 +805,8 @@ class Window {
       painter_->sceneChanged(rt.root(), rt.overlayRoot());
       // In a browser only the first screen is kept (see keptPictures()).
       painter_->prefetch(rt.root(), kBrowser ? nullptr : &cache_);
+      for (const plat::Object* root : {rt.root(), rt.overlayRoot()})
+        if (audio_ && root) audio_->expect(*root, opt_.assets);
     }
     if (presented_ == 0) {
       // What the first frames brought in (the overlay's buttons) is kept with the first screen.
@@ -866,6 +868,9 @@ class Window {
         trimMemory();
         aheadMs_ = (now() - a0) * 1000;
         what = "trim";
+      } else if (!painter_->busy() && !waiting_ && audio_ && audio_->prepareNext()) {
+        aheadMs_ = (now() - a0) * 1000;
+        what = "sound";
       }
     }
     if (loaded) trimAt_ = std::min(trimAt_, frames_ + 30);

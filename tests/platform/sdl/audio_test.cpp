@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,37 @@ TEST_F(AudioTest, PlayStateFollowsTheMixer) {
   EXPECT_EQ(log.size(), 1u);
   SDL_Delay(500);  // it plays to its end
   EXPECT_FALSE(audio.isPlaying(again, 0));
+}
+
+// A scene's sounds are decoded ahead, one a call, each file once; a file that fails is named
+// once, then or when it plays. The scene's end drops what it still expected.
+TEST_F(AudioTest, ExpectedSoundsAreDecodedOneAtATime) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  sdlfront::MixerAudio audio(logger());
+  ASSERT_TRUE(audio.audible()) << (log.empty() ? "" : log[0]);
+  plat::Object root;
+  for (const char* clip : {"sounds/start/nosave.ogg", "sounds/start/load.ogg",
+                           "sounds/start/nosave.ogg", "sounds/start/none.ogg"}) {
+    auto o = std::make_unique<plat::Object>();
+    o->sound = plat::Sound{clip};
+    root.children.push_back(std::move(o));
+  }
+  root.children[1]->children.push_back(std::make_unique<plat::Object>());  // no sound
+  audio.expect(root, ONEMORE_TEST_ASSETS);
+  int decoded = 0;
+  while (audio.prepareNext())
+    ++decoded;
+  EXPECT_EQ(decoded, 3);  // nosave, load and the missing one
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("none.ogg"), std::string::npos) << log[0];
+  plat::Sound missing{"sounds/start/none.ogg"};
+  audio.play(missing, ONEMORE_TEST_ASSETS "/sounds/start/none.ogg", 0);
+  EXPECT_EQ(log.size(), 1u);
+
+  audio.stopAll();
+  audio.expect(root, ONEMORE_TEST_ASSETS);
+  audio.stopAll();
+  EXPECT_FALSE(audio.prepareNext());
 }
 
 TEST_F(AudioTest, WithoutADeviceTheTimingIsTheSilentOne) {

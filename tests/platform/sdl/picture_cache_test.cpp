@@ -111,6 +111,28 @@ TEST_F(PictureCacheTest, KeptPixelsComeBackAsTheyWere) {
   SDL_FreeSurface(s);
 }
 
+// Without threads a picture is packed a few rows a step: the same bytes and checksum as in one
+// go, and they unpack to the picture.
+TEST_F(PictureCacheTest, PackedInSlicesIsPackedInOneGo) {
+  SDL_Surface* s = painting(sdlfront::kTextureFormat, 300, 200);
+  sdlfront::Packed whole, sliced;
+  ASSERT_TRUE(sdlfront::pack(s, false, whole));
+  sdlfront::Packer packer;
+  ASSERT_TRUE(packer.start(s, false, sliced));
+  int steps = 1;
+  while (!packer.rows(7))
+    ++steps;
+  EXPECT_EQ(steps, (200 + 6) / 7);
+  EXPECT_EQ(sliced.bytes, whole.bytes);
+  EXPECT_EQ(sliced.checksum, whole.checksum);
+  EXPECT_EQ(sliced.checksum, sdlfront::pixelChecksum(s));
+  SDL_Surface* back = sdlfront::unpack(sliced);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(samePixels(back, s));
+  SDL_FreeSurface(back);
+  SDL_FreeSurface(s);
+}
+
 TEST_F(PictureCacheTest, AnEditedPictureOrAnotherSizeIsAnotherEntry) {
   PictureCache cache(folder());
   const std::string before = cache.entryFor(source_, 7, 5).path;
