@@ -1,6 +1,5 @@
 #include "dialogue/script.hpp"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -29,21 +28,10 @@ bool readTexts(const json& texts, const std::string& file,
 }
 
 bool readFile(const std::string& file, json& doc, std::string& error, const std::string& what) {
-  std::FILE* in = std::fopen(file.c_str(), "rb");
-  if (!in) {
-    error = file + ": " + what + " are missing";
-    return false;
-  }
-  // Read in large pieces, as scene data is: no stream, whose first use sets up the locales (a
-  // slow part of a browser's start).
   std::string text;
-  char piece[16384];
-  for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, in)) > 0;)
-    text.append(piece, n);
-  const bool bad = std::ferror(in) != 0;
-  std::fclose(in);
-  if (bad) {
-    error = file + ": " + what + " cannot be read";
+  if (const plat::FileRead r = plat::readWhole(file, text); r != plat::FileRead::Read) {
+    error =
+        file + ": " + what + (r == plat::FileRead::Missing ? " are missing" : " cannot be read");
     return false;
   }
   doc = json::parse(text, nullptr, false);

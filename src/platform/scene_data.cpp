@@ -1,5 +1,4 @@
 // Scene files: JSON object trees with parts, components, references and button bindings.
-#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -410,21 +409,10 @@ struct Builder {
 std::unique_ptr<Scene> buildScene(const std::string& sceneName, const std::string& assets,
                                   const TypeRegistry& types, std::vector<std::string>& errors) {
   std::string file = assets + "/scenes/" + sceneName + ".json";
-  std::FILE* in = std::fopen(file.c_str(), "rb");
-  if (!in) {
-    errors.push_back(file + ": the scene data for \"" + sceneName + "\" is missing");
-    return nullptr;
-  }
-  // Read in large pieces: a stream copied into a stringstream goes a character at a time,
-  // several times slower in a browser.
   std::string text;
-  char piece[16384];
-  for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, in)) > 0;)
-    text.append(piece, n);
-  const bool bad = std::ferror(in) != 0;
-  std::fclose(in);
-  if (bad) {
-    errors.push_back(file + ": the scene data for \"" + sceneName + "\" cannot be read");
+  if (const FileRead r = readWhole(file, text); r != FileRead::Read) {
+    errors.push_back(file + ": the scene data for \"" + sceneName + "\" " +
+                     (r == FileRead::Missing ? "is missing" : "cannot be read"));
     return nullptr;
   }
   json doc = json::parse(text, nullptr, false);
