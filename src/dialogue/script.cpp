@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/file_bytes.hpp"
 #include "platform/json_reader.hpp"
 
 namespace dialogue {

@@ -4,29 +4,12 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace plat {
-
-enum class FileRead { Read, Missing, Unreadable };
-
-// A data file's whole text, read in large pieces: no stream, which goes a character at a time and
-// whose first use sets up the locales (both slow parts of a browser's start).
-inline FileRead readWhole(const std::string& file, std::string& text) {
-  std::FILE* in = std::fopen(file.c_str(), "rb");
-  if (!in) return FileRead::Missing;
-  text.clear();
-  char piece[16384];
-  for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, in)) > 0;)
-    text.append(piece, n);
-  const bool bad = std::ferror(in) != 0;
-  std::fclose(in);
-  return bad ? FileRead::Unreadable : FileRead::Read;
-}
 
 class JsonReader {
  public:

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "platform/file_bytes.hpp"
 #include "platform/json_reader.hpp"
 #include "platform/runtime.hpp"
 

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/file_bytes.hpp"
 #include "platform/sdl/linebreak.hpp"
 #include "platform/sdl/svg.hpp"
 #include "platform/sdl/workers.hpp"
@@ -169,16 +170,9 @@ TTF_Font* Fonts::get(int px) {
 const std::string& Fonts::identity() {
   if (identified_) return identity_;
   identified_ = true;
-  std::FILE* in = std::fopen(file_.path.c_str(), "rb");
-  if (!in) return identity_;
-  std::uint64_t h = 1469598103934665603ull;
-  unsigned char piece[16384];
-  for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, in)) > 0;)
-    for (std::size_t i = 0; i < n; ++i)
-      h = (h ^ piece[i]) * 1099511628211ull;
-  const bool bad = std::ferror(in) != 0;
-  std::fclose(in);
-  if (bad) return identity_;
+  std::string bytes;
+  if (plat::readWhole(file_.path, bytes) != plat::FileRead::Read) return identity_;
+  const std::uint64_t h = plat::fnv(plat::kFnvStart, bytes.data(), bytes.size());
   const SDL_version* ttf = TTF_Linked_Version();
   int ftMajor = 0, ftMinor = 0, ftPatch = 0;
   TTF_GetFreeTypeVersion(&ftMajor, &ftMinor, &ftPatch);
@@ -533,7 +527,6 @@ std::size_t Painter::firstSeen(const std::vector<Item>& list, std::size_t below,
                                bool partly) const {
   if (found) *found = false;
   if (exact_) return 0;
-  const SDL_Rect all = canvasArea();
   float through = 1.0f;  // how much of what lies beneath the pictures above lets through
   for (std::size_t i = std::min(below, list.size()); i-- > 0;) {
     const plat::Object& o = *list[i].o;
@@ -551,9 +544,7 @@ std::size_t Painter::firstSeen(const std::vector<Item>& list, std::size_t below,
       opaque = job != jobs_.end() && job->second.task->done() && job->second.maker->opaque;
     }
     if (!opaque) continue;
-    const SDL_Rect d = place(o.rect);
-    if (d.x > all.x || d.y > all.y || d.x + d.w < all.x + all.w || d.y + d.h < all.y + all.h)
-      continue;
+    if (!coversAll(o.rect)) continue;
     if (partly || alpha == 255) {
       if (found) *found = alpha == 255;
       return i;
@@ -562,6 +553,11 @@ std::size_t Painter::firstSeen(const std::vector<Item>& list, std::size_t below,
     if (through * 255.0f < 1.0f) return i;
   }
   return 0;
+}
+
+bool Painter::coversAll(const plat::Rect& r) const {
+  const SDL_Rect all = canvasArea(), d = place(r);
+  return d.x <= all.x && d.y <= all.y && d.x + d.w >= all.x + all.w && d.y + d.h >= all.y + all.h;
 }
 
 std::size_t Painter::heldBudget() const {
@@ -958,14 +954,11 @@ void Painter::prefetch(const plat::Object* root, const PictureCache* cache) {
 }
 
 float Painter::coverAbove(const std::vector<Item>& list, std::size_t i) {
-  const SDL_Rect all = canvasArea();
   float through = 1;
   for (std::size_t j = i + 1; j < list.size(); ++j) {
     const plat::Object& o = *list[j].o;
     if (!o.picture || o.picture->asset.empty()) continue;
-    const SDL_Rect d = place(o.rect);
-    if (d.x > all.x || d.y > all.y || d.x + d.w < all.x + all.w || d.y + d.h < all.y + all.h)
-      continue;
+    if (!coversAll(o.rect)) continue;
     const Pic* p = anySize(o.picture->asset);
     if (p && p->flat) through *= 1 - std::clamp(o.picture->tint.a * list[j].opacity, 0.0f, 1.0f);
   }

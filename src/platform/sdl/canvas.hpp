@@ -220,6 +220,8 @@ class Painter {
   float coverAbove(const std::vector<Item>& list, std::size_t i);
   // Whether a picture of w x h is drafted first (see draftFirst()).
   bool drafted(int w, int h) const;
+  // Whether a picture placed at r covers the whole canvas as drawn.
+  bool coversAll(const plat::Rect& r) const;
   std::size_t heldBudget() const;
   SDL_Rect place(const plat::Rect& r) const;
   void pictureSize(const plat::Rect& r, int& w, int& h) const;

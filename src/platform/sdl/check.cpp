@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/audio.hpp"
+#include "platform/file_bytes.hpp"
 #include "platform/sdl/frontend.hpp"
 #include "platform/sdl/svg.hpp"
 
@@ -28,8 +28,9 @@ bool endsWith(const std::string& s, const char* tail) {
 }
 
 std::string readAll(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  plat::readWhole(file, text);  // what cannot be read is said by the checks of its content
+  return text;
 }
 
 // Whether any pixel of a surface is not fully transparent.

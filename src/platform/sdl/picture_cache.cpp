@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_bytes.hpp"
 #include "platform/sdl/canvas.hpp"
 
 namespace fs = std::filesystem;
@@ -51,23 +52,6 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::uint64_t fnv(std::uint64_t h, const void* p, std::size_t n) {
-  const auto* b = static_cast<const unsigned char*>(p);
-  for (std::size_t i = 0; i < n; ++i)
-    h = (h ^ b[i]) * 1099511628211ull;
-  return h;
-}
-
-bool readAll(const std::string& file, std::vector<char>& out) {
-  File f(std::fopen(file.c_str(), "rb"));
-  if (!f) return false;
-  std::error_code ec;
-  auto size = fs::file_size(file, ec);
-  if (ec || size > (64u << 20)) return false;
-  out.resize(std::size_t(size));
-  return std::fread(out.data(), 1, out.size(), f.get()) == out.size();
-}
 
 const Uint32* row(SDL_Surface* s, int y) {
   return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
@@ -156,10 +140,6 @@ void writeEntry(const std::string& path, const TextHeader* head, const Packed* c
   if (ok) fs::rename(tmp, path, ec);
   if (!ok || ec) fs::remove(tmp, ec);
 }
-
-}  // namespace
-
-namespace {
 
 // The checksum's lanes: four of two pixels each, so that the multiplications do not wait on each
 // other and a picture is summed at about the speed it is read.
@@ -361,8 +341,9 @@ std::string PictureCache::defaultFolder() {
 
 PictureCache::Entry PictureCache::entryFor(const std::string& file, int w, int h,
                                            std::uint32_t variant) const {
-  std::vector<char> bytes;
-  if (folder_.empty() || w <= 0 || h <= 0 || !readAll(file, bytes)) return {};
+  std::string bytes;
+  if (folder_.empty() || w <= 0 || h <= 0 || plat::readWhole(file, bytes) != plat::FileRead::Read)
+    return {};
   SDL_version img;
   SDL_IMAGE_VERSION(&img);
   const SDL_version* linked = IMG_Linked_Version();
@@ -370,8 +351,8 @@ PictureCache::Entry PictureCache::entryFor(const std::string& file, int w, int h
       kVersion,      std::uint32_t(w), std::uint32_t(h),         linked->major,
       linked->minor, linked->patch,    std::uint32_t(img.major), std::uint32_t(img.minor),
       variant};
-  std::uint64_t hash = fnv(1469598103934665603ull, parts, sizeof parts);
-  hash = fnv(hash, bytes.data(), bytes.size());
+  std::uint64_t hash = plat::fnv(plat::kFnvStart, parts, sizeof parts);
+  hash = plat::fnv(hash, bytes.data(), bytes.size());
   char name[64];
   std::snprintf(name, sizeof name, "%016llx-%dx%d%s", static_cast<unsigned long long>(hash), w, h,
                 kSuffix);
@@ -419,8 +400,8 @@ void PictureCache::write(const Entry& e, const Packed& p) {
 
 PictureCache::Entry PictureCache::entryForText(std::string_view key) const {
   if (folder_.empty()) return {};
-  std::uint64_t hash = fnv(1469598103934665603ull, &kVersion, sizeof kVersion);
-  hash = fnv(hash, key.data(), key.size());
+  std::uint64_t hash = plat::fnv(plat::kFnvStart, &kVersion, sizeof kVersion);
+  hash = plat::fnv(hash, key.data(), key.size());
   char name[64];
   std::snprintf(name, sizeof name, "%016llx-text%s", static_cast<unsigned long long>(hash),
                 kSuffix);

@@ -27,6 +27,7 @@
 #include <emscripten.h>
 #endif
 
+#include "platform/file_bytes.hpp"
 #include "platform/sdl/canvas.hpp"
 #include "platform/sdl/frontend.hpp"
 #include "platform/sdl/mixer_audio.hpp"
@@ -69,12 +70,8 @@ struct Look {
 };
 
 struct Hash {
-  std::uint64_t h = 1469598103934665603ull;
-  void mix(const void* p, std::size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i)
-      h = (h ^ b[i]) * 1099511628211ull;
-  }
+  std::uint64_t h = plat::kFnvStart;
+  void mix(const void* p, std::size_t n) { h = plat::fnv(h, p, n); }
 };
 
 Look look(const plat::Object* root, const plat::Object* overlay) {
