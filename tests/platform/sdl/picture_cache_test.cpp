@@ -38,6 +38,25 @@ class PictureCacheTest : public ::testing::Test {
   static void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
+  static std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // A kept entry damaged one way, for the tables of cases below.
+  struct Damaged {
+    const char* what;
+    std::string bytes;
+  };
+  // `bytes` with the 32-bit word at `at` set to v.
+  static std::string patched(std::string bytes, std::size_t at, std::uint32_t v) {
+    std::memcpy(bytes.data() + at, &v, sizeof v);
+    return bytes;
+  }
+  // `bytes` with the byte at `at` changed to another.
+  static std::string flipped(std::string bytes, std::size_t at, std::mt19937& rng) {
+    bytes[at] = static_cast<char>(bytes[at] ^ static_cast<char>(1 + rng() % 255));
+    return bytes;
+  }
   static SDL_Surface* pattern(Uint32 format, int w, int h) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
     for (int y = 0; y < h; ++y)
@@ -151,33 +170,20 @@ TEST_F(PictureCacheTest, ADamagedEntryIsRemovedAndNotShown) {
   SDL_Surface* s = pattern(sdlfront::kTextureFormat, 7, 5);
   PictureCache::write(e, s, false);
   SDL_FreeSurface(s);
-  std::string good;
-  {
-    std::ifstream in(e.path, std::ios::binary);
-    good.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string good = fileBytes(e.path);
   constexpr std::size_t kHeader = 40;
   ASSERT_GT(good.size(), kHeader + 7 * 5);
-  auto patched = [&](std::size_t at, std::uint32_t v) {
-    std::string b = good;
-    std::memcpy(b.data() + at, &v, sizeof v);
-    return b;
-  };
+  auto patched = [&](std::size_t at, std::uint32_t v) { return this->patched(good, at, v); };
   // Bytes of the pixel data replaced by others at random places (seeded): a stream that no
   // longer decodes, or decodes to pixels that are not the ones kept.
   std::mt19937 rng(16);
   auto garbled = [&](int bytes) {
     std::string b = good;
-    for (int i = 0; i < bytes; ++i) {
-      std::size_t at = kHeader + rng() % (good.size() - kHeader);
-      b[at] = static_cast<char>(b[at] ^ static_cast<char>(1 + rng() % 255));
-    }
+    for (int i = 0; i < bytes; ++i)
+      b = flipped(std::move(b), kHeader + rng() % (good.size() - kHeader), rng);
     return b;
   };
-  const struct {
-    const char* what;
-    std::string bytes;
-  } cases[] = {
+  const Damaged cases[] = {
       {"cut short", good.substr(0, good.size() - 3)},
       {"too long", good + "x"},
       {"only a header", good.substr(0, 32)},
@@ -276,31 +282,15 @@ TEST_F(PictureCacheTest, KeptTextComesBackAsItWasOrNotAtAll) {
     EXPECT_TRUE(samePixels(back[i], lines[i])) << "line " << i;
     SDL_FreeSurface(back[i]);
   }
-  std::string good;
-  {
-    std::ifstream in(e.path, std::ios::binary);
-    good.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string good = fileBytes(e.path);
   constexpr std::size_t kHead = 20, kLine = 40;  // the label's header, then each line's
-  auto patched = [&](std::size_t at, std::uint32_t v) {
-    std::string b = good;
-    std::memcpy(b.data() + at, &v, sizeof v);
-    return b;
-  };
+  auto patched = [&](std::size_t at, std::uint32_t v) { return this->patched(good, at, v); };
   std::uint32_t firstBytes = 0;  // of the first line's pixels, right after its header
   std::memcpy(&firstBytes, good.data() + kHead + 28, sizeof firstBytes);
   ASSERT_GT(firstBytes, 0u);
   std::mt19937 rng(7);
-  auto garbled = [&] {
-    std::string b = good;
-    std::size_t at = kHead + kLine + rng() % firstBytes;
-    b[at] = static_cast<char>(b[at] ^ static_cast<char>(1 + rng() % 255));
-    return b;
-  };
-  const struct {
-    const char* what;
-    std::string bytes;
-  } cases[] = {
+  auto garbled = [&] { return flipped(good, kHead + kLine + rng() % firstBytes, rng); };
+  const Damaged cases[] = {
       {"cut short", good.substr(0, good.size() - 1)},
       {"too long", good + "x"},
       {"only the label's header", good.substr(0, kHead)},
