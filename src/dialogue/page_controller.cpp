@@ -14,16 +14,46 @@ void PageController::onCreate() {
 
 void PageController::onFrame(double dt) {
   putTimer += dt;
+  watchLine();
   if (variant().pinWhileSaving && store().getInt("saving") == 1) {
     putTimer = -1;
     return;
   }
-  if (!rt().pointerDown() || rt().focusHeld() || !acceptsTap()) return;
+  if (!rt().pointerDown() || rt().focusHeld()) return;
+  // Fast-forward and auto-advance keep their own pacing; a finger waits for the line to be read.
+  if (!(rt().tapDriven() ? acceptsReadOn() : acceptsTap())) return;
   putTimer = 0;
   putbuttondown();
+  watchLine();  // a line the tap wrote is read from this frame on
+}
+
+void PageController::watchLine() {
+  const bool on = text && text->label && !text->label->text.empty() && lineOnDisplay();
+  if (!on) {
+    watched_ = nullptr;
+    lineSince_ = -1;
+    return;
+  }
+  if (lineSince_ < 0 || text != watched_ || text->label->revision != watchedRevision_) {
+    watched_ = text;
+    watchedRevision_ = text->label->revision;
+    lineSince_ = rt().clock();
+  }
+}
+
+// An empty label has nothing to read (a box waiting for its first line); a line written since it
+// was last watched has only just come.
+bool PageController::readLongEnough() const {
+  if (!text || !text->label || text->label->text.empty()) return true;
+  if (lineSince_ < 0 || text != watched_ || text->label->revision != watchedRevision_) return false;
+  return rt().clock() - lineSince_ + kCooldownSlack >= kTimeToRead;
 }
 
 bool PageController::acceptsTap() const {
+  return acceptsReadOn() && readLongEnough();
+}
+
+bool PageController::acceptsReadOn() const {
   const Variant& v = variant();
   if (v.pinWhileSaving && store().getInt("saving") == 1) return false;
   if (v.honoursLock && store().getInt("donttouch") == 1) return false;

@@ -47,6 +47,10 @@ struct Variant {
 
 inline constexpr double kCooldownSlack = 1e-6;  // frame times add up to 0.8 s only roughly
 inline constexpr float kReadable = 0.5f;  // how far a line's label has faded in to count as shown
+// A player's tap takes a line away only once it has been readable this long, whatever ended the
+// page before it: the cooldown alone counts from the tap that ended the previous page, so a
+// steady tapper's next tap came 0.4 s after a new page's first line faded in.
+inline constexpr double kTimeToRead = 0.8;
 
 // Whether a label is up and readable.
 bool readable(const plat::Object* label);
@@ -73,8 +77,11 @@ class PageController : public plat::Component {
   void onCreate() override;
   void onFrame(double dt) override;
 
-  // Whether a tap now would be taken: the cooldown, the lock, the resume hand-off, and a line of
-  // the current page on display. The continue marker shows exactly this.
+  // Whether the page would read on now: the cooldown, the lock, the resume hand-off, and a line of
+  // the current page on display. Fast-forward and auto-advance read on at this.
+  bool acceptsReadOn() const;
+  // Whether a player's tap now would be taken: that, and the line on display has been readable
+  // for the time to read it. The continue marker shows exactly this.
   bool acceptsTap() const;
   // While a choice is open (its buttons up, or about to come) and the page's text has gone, the
   // question it answers: the page's last line that is not a hint. Empty otherwise.
@@ -109,6 +116,9 @@ class PageController : public plat::Component {
   virtual bool choiceComing() const { return false; }
 
   void transition(double changeTextAt, double textshowAt);
+  // Notes since when the line on display has been readable.
+  void watchLine();
+  bool readLongEnough() const;
   // Runs the scene's page dispatch.
   void dispatch();
   void dropLeftovers();
@@ -134,6 +144,9 @@ class PageController : public plat::Component {
 
  private:
   std::unique_ptr<Script> script_;
+  const plat::Object* watched_ = nullptr;  // the label, and its text's revision, being read
+  unsigned watchedRevision_ = 0;
+  double lineSince_ = -1;  // clock time it became readable; -1 while no line is on display
 };
 
 // A story controller with the save button (`savebutton`, `savebuttontext`) and the save slot.

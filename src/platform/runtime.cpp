@@ -279,7 +279,8 @@ void Runtime::frame(double dt, const PointerInput& given) {
     return;
   }
   PointerInput in = given;
-  if (tapNext_ && !in.down) in = PointerInput{true, 540, 960, true, given.hurry};
+  driven_ = tapNext_ && !in.down;
+  if (driven_) in = PointerInput{true, 540, 960, true, given.hurry};
   tapNext_ = false;
   clock_ += dt;
   pointerDown_ = in.down;
@@ -318,6 +319,7 @@ void Runtime::pausedFrame(double dt, const PointerInput& in) {
   pointerDown_ = false;
   focus_ = false;
   tapNext_ = false;
+  driven_ = false;
   if (in.down && overlay_) {
     Object* button = hitTestTree(*overlay_->root, in.x, in.y);
     while (button && !button->button)

@@ -127,6 +127,8 @@ class Runtime {
   // A story tap for the next frame, made by the overlay (fast-forward, auto-advance): it takes
   // the path of a finger at the canvas centre that presses no button.
   void tapNextFrame() { tapNext_ = true; }
+  // This frame's tap was made that way, not by a finger.
+  bool tapDriven() const { return driven_; }
   // How many frames a front-end runs for each it shows (fast-forward): game time itself never
   // changes pace.
   void setSpeed(int frames) { speed_ = frames < 1 ? 1 : frames; }
@@ -227,6 +229,7 @@ class Runtime {
   bool hurry_ = false;
   bool paused_ = false;
   bool tapNext_ = false;
+  bool driven_ = false;
   int speed_ = 1;
   bool quit_ = false;
   bool loadPending_ = false;

@@ -254,7 +254,7 @@ void Reader::drive(double dt) {
     setAuto(false);
     return;
   }
-  if (!story_->acceptsTap()) return;
+  if (!story_->acceptsReadOn()) return;
   const plat::Object* label = story_->text;
   const bool empty = label && label->label && label->label->text.empty();
   if (skip_) {

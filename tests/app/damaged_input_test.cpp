@@ -170,7 +170,7 @@ TEST(DamagedInputs, SceneFilesScriptsAndAssets) {
     if (c.loads) {
       EXPECT_TRUE(g.inScene(c.scene)) << c.what;
       // It plays on: a tap ends its one-line first page.
-      g.run("at 2 tap\n", 5);
+      g.run("at 2.2 tap\n", 5);
       EXPECT_FALSE(g.events("show", "page1").empty()) << c.what;
     } else {
       EXPECT_TRUE(g.inScene("Start")) << c.what;

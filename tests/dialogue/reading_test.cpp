@@ -1,5 +1,6 @@
 // Reading every story scene at many paces: whatever the rhythm of the taps, each page shows its
-// own lines in order, each once, and the scene gets exactly as far as a slow reader gets.
+// own lines in order, each once, for long enough to read, and the scene gets exactly as far as a
+// slow reader gets.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -18,8 +19,9 @@ struct Rhythm {
   int burst;     // taps in a burst, 0.1 s apart
 };
 constexpr Rhythm kSlow{"slow", 2.6, 1};
-constexpr Rhythm kRhythms[] = {{"0.8 s", 0.8, 1}, {"0.85 s", 0.85, 1}, {"0.9 s", 0.9, 1},
-                               {"1.0 s", 1.0, 1}, {"1.3 s", 1.3, 1},   {"bursts of three", 1.2, 3}};
+constexpr Rhythm kRhythms[] = {{"0.8 s", 0.8, 1},          {"0.85 s", 0.85, 1}, {"0.9 s", 0.9, 1},
+                               {"1.0 s", 1.0, 1},          {"1.1 s", 1.1, 1},   {"1.3 s", 1.3, 1},
+                               {"bursts of three", 1.2, 3}};
 
 // The buttons a reader presses where a choice is offered: the right answers, and the run ending.
 const std::vector<std::string>& answers(const std::string& scene) {
@@ -31,6 +33,7 @@ const std::vector<std::string>& answers(const std::string& scene) {
 
 struct Reading {
   std::vector<std::pair<int, std::string>> seen;  // (page, line) as each came into view
+  std::vector<std::string> hurried;               // lines a tap took away before they were up 0.8 s
   std::string leftTo;                             // the scene that followed
 };
 
@@ -43,6 +46,9 @@ Reading read(const std::string& scene, const Rhythm& r) {
   double next = 1.0;
   int inBurst = 0;
   std::string last;
+  const plat::Object* upLabel = nullptr;  // the line readable after the last frame, and since when
+  std::string upText;
+  double upSince = -1;
   while (g.rt().clock() < 900 && g.inScene(scene)) {
     plat::PointerInput in;
     if (g.rt().clock() + 1e-9 >= next) {
@@ -55,10 +61,24 @@ Reading read(const std::string& scene, const Rhythm& r) {
       next += ++inBurst < r.burst ? 0.1 : r.every - 0.1 * (r.burst - 1);
       if (inBurst >= r.burst) inBurst = 0;
     }
-    g.rt().frame(1.0 / 60, in);
-    if (!g.inScene(scene)) break;
+    const double before = g.rt().clock();
     auto* c =
         dynamic_cast<dialogue::PageController*>(g.rt().find("controller")->components.front());
+    g.rt().frame(1.0 / 60, in);
+    // A tap taken in this frame (its timer starts again) took away the line that was up.
+    if (c && in.down && c->putTimer == 0 && upSince >= 0 &&
+        before + 1.0 / 60 - upSince + 1e-6 < dialogue::kTimeToRead)
+      out.hurried.push_back(upText + " (" + std::to_string(before + 1.0 / 60 - upSince) + " s)");
+    if (!g.inScene(scene)) break;
+    c = dynamic_cast<dialogue::PageController*>(g.rt().find("controller")->components.front());
+    const bool up = c && dialogue::readable(c->text) && !c->text->label->text.empty();
+    if (!up) {
+      upSince = -1;
+    } else if (upSince < 0 || c->text != upLabel || c->text->label->text != upText) {
+      upLabel = c->text;
+      upText = c->text->label->text;
+      upSince = g.rt().clock();
+    }
     if (!c || !dialogue::readable(c->text)) continue;
     const std::string& text = c->text->label->text;
     auto lines = c->GetList(c->nowimage);
@@ -86,6 +106,9 @@ TEST(Reading, EveryPaceShowsEachPagesLinesInOrderAndGetsAsFarAsASlowRead) {
       const Reading fast = read(scene, r);
       EXPECT_EQ(fast.seen, slow.seen) << scene << " read at " << r.name;
       EXPECT_EQ(fast.leftTo, slow.leftTo) << scene << " read at " << r.name;
+      EXPECT_TRUE(fast.hurried.empty())
+          << scene << " read at " << r.name << ": " << fast.hurried.size()
+          << " lines taken away too soon, the first " << fast.hurried.front();
     }
   }
 }

@@ -268,10 +268,10 @@ class CrashSafetyOfTheGame : public testing::TestWithParam<const StoreBackend*> 
     store_ = (dir_.path / backend().fileName).string();
     script_ = (dir_.path / "input.txt").string();
     log_ = (dir_.path / "game.log").string();
-    // Taps from 2.3 s, one every 0.9 s, to line 13 of the 15 of page 0 (no further: the page
+    // Taps from 2.6 s, one every 0.9 s, to line 13 of the 15 of page 0 (no further: the page
     // would end); a press on the save button between taps, then on every 0.9 s.
     std::ofstream in(script_);
-    in << "at 2.3 tap\n";
+    in << "at 2.6 tap\n";
     for (int i = 0; i < 12; ++i)
       in << "+0.45 press savebutton\n+0.45 tap\n";
     for (int i = 0; i < 40; ++i)

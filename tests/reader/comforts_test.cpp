@@ -49,7 +49,7 @@ TEST(Comforts, ReadMarksAreKeptAcrossRunsApartFromTheProgress) {
   {
     Game g;
     g.useStore(openStore((dir.path / "progress.db").string()));
-    readByHand(g, "Vesk6", 1.0, 5.5);  // lines 0 to 5 of its one page
+    readByHand(g, "Vesk6", 1.1, 6.0);  // lines 0 to 5 of its one page
   }
   auto s = openStore((dir.path / "progress.db").string());
   const auto& read = s->table("read");
@@ -148,7 +148,7 @@ TEST(Comforts, AutoAdvanceWaitsThroughALockedSequence) {
 TEST(Comforts, TheBacklogPausesTheGameAndListsTheLinesInOrder) {
   Game g;
   ASSERT_TRUE(g.start("Vesk6"));
-  g.run(at(1, "tap") + at(2, "tap") + at(3, "tap") + at(4, "press log"), 4.5);
+  g.run(at(1.1, "tap") + at(2.1, "tap") + at(3.1, "tap") + at(4, "press log"), 4.5);
   ASSERT_TRUE(g.rt().paused());
   const double stood = g.rt().clock();
   g.run(at(6, "tap"), 0);  // a tap behind the panel reads nothing on
@@ -203,7 +203,8 @@ TEST(Comforts, TheLoopRecordKeepsTheDeathsFoundAndTheirCount) {
   g.run(at(1, "tap") + at(2, "tap") + at(4, "press left") + at(7, "tap") + at(8, "tap"), 10);
   ASSERT_TRUE(g.inScene("Start"));
   testing_support::resume(g, "Marro2", 7, 1);
-  g.run(at(g.rt().clock() + 2.4, "tap") + at(g.rt().clock() + 4, "press front"),
+  g.run(at(g.rt().clock() + testing_support::kResumeTap, "tap") +
+            at(g.rt().clock() + 4, "press front"),
         g.rt().clock() + 6);
   ASSERT_TRUE(g.inScene("Start"));
   const auto& record = g.store().table("record");
@@ -223,22 +224,26 @@ TEST(Comforts, TheLoopRecordKeepsTheDeathsFoundAndTheirCount) {
   EXPECT_NE(g.rt().findOverlay("recordsummary")->label->text.find('2'), std::string::npos);
 }
 
-// The trace a play leaves, without what the reader's overlay shows of itself.
+// The trace a play leaves, without what the reader's overlay shows of itself, the taps, and
+// the moments.
 std::vector<std::string> sceneTrace(Game& g) {
   static const std::set<std::string> overlay = {
       "nextmark", "nexthint",   "platetext", "question",   "questiontext", "endcard",
       "endtitle", "endcredits", "notice",    "noticetext", "skip"};
   std::vector<std::string> out;
-  for (const json& e : g.events()) {
-    if (e.contains("obj") && overlay.count(e["obj"])) continue;
+  for (json e : g.events()) {
+    if (e["ev"] == "tap" || (e.contains("obj") && overlay.count(e["obj"]))) continue;
+    e.erase("t");
+    e.erase("frame");
     out.push_back(e.dump());
   }
   return out;
 }
 
 TEST(Comforts, AFastForwardedChapterIsTheSamePlayAsTappedByHand) {
-  // "Vesk3" read once; then fast-forwarded, and again tapped by hand at the moments the
-  // fast-forward tapped: in game time both traces are the same.
+  // "Vesk3" read once; then fast-forwarded, and again by a hand that taps as soon as a tap is
+  // taken (fast-forward keeps its own pace, a finger waits for each line to be read): but for
+  // their moments both plays are the same.
   Game first;
   readByHand(first, "Vesk3", 1.0, 300);
   ASSERT_TRUE(first.inScene("Start"));
@@ -250,14 +255,15 @@ TEST(Comforts, AFastForwardedChapterIsTheSamePlayAsTappedByHand) {
   ASSERT_TRUE(skipped.start("Vesk3"));
   skipped.run(at(0.5, "press skip"), 200);
   ASSERT_TRUE(skipped.inScene("Start"));
-  std::string taps;
-  for (const json& e : skipped.events("tap"))
-    taps += at(e["frame"].get<double>() / 60 - 1e-4, "tap");
-  ASSERT_FALSE(taps.empty());
+  ASSERT_FALSE(skipped.events("tap").empty());
 
   Game byHand;
   ASSERT_TRUE(byHand.start("Vesk3"));
-  byHand.run(taps, 200);
+  while (byHand.inScene("Vesk3") && byHand.rt().clock() < 300) {
+    const bool now = readerOf(byHand).story()->acceptsTap();
+    byHand.step(now ? plat::PointerInput{true, 540, 960} : plat::PointerInput{});
+  }
+  ASSERT_TRUE(byHand.inScene("Start"));
   EXPECT_EQ(sceneTrace(skipped), sceneTrace(byHand));
 }
 

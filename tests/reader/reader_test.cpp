@@ -111,7 +111,7 @@ TEST(Reader, AChoiceAnsweredIntoADeathTakesItsQuestionAndTheBarsAway) {
   // comes over the buttons; then the menu.
   Game g;
   testing_support::resume(g, "Marro2", 7, 1);
-  g.run("at 2.4 tap\n", 3.9);
+  g.run(testing_support::at(testing_support::kResumeTap, "tap"), 3.9);
   ASSERT_TRUE(g.pressable("front"));
   const auto& reader =
       static_cast<const reader::Reader&>(*g.rt().findOverlay("reader")->components.front());

@@ -230,6 +230,13 @@ inline int runGame(const std::string& args, std::string& err) {
 // One frame of slack for times measured in frames.
 inline constexpr double kFrame = 1.0 / 60 + 1e-6;
 
+// A line shown at T takes a tap from T + 1.1 s: it is readable once halfway faded in (0.28 s),
+// then has its time to be read. A resumed Marro scene shows its line at 1.5 s.
+inline constexpr double kTapAfterShow = 1.1;
+inline constexpr double kResumeTap = 1.5 + kTapAfterShow;
+// An ordinary page turn shows the new page's first line 2 s after the tap that ended the page.
+inline constexpr double kPageTurnTap = 2 + kTapAfterShow;
+
 // The shipped story lines of a scene (read once).
 inline const dialogue::Script& script(const std::string& scene) {
   static std::map<std::string, std::unique_ptr<dialogue::Script>> cache;

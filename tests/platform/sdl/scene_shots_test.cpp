@@ -142,10 +142,10 @@ TEST(SceneShots, EveryStorySceneShowsLegibleTextOverItsPage) {
     double at;
     Region text;
   } cases[] = {
-      {"Vesk, page 1", "--scene Vesk", "at 1 tap\nat 2 tap\nat 3 tap\n", 7.0, kStoryText},
+      {"Vesk, page 1", "--scene Vesk", "at 1.1 tap\nat 2 tap\nat 2.9 tap\n", 7.0, kStoryText},
       {"Vesk, title", "--scene Vesk", "", 0.9, {90, 1500, 900, 200}},
-      {"Vesk1, page 1", "--scene Vesk1", "at 1 tap\n", 4.5, kStoryText},
-      {"Vesk2, page 1", "--scene Vesk2", "at 1 tap\n", 4.5, kStoryText},
+      {"Vesk1, page 1", "--scene Vesk1", "at 1.1 tap\n", 4.5, kStoryText},
+      {"Vesk2, page 1", "--scene Vesk2", "at 1.1 tap\n", 4.5, kStoryText},
       {"Vesk3", "--scene Vesk3", "", 2.0, kStoryText},
       {"Vesk4", "--scene Vesk4", "", 2.0, kStoryText},
       {"Vesk5", "--scene Vesk5", "", 2.0, kStoryText},
@@ -179,8 +179,8 @@ TEST(SceneShots, EveryDeathEndsOnItsGameOverCardBeforeTheMenu) {
   } cases[] = {
       {"Marro, the wrong answer", resume("Marro", 22, 0),
        "at 1 tap\nat 2 tap\nat 4 press left\nat 7 tap\nat 8 tap\n", 9.3},
-      {"Marro1, a wrong item", resume("Marro1", 2, 4), "at 2.4 tap\nat 4.5 press umbrella\n", 12.5},
-      {"Marro2, a wrong turn", resume("Marro2", 7, 1), "at 2.4 tap\nat 4 press front\n", 5.4},
+      {"Marro1, a wrong item", resume("Marro1", 2, 4), "at 2.6 tap\nat 4.5 press umbrella\n", 12.5},
+      {"Marro2, a wrong turn", resume("Marro2", 7, 1), "at 2.6 tap\nat 4 press front\n", 5.4},
   };
   for (const Case& c : cases) {
     expectLegible(c.what + std::string(": its title"), c.args, c.input, c.at, {140, 640, 800, 150},
@@ -196,8 +196,8 @@ TEST(SceneShots, OverlaysAndChoicesAreDrawn) {
     Dir d;
     std::string before = (d.path / "before.png").string(), after = (d.path / "after.png").string();
     ASSERT_TRUE(runGame(d,
-                        resume("Marro2", 15, 2) + " --shot 2.3 " + before + " --shot 4.4 " + after,
-                        "at 2.4 tap\n"));
+                        resume("Marro2", 15, 2) + " --shot 2.5 " + before + " --shot 4.6 " + after,
+                        "at 2.6 tap\n"));
     Shot a(before), b(after);
     ASSERT_TRUE(a.s && b.s);
     EXPECT_GT(difference(a, b, {0, 0, 1080, 1300}), 20);
@@ -215,12 +215,12 @@ TEST(SceneShots, OverlaysAndChoicesAreDrawn) {
        "at 1 tap\nat 2 tap\n",
        5.5,
        {140, 1230, 800, 140}},
-      {"Marro1, round one", resume("Marro1", 2, 4), "at 2.4 tap\n", 6.0, {690, 1070, 330, 140}},
-      {"Marro1, the dodge", resume("Marro1", 9, 4), "at 2.4 tap\n", 6.0, {506, 1030, 164, 130}},
-      {"Marro2, the maze", resume("Marro2", 7, 1), "at 2.4 tap\n", 5.5, {216, 1180, 164, 130}},
-      {"Marro2, the wires", resume("Marro2", 24, 1), "at 2.4 tap\n", 6.5, {160, 1060, 760, 130}},
-      // Read to the end of page 23, its 77th line, a tap every 2.4 s.
-      {"Vesk5, the bomb", "--scene Vesk5", everyFrom(1, 2.4, 77), 186.0, {140, 1230, 800, 140}},
+      {"Marro1, round one", resume("Marro1", 2, 4), "at 2.6 tap\n", 6.0, {690, 1070, 330, 140}},
+      {"Marro1, the dodge", resume("Marro1", 9, 4), "at 2.6 tap\n", 6.0, {506, 1030, 164, 130}},
+      {"Marro2, the maze", resume("Marro2", 7, 1), "at 2.6 tap\n", 5.5, {216, 1180, 164, 130}},
+      {"Marro2, the wires", resume("Marro2", 24, 1), "at 2.6 tap\n", 6.5, {160, 1060, 760, 130}},
+      // Read to the end of page 23, its 77th line, a tap every 3.1 s.
+      {"Vesk5, the bomb", "--scene Vesk5", everyFrom(1.1, 3.1, 77), 239.3, {140, 1230, 800, 140}},
   };
   for (const Case& c : cases) {
     expectLegible(c.what, c.args, c.input, c.at, c.caption, kCaption, 150, 90);

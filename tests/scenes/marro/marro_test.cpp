@@ -15,6 +15,8 @@ using testing_support::at;
 using testing_support::Expect;
 using testing_support::expectTimeline;
 using testing_support::kFrame;
+using testing_support::kResumeTap;
+using testing_support::kTapAfterShow;
 using testing_support::lineOf;
 using testing_support::resume;
 using testing_support::script;
@@ -99,8 +101,11 @@ TEST(SaveSlot, SavedLineComesBackInItsScene) {
   for (const Case& c : cases) {
     Game g;
     resume(g, c.scene, c.image, c.text);
-    // Refused: during the hand-off and for 1.8 s after "saving" is cleared at 0.5 s.
-    g.run(at(0.3, "tap") + at(1.2, "tap") + at(2.25, "tap") + at(2.35, "tap"), 3);
+    // Refused: during the hand-off, for 1.8 s after "saving" is cleared at 0.5 s, and until the
+    // line shown at 1.5 s has been up long enough to be read.
+    g.run(
+        at(0.3, "tap") + at(1.2, "tap") + at(2.25, "tap") + at(2.5, "tap") + at(kResumeTap, "tap"),
+        3);
     std::string what = std::string(c.scene) + " page " + std::to_string(c.image);
     EXPECT_TRUE(g.errors().empty()) << what;
     const char* cover = std::string(c.scene) == "Marro1" ? "black" : "startblack";
@@ -118,7 +123,7 @@ TEST(SaveSlot, SavedLineComesBackInItsScene) {
     if (c.nextLine >= 0) {
       ASSERT_EQ(texts.size(), 2u) << what;
       EXPECT_EQ(texts[1], lineOf(c.scene, c.image, c.nextLine)) << what;
-      EXPECT_NEAR(g.events("text", "alltext")[1]["t"].get<double>(), 2.35, kFrame) << what;
+      EXPECT_NEAR(g.events("text", "alltext")[1]["t"].get<double>(), kResumeTap, kFrame) << what;
     } else {
       EXPECT_EQ(texts.size(), 1u) << what;
     }
@@ -174,7 +179,7 @@ TEST(SaveSlot, DamagedResumePointsStillEndTheHandOff) {
   for (const Case& c : cases) {
     Game g;
     resume(g, c.scene, c.image, c.text);
-    g.run(at(2.4, "tap"), 3);
+    g.run(at(kResumeTap, "tap"), 3);
     std::string what =
         std::string(c.scene) + " " + std::to_string(c.image) + "/" + std::to_string(c.text);
     EXPECT_NEAR(g.first("show", "page" + std::to_string(c.page)), 0, 1e-9) << what;
@@ -450,7 +455,7 @@ const RoundCase kRounds[] = {
 double openRound(Game& g, const RoundCase& r) {
   int lines = static_cast<int>(script("Marro1").pages.at(static_cast<std::size_t>(r.page)).size());
   resume(g, "Marro1", r.page, lines);
-  g.run(at(2.4, "tap"), 4.5);
+  g.run(at(kResumeTap, "tap"), 4.5);
   return 4.5;
 }
 
@@ -462,7 +467,7 @@ TEST(ItemRounds, AWinHandsThePagesBack) {
     // Taps during the sequence do nothing; the first after it shows the new page's line 1.
     for (double t = press + 0.9; t < press + r.winTimeline.back().after; t += 0.9)
       in += at(t, "tap");
-    double after = press + r.winTimeline.back().after + 0.9;
+    double after = press + r.winTimeline.back().after + kTapAfterShow;
     in += at(after, "tap");
     g.run(in, after + 0.5);
     EXPECT_TRUE(g.errors().empty()) << r.round;
@@ -521,13 +526,13 @@ TEST(ItemRounds, TheMusicButtonSilencesTheSceneForGood) {
 TEST(MarroFinale, AWrongTurnInTheMazeIsDeath) {
   Game g;
   resume(g, "Marro2", 7, 1);
-  g.run(at(2.4, "tap") + at(4, "press front"), 6);
-  expectTimeline(g, 2.4, {{"show", "front", 1.0}, {"show", "left", 1.0}}, "maze");
+  g.run(at(kResumeTap, "tap") + at(4, "press front"), 6);
+  expectTimeline(g, kResumeTap, {{"show", "front", 1.0}, {"show", "left", 1.0}}, "maze");
   expectTimeline(g, 4, {{"stop", "ads", 0}, {"show", "die", 0}, {"load", "Start", 1.5}}, "death");
   // And the right turn leads on, the lock released at once.
   Game h;
   resume(h, "Marro2", 7, 1);
-  h.run(at(2.4, "tap") + at(4, "press left"), 7);
+  h.run(at(kResumeTap, "tap") + at(4, "press left"), 7);
   expectTimeline(h, 4, {{"show", "page8", 0}, {"text", "alltext", 1.9}, {"show", "alltext", 2.0}},
                  "right turn");
   EXPECT_EQ(h.store().getInt("donttouch"), 0);
@@ -542,11 +547,12 @@ TEST(MarroFinale, WireButtonsAreRelabelledByTheFirstCut) {
     Game g;
     resume(g, "Marro2", 24, 1);
     // Tap ends page 24; cut shown, wires 2 s later; pressed at 5 s.
-    g.run(at(2.4, "tap") + at(5, std::string("press ") + c.wire) + at(5.5, "tap") + at(12, "tap") +
-              at(18, "tap"),
+    g.run(at(kResumeTap, "tap") + at(5, std::string("press ") + c.wire) + at(5.5, "tap") +
+              at(12.3, "tap") + at(18.6, "tap"),
           22);
     EXPECT_TRUE(g.errors().empty()) << c.wire;
-    expectTimeline(g, 2.4, {{"show", "cut", 0}, {"show", "red", 2}, {"show", "blue", 2}}, c.wire);
+    expectTimeline(g, kResumeTap, {{"show", "cut", 0}, {"show", "red", 2}, {"show", "blue", 2}},
+                   c.wire);
     expectTimeline(g, 5,
                    {{"show", "boom1", 1},
                     {"show", "boom2", 3},
@@ -565,14 +571,14 @@ TEST(MarroFinale, WireButtonsAreRelabelledByTheFirstCut) {
       }
     }
     // Page 25's dispatch: the overlay, the black, page 26 and the tint.
-    expectTimeline(g, 12,
+    expectTimeline(g, 12.3,
                    {{"show", "loading", 1.5},
                     {"show", "loadingblack", 2.5},
                     {"show", "page26", 4.0},
                     {"tint", "loading", 4.5},
                     {"text", "alltext", 5.0}},
                    c.wire);
-    expectTimeline(g, 18, {{"show", "red", 1.5}, {"show", "green", 1.5}}, c.wire);
+    expectTimeline(g, 18.6, {{"show", "red", 1.5}, {"show", "green", 1.5}}, c.wire);
     EXPECT_TRUE(g.events("show", "blue").size() == 1u) << c.wire;
   }
 }
@@ -580,7 +586,7 @@ TEST(MarroFinale, WireButtonsAreRelabelledByTheFirstCut) {
 TEST(MarroFinale, SecondAndLastWire) {
   Game g;
   resume(g, "Marro2", 26, 0);
-  g.run(at(2.4, "tap") + at(4.5, "press green"), 10);
+  g.run(at(kResumeTap, "tap") + at(4.5, "press green"), 10);
   expectTimeline(g, 4.5,
                  {{"show", "boom3", 1},
                   {"text", "greenText", 1.5},
@@ -590,7 +596,7 @@ TEST(MarroFinale, SecondAndLastWire) {
   EXPECT_EQ(textsOf(g, "greenText", 0, 10), std::vector<std::string>{"最后一根线"});
   Game h;
   resume(h, "Marro2", 29, 0);
-  h.run(at(2.4, "tap") + at(4.5, "press green"), 15);
+  h.run(at(kResumeTap, "tap") + at(4.5, "press green"), 15);
   EXPECT_TRUE(h.pressable("green") == false);
   expectTimeline(h, 4.5,
                  {{"show", "boom5", 1},
@@ -609,18 +615,19 @@ TEST(MarroFinale, EndingsAndTheEndOfTheRoute) {
   Game g;
   g.store().setString("VeskScenes", "Vesk4");
   resume(g, "Marro2", 32, 2);
-  double tap = 2.4;
+  double tap = kResumeTap;
   std::string in = at(tap, "tap");
   for (double t = tap + 1; t < tap + 27.9; t += 1)
     in += at(t, "tap");  // all refused
-  double page33 = tap + 28.9;
+  double page33 = tap + 28 + kTapAfterShow;
   for (int i = 0; i < 5; ++i)
     in += at(page33 + i, "tap");  // lines 1..4, then the dispatch
   double second = page33 + 4;
-  double page34 = second + 6;
+  double page34 = second + 5.5 + kTapAfterShow;
+  constexpr double kPageTurn = 2 + kTapAfterShow;  // a page's first line is shown 2 s after
   for (int i = 0; i < 5; ++i)
-    in += at(page34 + i * 3, "tap");  // pages 34, 35 and 36
-  double end = page34 + 4 * 3;
+    in += at(page34 + i * kPageTurn, "tap");  // pages 34, 35 and 36
+  double end = page34 + 4 * kPageTurn;
   g.run(in, end + 1);
   EXPECT_TRUE(g.errors().empty());
   expectTimeline(g, tap,
@@ -672,7 +679,7 @@ TEST(MarroChoices, ButtonsAreOfferedOncePerPage) {
   for (const Case& c : cases) {
     Game g;
     resume(g, c.scene, c.page, c.text);
-    g.run(at(2.4, "tap") + at(3.25, "tap") + at(4.5, std::string("press ") + c.button), 8);
+    g.run(at(kResumeTap, "tap") + at(3.25, "tap") + at(4.5, std::string("press ") + c.button), 8);
     std::string what = std::string(c.scene) + " page " + std::to_string(c.page);
     EXPECT_TRUE(g.errors().empty()) << what;
     EXPECT_EQ(g.events("show", c.shown).size(), 1u) << what;

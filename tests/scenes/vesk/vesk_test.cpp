@@ -14,6 +14,8 @@ using testing_support::json;
 using testing_support::Expect;
 using testing_support::expectTimeline;
 using testing_support::kFrame;
+using testing_support::kPageTurnTap;
+using testing_support::kTapAfterShow;
 using testing_support::script;
 using testing_support::taps;
 using testing_support::tapsToEnd;
@@ -110,16 +112,16 @@ TEST(VeskRoute, TimedSequencesKeepTheirTimesAndRefuseTaps) {
     Game g;
     ASSERT_TRUE(g.start(c.scene));
     std::ostringstream in;
-    double t0 = taps(in, tapsToEnd(c.scene, c.page), 1, 3);
+    double t0 = taps(in, tapsToEnd(c.scene, c.page), 1.1, kPageTurnTap);
     // Taps all through the sequence, each 0.85 s apart: every one is refused.
     for (double t = t0 + 0.85; t < t0 + c.unlockAt - 0.05; t += 0.85)
       in << "at " << t << " tap\n";
-    in << "at " << t0 + c.unlockAt + 0.9 << " tap\n";
-    g.run(in.str(), t0 + c.unlockAt + 1);
+    in << "at " << t0 + c.unlockAt + kTapAfterShow << " tap\n";
+    g.run(in.str(), t0 + c.unlockAt + kTapAfterShow + 0.1);
     EXPECT_TRUE(g.errors().empty()) << c.scene;
     expectTimeline(g, t0, c.timeline);
     auto lines = script(c.scene).pages[static_cast<std::size_t>(c.nextPage)];
-    auto texts = textsBetween(g, t0, t0 + c.unlockAt + 1);
+    auto texts = textsBetween(g, t0, t0 + c.unlockAt + kTapAfterShow + 0.1);
     ASSERT_EQ(texts.size(), 2u) << c.scene;  // line 0 by the sequence, line 1 by the next tap
     EXPECT_EQ(texts[0], lines[0]) << c.scene;
     EXPECT_EQ(texts[1], lines[1]) << c.scene;
@@ -127,35 +129,35 @@ TEST(VeskRoute, TimedSequencesKeepTheirTimesAndRefuseTaps) {
 }
 
 TEST(VeskRoute, NoTapIsTakenBeforeTheNewPagesFirstLineIsBack) {
-  // Page 0 ends with the tap at 1 s (in "Vesk" with the third tap, at 2.6 s); the new page's
-  // first line is written 1.9 s later and shown at 2 s. Until it has faded halfway in, 0.28 s
-  // later, taps are refused in every chapter (in "Vesk3" and "Vesk4" the lock holds them off
-  // until 2.5 s), so the new page always begins with its line 0.
+  // The new page's first line is written 1.9 s after the tap that ended page 0 and shown at
+  // 2 s. It is readable once halfway faded in, 0.28 s later, and a tap takes it only once it has
+  // been readable for its time to be read (in "Vesk3" and "Vesk4" the lock holds taps off until
+  // 2.5 s, in "Vesk5" until ChangeText at 1.9 s): so the new page always begins with its line 0,
+  // up long enough to be read.
   struct Case {
     const char* scene;
-    std::string taps;
-    double shownAt;  // the first tap taken after the page change
-  } cases[] = {
-      {"Vesk", "at 1 tap\nat 1.8 tap\nat 2.6 tap\nat 3.5 tap\nat 4.65 tap\nat 4.95 tap\n", 4.95},
-      {"Vesk1", "at 1 tap\nat 2 tap\nat 2.95 tap\nat 3.05 tap\nat 3.35 tap\n", 3.35},
-      {"Vesk2", "at 1 tap\nat 2 tap\nat 2.95 tap\nat 3.05 tap\nat 3.35 tap\n", 3.35},
-      {"Vesk3", "at 1 tap\nat 2 tap\nat 3.05 tap\nat 3.55 tap\n", 3.55},
-      {"Vesk4", "at 1 tap\nat 2 tap\nat 3.05 tap\nat 3.55 tap\n", 3.55},
-      // ChangeText releases the lock at 2.9 s, 0.1 s before the text is back.
-      {"Vesk5", "at 1 tap\nat 2.85 tap\nat 2.95 tap\nat 3.05 tap\nat 3.35 tap\n", 3.35},
-  };
+    int before;  // taps on page 0 before the one that ends it, 0.9 s apart from 1.1 s
+  } cases[] = {{"Vesk", 2}, {"Vesk1", 0}, {"Vesk2", 0}, {"Vesk3", 0}, {"Vesk4", 0}, {"Vesk5", 0}};
+  constexpr double kRefused[] = {1.85, 1.95, 2.05, 2.35, 2.6, 3.0};
+  const double taken = 2.0 + kTapAfterShow;
   for (const Case& c : cases) {
     Game g;
     ASSERT_TRUE(g.start(c.scene));
-    g.run(c.taps, c.shownAt + 0.5);
+    std::ostringstream in;
+    const double end = taps(in, c.before + 1, 1.1, 0.9);
+    for (double d : kRefused)
+      in << "at " << end + d << " tap\n";
+    in << "at " << end + taken << " tap\n";
+    g.run(in.str(), end + taken + 0.5);
     const double changed = g.first("show", "page1");
+    EXPECT_NEAR(changed, end, kFrame) << c.scene;
     auto page1 = script(c.scene).pages[1];
-    EXPECT_EQ(textsBetween(g, changed, c.shownAt + 0.5),
+    EXPECT_EQ(textsBetween(g, changed, end + taken + 0.5),
               (std::vector<std::string>{page1[0], page1[1]}))
         << c.scene;
     auto texts = g.events("text", "alltext");
     ASSERT_FALSE(texts.empty()) << c.scene;
-    EXPECT_NEAR(texts.back()["t"].get<double>(), c.shownAt, kFrame) << c.scene;
+    EXPECT_NEAR(texts.back()["t"].get<double>(), end + taken, kFrame) << c.scene;
     EXPECT_EQ(g.events("show", "page2").size(), 0u) << c.scene;
   }
 }
@@ -164,12 +166,12 @@ TEST(VeskRoute, CooldownTakesATapAtPointEightSeconds) {
   struct Case {
     double second;
     std::size_t steps;
-  } cases[] = {{1.79, 1}, {1.8, 2}, {2.5, 2}};
+  } cases[] = {{1.89, 1}, {1.9, 2}, {2.6, 2}};
   for (const Case& c : cases) {
     Game g(ONEMORE_TEST_ASSETS, 100);  // frames of 0.01 s, so 0.79 s is a whole number of them
     ASSERT_TRUE(g.start("Vesk6"));
     std::ostringstream in;
-    in << "at 1 tap\nat " << c.second << " tap\n";
+    in << "at 1.1 tap\nat " << c.second << " tap\n";
     g.run(in.str(), 3);
     EXPECT_EQ(textsBetween(g, 0.5, 3).size(), c.steps) << c.second;
   }
@@ -178,7 +180,7 @@ TEST(VeskRoute, CooldownTakesATapAtPointEightSeconds) {
 // Plays "Vesk5" to its choice; returns the time of the tap that opened it.
 double toTheChoice(Game& g) {
   std::ostringstream in;
-  double t0 = taps(in, tapsToEnd("Vesk5", 23), 1, 2.4);
+  double t0 = taps(in, tapsToEnd("Vesk5", 23), 1.1, kPageTurnTap);
   g.run(in.str(), t0 + 2);
   return t0;
 }
@@ -217,12 +219,12 @@ TEST(VeskRoute, RunPathPlaysItsSequencesAndFinishesTheRoute) {
   std::ostringstream in;
   double run = t0 + 3;
   in << "at " << run << " press run\n";
-  // Page 24 (7 lines) is readable from 3 s after the press; its last tap starts the jump.
-  double jump = taps(in, 7, run + 3.5, 0.9);
-  double pictures = taps(in, 14, jump + 5.5, 0.9);  // page 25, 14 lines
-  double page26 = taps(in, 2, pictures + 8, 0.9);   // page 26, 2 lines
-  double last = taps(in, 1, page26 + 2.6, 1);       // page 27, 1 line
-  double end = taps(in, 1, last + 4.5, 1);          // page 28, the end marker
+  // Page 24 (7 lines) is shown 3 s after the press; its last tap starts the jump.
+  double jump = taps(in, 7, run + 3 + kTapAfterShow, 0.9);
+  double pictures = taps(in, 14, jump + 5 + kTapAfterShow, 0.9);     // page 25, 14 lines
+  double page26 = taps(in, 2, pictures + 7.5 + kTapAfterShow, 0.9);  // page 26, 2 lines
+  double last = taps(in, 1, page26 + kPageTurnTap, 1);               // page 27, 1 line
+  double end = taps(in, 1, last + 4 + kTapAfterShow, 1);             // page 28, the end marker
   g.run(in.str(), end + 1);
   EXPECT_TRUE(g.errors().empty());
   expectTimeline(g, run,
@@ -257,15 +259,15 @@ TEST(VeskRoute, ATapBetweenChangeTextAndTextshowIsRefused) {
   Game g;
   ASSERT_TRUE(g.start("Vesk5"));
   std::ostringstream in;
-  double t0 = taps(in, tapsToEnd("Vesk5", 2), 1, 3);  // ends page 2
+  double t0 = taps(in, tapsToEnd("Vesk5", 2), 1.1, kPageTurnTap);  // ends page 2
   double early = t0 + 1.95;
   in << "at " << early << " tap\n"
-     << "at " << early + 0.85 << " tap\n"
-     << "at " << early + 1.7 << " tap\n";
+     << "at " << t0 + 2.8 << " tap\n"
+     << "at " << t0 + kPageTurnTap << " tap\n";
   g.run(in.str(), early + 5);
   EXPECT_TRUE(g.errors().empty());
   EXPECT_EQ(g.events("show", "page4").size(), 1u);
-  EXPECT_NEAR(g.first("show", "page4"), early + 0.85, kFrame);
+  EXPECT_NEAR(g.first("show", "page4"), t0 + kPageTurnTap, kFrame);
   EXPECT_EQ(textsBetween(g, t0, early + 5),
             (std::vector<std::string>{script("Vesk5").pages[3][0], script("Vesk5").pages[4][0]}));
 }
@@ -277,8 +279,8 @@ TEST(VeskRoute, TapsDuringATransitionCannotRunTheCrashTwice) {
   Game g;
   ASSERT_TRUE(g.start("Vesk"));
   std::ostringstream in;
-  taps(in, 16, 1, 0.8);
-  g.run(in.str(), 16);
+  taps(in, 30, 1, 0.8);
+  g.run(in.str(), 30);
   EXPECT_TRUE(g.errors().empty());
   EXPECT_EQ(g.events("show", "die1").size(), 1u);
   EXPECT_EQ(g.events("show", "page3").size(), 1u);
