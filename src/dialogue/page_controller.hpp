@@ -88,6 +88,8 @@ class PageController : public plat::Component {
   std::string question() const;
   // The choice's buttons are still to come.
   bool choiceOnItsWay() const { return choiceComing(); }
+  // The buttons of the current page's choice, if it has one (up or still to come).
+  virtual std::vector<std::string_view> choiceButtons() const { return {}; }
   // The page a save returns to: the one on display.
   virtual int pageOnDisplay() const { return nowimage; }
 
@@ -111,8 +113,6 @@ class PageController : public plat::Component {
   virtual bool lineOnDisplay() const;
   // A controller's own reason to refuse a tap that passed the checks.
   virtual bool tapRefused() const { return false; }
-  // The buttons of the current page's choice, if it has one, and whether they are still to come.
-  virtual std::vector<std::string_view> choiceButtons() const { return {}; }
   virtual bool choiceComing() const { return false; }
 
   void transition(double changeTextAt, double textshowAt);

@@ -193,9 +193,11 @@ bool Runtime::loadNow(std::string_view name, std::string& why, std::string& deta
       detail += "\n  " + e;
     return false;
   }
-  // The old scene ends: its sounds, its pending calls and its objects.
+  // The old scene ends: its sounds, its pending calls, the holds on it and its objects.
   if (cfg_.audio) cfg_.audio->stopAll();
   queue_.clear();
+  loadsHeld_ = false;
+  inputHeldUntil_ = -1;
   framed_.clear();
   for (auto& [o, until] : pressed_)
     o->button->pressed = false;
@@ -283,10 +285,13 @@ void Runtime::frame(double dt, const PointerInput& given) {
   if (driven_) in = PointerInput{true, 540, 960, true, given.hurry};
   tapNext_ = false;
   clock_ += dt;
-  pointerDown_ = in.down;
+  const bool held = inputHeldUntil_ >= 0 && clock_ + kEpsilon < inputHeldUntil_;
+  pressSeen_ = in.down;
+  pointerDown_ = in.down && !held;
   focus_ = false;
   if (in.down) {
     Object* hit = in.storyOnly   ? nullptr
+                  : held         ? (overlay_ ? hitTestTree(*overlay_->root, in.x, in.y) : nullptr)
                   : in.sceneOnly ? hitTestTree(*scene_->root, in.x, in.y)
                                  : hitTest(in.x, in.y);
     Object* button = hit;
@@ -306,7 +311,7 @@ void Runtime::frame(double dt, const PointerInput& given) {
   for (Component* c : overlayFramed_) {
     contained(*c, "frame", [&] { c->onFrame(dt); });
   }
-  if (loadPending_) {
+  if (loadPending_ && !loadsHeld_) {
     loadPending_ = false;
     std::string next = std::move(pendingScene_);
     std::string why, detail;
@@ -317,6 +322,7 @@ void Runtime::frame(double dt, const PointerInput& given) {
 // Paused: the scene stands still; a press reaches the overlay's buttons only.
 void Runtime::pausedFrame(double dt, const PointerInput& in) {
   pointerDown_ = false;
+  pressSeen_ = false;
   focus_ = false;
   tapNext_ = false;
   driven_ = false;

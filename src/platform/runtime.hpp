@@ -117,7 +117,10 @@ class Runtime {
   void stop(Object* o);
   bool isPlaying(Object* o);
   void quit();
+  // A press went down in this frame and reached the scene (not held back, see below).
   bool pointerDown() const { return pointerDown_; }
+  // A press went down in this frame, whatever it reached.
+  bool pressSeen() const { return pressSeen_; }
   bool focusHeld() const { return focus_; }
   bool hurryHeld() const { return hurry_; }
   // The overlay's own hold on the scene: while paused, the scene's clock, components and delayed
@@ -127,6 +130,13 @@ class Runtime {
   // A story tap for the next frame, made by the overlay (fast-forward, auto-advance): it takes
   // the path of a finger at the canvas centre that presses no button.
   void tapNextFrame() { tapNext_ = true; }
+  // The overlay's hold on what comes next, while it shows something the player must see (a card
+  // at the end of a chapter or a life): a load the scene asks for waits until the hold is let
+  // go, and presses reach only the overlay until the clock reaches `until` (negative: not held).
+  // Both end with the scene.
+  void holdLoads(bool held) { loadsHeld_ = held; }
+  bool loadsHeld() const { return loadsHeld_; }
+  void holdSceneInput(double until) { inputHeldUntil_ = until; }
   // This frame's tap was made that way, not by a finger.
   bool tapDriven() const { return driven_; }
   // How many frames a front-end runs for each it shows (fast-forward): game time itself never
@@ -225,6 +235,7 @@ class Runtime {
   double clock_ = 0;
   std::uint64_t frame_ = 0;
   bool pointerDown_ = false;
+  bool pressSeen_ = false;
   bool focus_ = false;
   bool hurry_ = false;
   bool paused_ = false;
@@ -233,6 +244,8 @@ class Runtime {
   int speed_ = 1;
   bool quit_ = false;
   bool loadPending_ = false;
+  bool loadsHeld_ = false;
+  double inputHeldUntil_ = -1;
   std::string pendingScene_;
   std::vector<Notice> notices_;
   const Component* current_ = nullptr;  // the component whose operation runs now

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/runtime.hpp"
 #include "platform/store.hpp"
@@ -66,12 +67,19 @@ constexpr double kAutoPerChar = 0.08;  // …and per character of it
 constexpr double kAutoFactor[] = {1.5, 1.0, 0.6};
 constexpr std::size_t kBacklogLines = 14;  // entries the backlog shows at once
 
-// The deaths of the loop record, by the name of their game-over card, and the route endings by
-// the scene that ends them.
-constexpr std::string_view kDeaths[] = {"gameover_marro", "gameover1", "gameover2",
-                                        "gameover3",      "gameover4", "gameover5",
-                                        "gameover6",      "gameover7", "gameover_maze"};
+// The deaths of the loop record, by the name of their game-over card, with the picture that
+// shows the death; and the route endings by the scene that ends them.
+struct Death {
+  std::string_view card, picture;
+};
+constexpr Death kDeaths[] = {
+    {"gameover_marro", "death1_3"}, {"gameover1", "dead2"},  {"gameover2", "dead5"},
+    {"gameover3", "dead8"},         {"gameover4", "dead11"}, {"gameover5", "dead13"},
+    {"gameover6", "dead15"},        {"gameover7", "dead17"}, {"gameover_maze", "die"}};
 constexpr std::string_view kEndings[] = {"Marro2", "Vesk5", "Vesk6"};
+// A card stays at least this long once fully shown, and then until a tap.
+constexpr double kCardRead = 1.5;
+constexpr float kFull = 0.99f;  // a fade panel snaps to 1 from here
 
 int toInt(const std::string* s, int fallback, int lo, int hi) {
   if (!s || s->empty() || s->size() > 4) return fallback;
@@ -133,6 +141,14 @@ void Reader::onScene() {
   scroll_ = 0;
   deathsSeen_.clear();
   endingNoted_ = false;
+  choice_.clear();
+  dying_ = false;
+  card_ = nullptr;
+  cardFullAt_ = -1;
+  cardReleased_ = false;
+  // The card of the scene left is gone before anything of the new one shows.
+  toggle(endcard, endShown_, false);
+  if (endcard->group) endcard->group->opacity = 0;
   // The bar of a story scene, the loop record's button on the menu: shown without a message,
   // as part of the scene.
   storybar->active = story_ != nullptr;
@@ -153,14 +169,17 @@ void Reader::toggle(plat::Object* o, bool& state, bool want) {
 void Reader::onFrame(double dt) {
   notices();
   if (panel_) return;  // the game stands still behind a panel
+  choiceAnswered();
+  deaths();
   bars();
   watchLines();
-  marker();
   hint();
   plates();
   choice();
   ending();
   gameOver();
+  cards();
+  marker();
   drive(dt);
 }
 
@@ -172,11 +191,9 @@ void Reader::bars() {
     auto menu = rt().named("menu");
     if (!menu.empty()) below = menu.front();
   }
-  // A game-over card or an end card is the end of that play: nothing to skip or read back.
-  float card = endcard->drawnOpacity();
-  for (std::string_view name : kDeaths)
-    for (const plat::Object* o : rt().named(name))
-      card = std::max(card, o->drawnOpacity());
+  // A death, a game-over card or an end card is the end of that play: nothing to skip or read
+  // back.
+  float card = dying_ ? 1 : endcard->drawnOpacity();
   for (plat::Object* bar : {storybar, menubar}) {
     if (!bar->active || !bar->group) continue;
     // What comes over a button counts from the page on display up (a caption, a panel), text
@@ -247,6 +264,11 @@ void Reader::drive(double dt) {
     setSkip(held);
   }
   if (!story_ || (!skip_ && !auto_)) return;
+  if (card_ || dying_) {  // a death or a card: the player's to see and to let go
+    setSkip(false);
+    setAuto(false);
+    return;
+  }
   if (!story_->question().empty()) {  // a choice, an item round: the player's own
     // Fast-forward runs on until its buttons are up: there is nothing to read on the way.
     if (skip_ && story_->choiceOnItsWay()) return;
@@ -453,7 +475,7 @@ void Reader::applySettings() {
 void Reader::showRecord() {
   const auto& t = store().table("record");
   for (std::size_t i = 0; i < deathcards.size() && i < std::size(kDeaths); ++i) {
-    const bool found = t.count("death." + std::string(kDeaths[i])) > 0;
+    const bool found = t.count("death." + std::string(kDeaths[i].card)) > 0;
     // A card's picture and title, or its lock while the death is still to be found.
     for (const auto& part : deathcards[i]->children)
       part->active = (part->name.find("locked") != std::string::npos) != found;
@@ -520,7 +542,8 @@ void Reader::gameOver() {
   const bool saved = store().has("Scenes");
   for (plat::Object* hint : rt().named("gameoverhint"))
     hint->active = saved;
-  for (std::string_view card : kDeaths) {
+  for (const Death& d : kDeaths) {
+    const std::string_view card = d.card;
     const auto found = rt().named(card);
     if (found.empty() || found.front()->drawnOpacity() < 0.5f) continue;
     if (std::find(deathsSeen_.begin(), deathsSeen_.end(), card) != deathsSeen_.end()) continue;
@@ -534,10 +557,13 @@ void Reader::gameOver() {
 }
 
 void Reader::marker() {
-  const bool want = story_ && story_->acceptsTap();
+  // On a card once a tap lets it go, else in the text box while a tap would be taken.
+  const bool onCard = card_ && !cardReleased_;
+  const bool want = onCard ? cardFullAt_ >= 0 && rt().clock() + 1e-9 >= cardFullAt_ + kCardRead
+                           : story_ && story_->acceptsTap();
   toggle(nextmark, markShown_, want);
-  if (!story_) return;
-  const plat::Object* box = story_->textimage ? story_->textimage : story_->text;
+  if (!story_ && !onCard) return;
+  const plat::Object* box = onCard ? card_ : story_->textimage ? story_->textimage : story_->text;
   if (!box) return;
   // A small bob, in a few steps a second, so that an idle page still draws rarely.
   static constexpr float kBob[] = {0, 3, 6, 3};
@@ -581,6 +607,79 @@ void Reader::plates() {
     plate->group->opacity =
         tag > 0 ? label->drawnOpacity() * (1 - shell::hiddenBy(rt().root(), label, plate->rect))
                 : 0;
+}
+
+// Once one of a choice's buttons is pressed, the choice is over: its buttons and its question
+// vanish at once rather than fade under what the answer brings (a death's picture, most of all).
+void Reader::choiceAnswered() {
+  if (!story_) {
+    choice_.clear();
+    return;
+  }
+  if (rt().focusHeld() && !choice_.empty()) {
+    bool answered = false;
+    for (std::string_view name : choice_)
+      if (const plat::Object* o = rt().find(name); o && o->button && o->button->pressed)
+        answered = true;
+    if (answered) {
+      for (std::string_view name : choice_)
+        shell::vanish(rt().find(name));
+      shell::vanish(question);
+      questionShown_ = false;
+    }
+  }
+  choice_ = story_->question().empty() ? std::vector<std::string_view>{} : story_->choiceButtons();
+}
+
+// A death's picture (or its game-over card) has begun to come: the save button, the bars and the
+// question go before it is up, so nothing of them shows through it.
+void Reader::deaths() {
+  if (dying_ || !story_) return;
+  for (const Death& d : kDeaths)
+    for (std::string_view name : {d.picture, d.card})
+      for (const plat::Object* o : rt().named(name))
+        dying_ = dying_ || o->drawnOpacity() > 0;
+  if (!dying_) return;
+  if (const auto* saving = dynamic_cast<const dialogue::SavingController*>(story_))
+    shell::vanish(saving->savebutton);
+  shell::vanish(question);
+  questionShown_ = false;
+}
+
+// A card (a game-over card, or the end card of a chapter or a route) stays until the player lets
+// it go: a tap no sooner than kCardRead after it is fully shown. Until then the scene's next load
+// waits and taps do not reach the scene; the tap that lets it go reaches it (the one that ends a
+// chapter on its end marker) and the load it asked for, or asks for later, goes ahead.
+void Reader::cards() {
+  const plat::Object* card = endShown_ ? endcard : nullptr;
+  for (const Death& d : kDeaths)
+    for (const plat::Object* o : rt().named(d.card))
+      if (o->drawnOpacity() > 0) card = o;
+  if (!card) {
+    if (card_ && !cardReleased_) {
+      rt().holdLoads(false);
+      rt().holdSceneInput(-1);
+    }
+    card_ = nullptr;
+    return;
+  }
+  if (card != card_) {
+    card_ = card;
+    cardFullAt_ = -1;
+    cardReleased_ = false;
+  }
+  if (cardReleased_) return;
+  if (cardFullAt_ < 0 && card->drawnOpacity() >= kFull) cardFullAt_ = rt().clock();
+  const double releaseAt =
+      cardFullAt_ < 0 ? std::numeric_limits<double>::infinity() : cardFullAt_ + kCardRead;
+  if (rt().pressSeen() && rt().clock() + 1e-9 >= releaseAt) {
+    cardReleased_ = true;
+    rt().holdLoads(false);
+    rt().holdSceneInput(-1);
+    return;
+  }
+  rt().holdLoads(true);
+  rt().holdSceneInput(releaseAt);
 }
 
 }  // namespace reader

@@ -92,6 +92,8 @@ class Reader final : public plat::Component {
   // The scene's story controller, or null (the menu).
   const dialogue::PageController* story() const { return story_; }
   bool skipping() const { return skip_; }
+  // A card holds the scene until the player lets it go with a tap.
+  bool cardHolding() const { return card_ && !cardReleased_; }
   bool autoing() const { return auto_; }
   const Settings& current() const { return settings_; }
 
@@ -103,6 +105,9 @@ class Reader final : public plat::Component {
   void choice();
   void ending();
   void gameOver();
+  void choiceAnswered();
+  void deaths();
+  void cards();
   void watchLines();
   void drive(double dt);
   void notices();
@@ -136,7 +141,14 @@ class Reader final : public plat::Component {
   std::vector<std::string> backlog_;
   std::size_t scroll_ = 0;  // backlog entries hidden below the newest
 
-  std::vector<std::string> deathsSeen_;  // the game-over cards seen in this visit of the scene
+  std::vector<std::string> deathsSeen_;   // the game-over cards seen in this visit of the scene
+  std::vector<std::string_view> choice_;  // the buttons of the choice open in the last frame
+  bool dying_ = false;                    // a death's picture or its card has come
+  // The card up (a game-over or end card), since when it is fully shown, and whether the player
+  // has let it go.
+  const plat::Object* card_ = nullptr;
+  double cardFullAt_ = -1;
+  bool cardReleased_ = false;
   bool endingNoted_ = false;
   double lastNoticeAt_ = -1;
   std::string lastNotice_;

@@ -18,7 +18,9 @@ void Alpha::onBind() {
 
 void Alpha::onFrame(double dt) {
   if (!cg || alpha == cg->opacity) return;
-  float t = std::clamp(alphaSpeed * static_cast<float>(dt), 0.0f, 1.0f);
+  constexpr float kVanishSpeed = 12;  // about a third of a second
+  const float speed = vanishing_ ? kVanishSpeed : alphaSpeed;
+  float t = std::clamp(speed * static_cast<float>(dt), 0.0f, 1.0f);
   float next = cg->opacity + (alpha - cg->opacity) * t;
   if (std::fabs(alpha - next) <= 0.01f) next = alpha;
   cg->opacity = next;
@@ -74,12 +76,26 @@ float overlappedBy(const plat::Object* root, const plat::Object* below, const pl
   return most;
 }
 
+void vanish(plat::Object* o) {
+  if (!o) return;
+  for (plat::Component* c : o->components)
+    if (&c->type() == &Alpha::kType) static_cast<Alpha*>(c)->vanish();
+}
+
+void Alpha::vanish() {
+  alpha = 0;
+  vanishing_ = true;
+  if (cg) cg->pointer = false;
+}
+
 void Alpha::Show() {
+  vanishing_ = false;
   alpha = 1;
   if (cg) cg->pointer = true;
 }
 
 void Alpha::Hide() {
+  if (alpha != 0) vanishing_ = false;  // a "Hide" after vanish() does not slow it down
   alpha = 0;
   if (cg) cg->pointer = false;
 }

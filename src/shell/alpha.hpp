@@ -17,6 +17,9 @@ class Alpha final : public plat::Component {
 
   void Show();
   void Hide();
+  // Gone in a moment, not in a fade: what the player has done with (a choice's buttons once
+  // one is pressed, the save button as a death comes). Untraced; the next "Show" brings it back.
+  void vanish();
 
   // Whether "Show" was the last message: the object is up, or on its way up.
   bool shown() const { return alpha == 1; }
@@ -24,11 +27,14 @@ class Alpha final : public plat::Component {
  private:
   float alpha = 0;
   float alphaSpeed = 2.5f;
+  bool vanishing_ = false;
   plat::OpacityGroup* cg = nullptr;
 };
 
 // Whether the object is up: its fade panel was last told "Show" (an object without one always is).
 bool shown(const plat::Object* o);
+// Makes an object with a fade panel vanish (see Alpha::vanish); others are left as they are.
+void vanish(plat::Object* o);
 
 // How much of `area` (0 to 1) the pictures drawn after `below` in the tree of `root` hide, each
 // that covers all of it taken as opaque at its drawn opacity: a death's picture or a cover that

@@ -75,6 +75,10 @@ TEST(Comforts, FastForwardPassesWhatWasReadWithNoTapAndStopsAtTheFirstUnreadLine
   // Read again: fast-forward alone takes it to its end.
   ASSERT_TRUE(g.start("Vesk4"));
   g.run(at(1, "press skip"), 200);
+  // It stops at the chapter's end card, which waits for the player's tap.
+  EXPECT_TRUE(readerOf(g).cardHolding());
+  EXPECT_FALSE(readerOf(g).skipping());
+  g.run(at(200.1, "tap"), 200.5);
   EXPECT_TRUE(g.inScene("Start"));
   EXPECT_TRUE(g.errors().empty());
 
@@ -133,7 +137,10 @@ TEST(Comforts, AutoAdvanceWaitsThroughALockedSequence) {
   Game g;
   ASSERT_TRUE(g.start("Vesk"));
   g.run(at(1, "press auto"), 120);
-  EXPECT_TRUE(g.inScene("Start")) << "the chapter was read to its end by itself";
+  EXPECT_TRUE(readerOf(g).cardHolding()) << "the chapter was read to its end card by itself";
+  EXPECT_FALSE(readerOf(g).autoing());
+  g.run(at(120.1, "tap"), 120.5);
+  EXPECT_TRUE(g.inScene("Start"));
   EXPECT_TRUE(g.errors().empty());
   // No tap during the crash's 4.1 s, and each line stayed up for its reading time.
   const double crash = g.first("show", "die1") - 1.0;
@@ -200,12 +207,17 @@ TEST(Comforts, TheLoopRecordKeepsTheDeathsFoundAndTheirCount) {
   Game g;
   // The wrong answer in "Marro", then a wrong turn in the maze.
   testing_support::resume(g, "Marro", 22, 0);
-  g.run(at(1, "tap") + at(2, "tap") + at(4, "press left") + at(7, "tap") + at(8, "tap"), 10);
+  // Each death's game-over card waits for a tap before the menu.
+  using testing_support::kCardTap;
+  g.run(at(1, "tap") + at(2, "tap") + at(4, "press left") + at(7, "tap") + at(8, "tap") +
+            at(8 + kCardTap, "tap"),
+        8 + kCardTap + 0.5);
   ASSERT_TRUE(g.inScene("Start"));
   testing_support::resume(g, "Marro2", 7, 1);
-  g.run(at(g.rt().clock() + testing_support::kResumeTap, "tap") +
-            at(g.rt().clock() + 4, "press front"),
-        g.rt().clock() + 6);
+  const double now = g.rt().clock();
+  g.run(at(now + testing_support::kResumeTap, "tap") + at(now + 4, "press front") +
+            at(now + 4 + kCardTap, "tap"),
+        now + 4 + kCardTap + 0.5);
   ASSERT_TRUE(g.inScene("Start"));
   const auto& record = g.store().table("record");
   EXPECT_EQ(record.at("deaths"), "2");
@@ -254,6 +266,8 @@ TEST(Comforts, AFastForwardedChapterIsTheSamePlayAsTappedByHand) {
     skipped.store().put("read", k, v);
   ASSERT_TRUE(skipped.start("Vesk3"));
   skipped.run(at(0.5, "press skip"), 200);
+  ASSERT_TRUE(readerOf(skipped).cardHolding());  // the end card waits for the player
+  skipped.run(at(200.1, "tap"), 200.5);
   ASSERT_TRUE(skipped.inScene("Start"));
   ASSERT_FALSE(skipped.events("tap").empty());
 

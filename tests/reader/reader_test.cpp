@@ -116,14 +116,17 @@ TEST(Reader, AChoiceAnsweredIntoADeathTakesItsQuestionAndTheBarsAway) {
   const auto& reader =
       static_cast<const reader::Reader&>(*g.rt().findOverlay("reader")->components.front());
   ASSERT_FALSE(reader.story()->question().empty());
-  g.run("at 4 press front\n", 5.3);
+  g.run("at 4 press front\n", 4.4);
   ASSERT_TRUE(g.inScene("Marro2"));
   EXPECT_NEAR(g.first("show", "die"), 4.0, 1e-9);
   EXPECT_TRUE(reader.story()->question().empty());
-  const double hidden = g.events("hide", "question").back()["t"].get<double>();
-  EXPECT_GT(hidden, 4.0);
-  EXPECT_LT(hidden, 4.6);
-  EXPECT_LT(g.rt().findOverlay("storybar")->group->opacity, 0.1f);
+  // A third of a second on, the death's picture is still coming, and nothing of the choice, the
+  // bars or the save button is left to show through it.
+  EXPECT_LT(g.rt().find("die")->drawnOpacity(), 0.75f);
+  for (const char* name : {"front", "left", "back", "right", "savebutton"})
+    EXPECT_LT(g.rt().named(name).front()->drawnOpacity(), 0.02f) << name;
+  EXPECT_LT(g.rt().findOverlay("question")->drawnOpacity(), 0.02f);
+  EXPECT_LT(g.rt().findOverlay("storybar")->drawnOpacity(), 0.02f);
 }
 
 TEST(Reader, TheBarsGoUnderTheClosingCaption) {
@@ -141,3 +144,73 @@ TEST(Reader, TheBarsGoUnderTheClosingCaption) {
   EXPECT_LT(bar->group->opacity, 0.1f);
   EXPECT_FALSE(bar->group->pointer);
 }
+
+namespace {
+
+// Each card at the end of a chapter, a route or a life, reached by a reader who taps every
+// 1.1 s (pressing the listed buttons where a choice is open): it is fully shown for at least
+// 1.5 s, and the scene after it comes only with a tap. A reader who stops tapping once the card
+// is up stays on it.
+TEST(Reader, CardsWaitForTheTapThatLetsThemGo) {
+  struct Case {
+    const char* what;
+    const char* scene;
+    int image, text;  // a resumed Marro scene; -1: the scene started afresh
+    std::vector<std::string> buttons;
+    const char* card;  // the scene's game-over card, or null for the overlay's end card
+    const char* next;
+  } cases[] = {
+      {"a chapter's end marker", "Vesk6", -1, 0, {}, nullptr, "Start"},
+      {"a chapter's closing picture", "Marro", 25, 0, {}, nullptr, "Marro1"},
+      {"the Marro route's end", "Marro2", 36, 0, {}, nullptr, "Start"},
+      {"the Vesk route's run ending", "Vesk5", -1, 0, {"run"}, nullptr, "Start"},
+      {"the wrong answer", "Marro", 22, 0, {"left"}, "gameover_marro", "Start"},
+      {"a wrong item", "Marro1", 2, 4, {"umbrella"}, "gameover1", "Start"},
+      {"a wrong turn", "Marro2", 7, 1, {"front"}, "gameover_maze", "Start"},
+  };
+  for (const Case& c : cases) {
+    for (const bool keepTapping : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (keepTapping ? "" : ", no tap on the card"));
+      Game g;
+      if (c.image >= 0)
+        testing_support::resume(g, c.scene, c.image, c.text);
+      else
+        ASSERT_TRUE(g.start(c.scene));
+      double next = 1.1, fullAt = -1, shownAt = -1;
+      bool tapped = false;
+      while (g.inScene(c.scene) && g.rt().clock() < 400) {
+        plat::PointerInput in;
+        tapped = false;
+        if (g.rt().clock() + 1e-9 >= next && (keepTapping || shownAt < 0)) {
+          next += 1.1;
+          tapped = true;
+          in = {true, 540, 960};
+          for (const auto& b : c.buttons)
+            if (g.pressable(b)) {
+              const plat::Object* o = g.rt().find(b);
+              in = {true, o->rect.x + o->rect.w / 2, o->rect.y + o->rect.h / 2};
+            }
+        }
+        g.step(in);
+        if (!g.inScene(c.scene)) break;
+        const plat::Object* card =
+            c.card ? g.rt().named(c.card).front() : g.rt().findOverlay("endcard");
+        const float seen = card->drawnOpacity();
+        if (seen > 0 && shownAt < 0) shownAt = g.rt().clock();
+        if (seen >= 0.99f && fullAt < 0) fullAt = g.rt().clock();
+        if (!keepTapping && shownAt >= 0 && g.rt().clock() > shownAt + 60) break;
+      }
+      ASSERT_GE(fullAt, 0) << "the card was never fully shown";
+      if (keepTapping) {
+        EXPECT_TRUE(g.inScene(c.next)) << g.rt().sceneName();
+        EXPECT_GE(g.rt().clock() - fullAt, 1.5 - 1e-6);
+        EXPECT_TRUE(tapped) << "the scene changed without a tap";
+      } else {
+        EXPECT_TRUE(g.inScene(c.scene)) << "left the card for " << g.rt().sceneName();
+      }
+      EXPECT_TRUE(g.errors().empty()) << g.errors().front();
+    }
+  }
+}
+
+}  // namespace

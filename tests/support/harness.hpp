@@ -236,6 +236,9 @@ inline constexpr double kTapAfterShow = 1.1;
 inline constexpr double kResumeTap = 1.5 + kTapAfterShow;
 // An ordinary page turn shows the new page's first line 2 s after the tap that ended the page.
 inline constexpr double kPageTurnTap = 2 + kTapAfterShow;
+// A card (a game-over card, a chapter's end card) shown at T lets a tap through from T + 3.4 s:
+// fully shown after 1.82 s, then up 1.5 s more. The scene's next load waits for that tap.
+inline constexpr double kCardTap = 3.4;
 
 // The shipped story lines of a scene (read once).
 inline const dialogue::Script& script(const std::string& scene) {
@@ -435,8 +438,9 @@ inline std::string playRandomly(Game& g, unsigned seed, double minutes, bool rea
       if (p->line < 0 || p->line > p->lines + 3)
         return where + ": line " + std::to_string(p->line) + " on a page of " +
                std::to_string(p->lines);
+      // A load held by a card waits for a tap, which any tap gives.
       if (p->honoursLock && g.store().getInt("donttouch") == 1 && g.rt().pendingCalls() == 0 &&
-          pressableButtons(g).empty())
+          !g.rt().loadsHeld() && pressableButtons(g).empty())
         return where + ": locked with nothing pending and no button to press";
     }
   }

@@ -14,6 +14,7 @@ using testing_support::json;
 using testing_support::at;
 using testing_support::Expect;
 using testing_support::expectTimeline;
+using testing_support::kCardTap;
 using testing_support::kFrame;
 using testing_support::kResumeTap;
 using testing_support::kTapAfterShow;
@@ -203,13 +204,13 @@ TEST(SaveSlot, ASaveOnTheClosingPictureGoesOnToTheNextScene) {
     const char* scene;
     int page;
     const char* next;
-    double at;
-  } cases[] = {{"Marro", 25, "Marro1", 1.5}, {"Marro1", 11, "Marro2", 2.0}};
+  } cases[] = {{"Marro", 25, "Marro1"}, {"Marro1", 11, "Marro2"}};
   for (const Case& c : cases) {
     Game g;
     resume(g, c.scene, c.page, 0);
-    g.run(at(1, "tap") + at(1.8, "tap"), 3);
-    EXPECT_NEAR(g.first("load", c.next), c.at, kFrame) << c.scene;
+    // The chapter's end card comes with the closing picture; the load waits for a tap on it.
+    g.run(at(1, "tap") + at(1.8, "tap") + at(kCardTap, "tap"), kCardTap + 0.5);
+    EXPECT_NEAR(g.first("load", c.next), kCardTap, kFrame) << c.scene;
     EXPECT_EQ(g.store().getInt("saving"), 0) << c.scene;
     EXPECT_TRUE(g.events("show", "alltext").empty()) << c.scene;  // a picture without text
     EXPECT_TRUE(g.errors().empty()) << c.scene;
@@ -262,9 +263,10 @@ TEST(MarroScene, TheDeathAnswer) {
   double open = openChoice(g);
   expectTimeline(g, 2, {{"show", "right", 1.5}, {"show", "left", 1.5}}, "choice");
   double press = open + 0.5;
+  // The game-over card comes with the death's picture; the menu waits for a tap on it.
   g.run(at(press, "press left") + at(press + 1.0, "tap") + at(press + 3, "tap") +
-            at(press + 4, "tap"),
-        press + 6);
+            at(press + 4, "tap") + at(press + 5.5, "tap") + at(press + 4 + kCardTap, "tap"),
+        press + 4 + kCardTap + 0.5);
   EXPECT_TRUE(g.errors().empty());
   expectTimeline(g, press,
                  {{"show", "death1_1", 0},
@@ -272,7 +274,7 @@ TEST(MarroScene, TheDeathAnswer) {
                   {"show", "Text_23", 2.5},
                   {"show", "death1_3", 4},
                   {"stop", "ads", 4},
-                  {"load", "Start", 5.5}},
+                  {"load", "Start", 4 + kCardTap}},
                  "death");
   // The tap 1 s after the press was refused; page 23's line came with the tap at +3 s.
   EXPECT_EQ(textsOf(g, "Text_23", press, press + 6),
@@ -306,7 +308,9 @@ TEST(MarroScene, TheSurvivingAnswerLeadsToTheNextScene) {
   std::string in = at(press, "press right");
   for (int i = 0; i < 5; ++i)
     in += at(press + 3 + i, "tap");
-  g.run(in, press + 10);
+  // The closing picture brings the chapter's end card; the next scene waits for a tap on it.
+  in += at(press + 7 + kCardTap, "tap");
+  g.run(in, press + 7 + kCardTap + 0.5);
   EXPECT_TRUE(g.errors().empty());
   expectTimeline(g, press,
                  {{"show", "live1", 0},
@@ -314,7 +318,7 @@ TEST(MarroScene, TheSurvivingAnswerLeadsToTheNextScene) {
                   {"show", "page24", 1.75},
                   {"show", "Text_24", 2.5},
                   {"show", "page25", 7},
-                  {"load", "Marro1", 8.5}},
+                  {"load", "Marro1", 7 + kCardTap}},
                  "survival");
   EXPECT_TRUE(g.events("show", "page23").empty());
   EXPECT_EQ(textsOf(g, "Text_24", press, press + 10).size(), 4u);
@@ -494,9 +498,17 @@ TEST(ItemRounds, AWrongItemKillsTheHeroAndReturnsToTheMenu) {
     double press = openRound(g, r) + 0.5;
     g.run(
         at(press, std::string("press ") + r.lose) + at(press + 0.4, std::string("press ") + r.win),
-        press + 9);
+        press + 6.5);
     EXPECT_TRUE(g.errors().empty()) << r.round;
-    expectTimeline(g, press, r.loseTimeline, r.round);
+    // The menu comes when asked for, but not before a tap lets the game-over card go.
+    const std::string card = "gameover" + std::to_string(&r - kRounds + 1);
+    ASSERT_GT(g.first("show", card), press) << r.round;
+    const double letGo = g.first("show", card) + kCardTap;
+    EXPECT_GE(letGo, press + r.loseTimeline.back().after) << r.round;
+    g.run(at(letGo - 0.3, "tap") + at(letGo, "tap"), letGo + 0.5);
+    EXPECT_NEAR(g.first("load", "Start"), letGo, kFrame) << r.round;
+    std::vector<Expect> steps(r.loseTimeline.begin(), r.loseTimeline.end() - 1);
+    expectTimeline(g, press, steps, r.round);
     auto texts = textsOf(g, "alltext", press, press + 9);
     ASSERT_EQ(texts.size(), 2u) << r.round;
     EXPECT_EQ(texts[0], script("Marro1").texts.at(std::string(r.round) + "." + r.loseText));
@@ -526,9 +538,11 @@ TEST(ItemRounds, TheMusicButtonSilencesTheSceneForGood) {
 TEST(MarroFinale, AWrongTurnInTheMazeIsDeath) {
   Game g;
   resume(g, "Marro2", 7, 1);
-  g.run(at(kResumeTap, "tap") + at(4, "press front"), 6);
+  g.run(at(kResumeTap, "tap") + at(4, "press front") + at(5.5, "tap") + at(4 + kCardTap, "tap"), 8);
   expectTimeline(g, kResumeTap, {{"show", "front", 1.0}, {"show", "left", 1.0}}, "maze");
-  expectTimeline(g, 4, {{"stop", "ads", 0}, {"show", "die", 0}, {"load", "Start", 1.5}}, "death");
+  // The game-over card comes with the death's picture; the menu waits for a tap on it.
+  expectTimeline(g, 4, {{"stop", "ads", 0}, {"show", "die", 0}, {"load", "Start", kCardTap}},
+                 "death");
   // And the right turn leads on, the lock released at once.
   Game h;
   resume(h, "Marro2", 7, 1);
@@ -625,9 +639,12 @@ TEST(MarroFinale, EndingsAndTheEndOfTheRoute) {
   double second = page33 + 4;
   double page34 = second + 5.5 + kTapAfterShow;
   constexpr double kPageTurn = 2 + kTapAfterShow;  // a page's first line is shown 2 s after
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < 4; ++i)
     in += at(page34 + i * kPageTurn, "tap");  // pages 34, 35 and 36
-  double end = page34 + 4 * kPageTurn;
+  // Page 36's end marker, readable 2.28 s after the tap that brought it, comes with the route's
+  // end card: the tap that ends the route waits for the card.
+  double end = page34 + 3 * kPageTurn + 2.3 + kCardTap;
+  in += at(end - 1, "tap") + at(end, "tap");
   g.run(in, end + 1);
   EXPECT_TRUE(g.errors().empty());
   expectTimeline(g, tap,

@@ -13,6 +13,7 @@ using testing_support::json;
 
 using testing_support::Expect;
 using testing_support::expectTimeline;
+using testing_support::kCardTap;
 using testing_support::kFrame;
 using testing_support::kPageTurnTap;
 using testing_support::kTapAfterShow;
@@ -224,7 +225,9 @@ TEST(VeskRoute, RunPathPlaysItsSequencesAndFinishesTheRoute) {
   double pictures = taps(in, 14, jump + 5 + kTapAfterShow, 0.9);     // page 25, 14 lines
   double page26 = taps(in, 2, pictures + 7.5 + kTapAfterShow, 0.9);  // page 26, 2 lines
   double last = taps(in, 1, page26 + kPageTurnTap, 1);               // page 27, 1 line
-  double end = taps(in, 1, last + 4 + kTapAfterShow, 1);             // page 28, the end marker
+  // Page 28's end marker, readable 4.28 s after the tap, comes with the route's end card: the
+  // tap that ends the route waits for the card.
+  double end = taps(in, 1, last + 4.3 + kCardTap, 1);
   g.run(in.str(), end + 1);
   EXPECT_TRUE(g.errors().empty());
   expectTimeline(g, run,
