@@ -443,6 +443,26 @@ def robber(x, y, h=700, pose="fight", expr="angry", flip=False, **kw):
     return fig("robber", x, y, h, pose=pose, expr=expr, flip=flip, **kw)
 
 
+# The laser gun as held in a hand (hand units, the hand at the origin): the hand closes on the
+# grip and the muzzle points along +x, which the figure's left hand mirrors towards -x.
+LASER_GRIP = (-43, 35)   # the grip in the icon's own units
+LASER_TIP = (100, -5)    # the end of the muzzle's glow
+
+
+def laser_held(s=1.0):
+    return g(kit.ICONS["laser"](), -LASER_GRIP[0] * s, -LASER_GRIP[1] * s, s=s)
+
+
+def laser_muzzle(x, y, h, s=1.0, pose="point_l"):
+    """Where the muzzle of a laser gun held in the left hand of a figure (feet at x, y, h tall,
+    not flipped) is on the page, so that a beam starts there."""
+    a1, a2 = kit.POSES[pose]["la"]
+    hx, hy = kit._limb((-54, -397), a1, 92, a2, 86)[2]
+    k = h / 640.0
+    tx, ty = (LASER_TIP[0] - LASER_GRIP[0]) * s, (LASER_TIP[1] - LASER_GRIP[1]) * s
+    return x + k * (hx - tx), y + k * (hy + ty)
+
+
 def hero(x, y, h=700, pose="fight", expr="determined", flip=False, **kw):
     kw.setdefault("pack", True)
     return fig("marro", x, y, h, pose=pose, expr=expr, flip=flip, **kw)
@@ -555,10 +575,10 @@ def marro1_p5(d, c):
     rng = c.rng
     d.add(mall(d, rng, floor_y=900))
     d.add(rect(0, 0, 1080, 1920, "#141a30", fo=0.4))
-    d.add(robber(720, 1000, 820, pose="point_l", expr="angry", turn=-0.5,
-                 hold_l=g(kit.ICONS["laser"](), 0, -20, s=1.1, sx=-1.1, sy=1.1)))
-    d.add(circle(392, 648, 80, "#ff3a6a", fo=0.35) + circle(392, 648, 34, "#ffd0e0"))
-    d.add(line(360, 650, 250, 640, "#ff3a6a", 8, so=0.6))
+    d.add(robber(820, 1000, 820, pose="point_l", expr="angry", turn=-0.5, hold_l=laser_held(1.0)))
+    mx, my = laser_muzzle(820, 1000, 820, 1.0)
+    d.add(circle(mx, my, 80, "#ff3a6a", fo=0.35) + circle(mx, my, 34, "#ffd0e0"))
+    d.add(line(mx - 30, my, mx - 140, my - 10, "#ff3a6a", 8, so=0.6))
     d.add(hero(170, 960, 520, pose="block", expr="shock", turn=0.5))
     round_floor(d, rng, 900, 1040, col="#3a3448")
 
@@ -852,9 +872,9 @@ def m1_live4(d, c):
 def m1_dead10(d, c):
     """Round four, the wrong item: the laser beam fires true."""
     attack_flash(d, c.rng, bg="#141a30")
-    d.add(robber(820, 1500, 1050, pose="point_l", expr="laugh", turn=-0.5,
-                 hold_l=g(kit.ICONS["laser"](), 0, -20, s=1.0, sx=-1.0, sy=1.0)))
-    d.add(line(640, 860, 0, 760, "#ff3a6a", 40) + line(640, 860, 0, 760, "#ffd0e0", 12))
+    d.add(robber(820, 1500, 1050, pose="point_l", expr="laugh", turn=-0.5, hold_l=laser_held(1.0)))
+    mx, my = laser_muzzle(820, 1500, 1050, 1.0)
+    d.add(line(mx, my, 0, my - 100, "#ff3a6a", 40) + line(mx, my, 0, my - 100, "#ffd0e0", 12))
 
 
 @pic("marro1/dead11")
