@@ -1443,12 +1443,13 @@ def marro2_p23(d, c):
     d.add(calm_bottom(d, "#22202a", 1320, 1450))
 
 
-def wire_page(d, rng, cut=(), time="0130", hand=True, soot=False):
-    """The bomb close up at the top of the page; the middle holds the wire buttons. After a blast
-    the wires are soot-dark: which ones are left depends on the cuts, and the buttons say it."""
+def wire_page(d, rng, time="0130", hand=True):
+    """The bomb close up at the top of the page; the middle holds the wire buttons. Every return
+    puts the bomb back as it was before the blast, so all three wires are whole on every wire
+    page: which of them are still to try is the player's knowledge, and the buttons say it."""
     d.add(rect(0, 0, 1080, 1920, "#1e0a0e"))
     d.add(circle(540, 430, 460, "#ff3a2a", fo=0.08))
-    d.add(bomb_box(540, 400, 1.15, cut=cut, time=time, soot=soot))
+    d.add(bomb_box(540, 400, 1.15, time=time))
     if hand:
         d.add(g(cutters(0, 0, 1.1, rot=-140, col="#e2b04a"), 960, 740))
     d.add(rect(0, 1200, 1080, 720, "#140608"))
@@ -1520,14 +1521,18 @@ def marro2_boom4(d, c):
 
 @pic("marro2/boom5")
 def marro2_boom5(d, c):
-    """The last wire: the green wire parts with a small bright snip."""
+    """The last wire parts with a small bright snip. Which wire is last depends on the cuts before,
+    so it is seen dark against the flash, with no colour of its own."""
     rng = c.rng
-    d.add(rect(0, 0, 1080, 1920, "#0e1a10"))
-    d.add(path("M-40 700 Q300 560 470 680", stroke=INK, sw=60) + path("M-40 700 Q300 560 470 680", stroke="#3fbf5f", sw=44))
-    d.add(path("M610 700 Q800 820 1120 640", stroke=INK, sw=60) + path("M610 700 Q800 820 1120 640", stroke="#3fbf5f", sw=44))
+    d.add(rect(0, 0, 1080, 1920, "#141018"))
+    d.add(circle(540, 690, 420, "#fff4d6", fo=0.1) + circle(540, 690, 240, "#fff4d6", fo=0.15))
+    for a, b in (("M-40 700 Q300 560 470 680", "M-40 688 Q300 548 470 668"),
+                 ("M610 700 Q800 820 1120 640", "M610 688 Q800 808 1120 628")):
+        d.add(path(a, stroke=INK, sw=60) + path(a, stroke="#2a2430", sw=44) +
+              path(b, stroke="#c8b8a8", sw=6, cap="round", so=0.8))
     d.add(poly(star(540, 690, 160, 30, 8), "#fff4d6") + circle(540, 690, 60, "#ffffff"))
     d.add(cutters(560, 980, 2.4, rot=-10))
-    d.add(rect(0, 1300, 1080, 620, "#08100a", fo=0.8))
+    d.add(rect(0, 1300, 1080, 620, "#0a080c", fo=0.8))
 
 
 @pic("marro2/boom6")
@@ -1574,8 +1579,8 @@ def marro2_loading(d, c):
 
 @pic("marro2/page26")
 def marro2_p26(d, c):
-    """Two wires left — which one now?"""
-    wire_page(d, c.rng, cut=("blue",), time="0102", soot=True)
+    """Two wires left — which one now? Back before the blast, the bomb is whole again."""
+    wire_page(d, c.rng, time="0102")
 
 
 @pic("marro2/page27")
@@ -1592,19 +1597,20 @@ def marro2_p27(d, c):
 
 @pic("marro2/page28")
 def marro2_p28(d, c):
-    """Only the last wire is left."""
-    wire_page(d, c.rng, cut=("blue", "red"), time="0031", hand=False, soot=True)
+    """Only the last wire is left — to Marro, who knows the other two; the bomb is whole again."""
+    wire_page(d, c.rng, time="0031", hand=False)
     d.add(circle(540, 600, 160, "#fff4d6", fo=0.08))
 
 
 @pic("marro2/page29")
 def marro2_p29(d, c):
-    """Cut it, and everyone is saved. Marro's steady hand brings the cutters to the last wire."""
+    """Cut it, and everyone is saved. Marro's steady hand raises the cutters to the wires; the
+    picture does not say which one is the last, since that depends on the cuts before."""
     rng = c.rng
-    wire_page(d, rng, cut=("blue", "red"), time="0009", hand=False, soot=True)
-    d.add(line(1120, 980, 706, 828, INK, 110) + line(1120, 980, 706, 828, "#7c2f8a", 96))
-    d.add(cutters(590, 690, 1.2, rot=-40, col="#e2b04a"))
-    d.add(circle(700, 824, 52, SKIN, stroke=INK, sw=6))
+    wire_page(d, rng, time="0009", hand=False)
+    d.add(line(1120, 1320, 640, 1110, INK, 110) + line(1120, 1320, 640, 1110, "#7c2f8a", 96))
+    d.add(cutters(534, 943, 1.2, rot=-30, col="#e2b04a"))
+    d.add(circle(630, 1105, 52, SKIN, stroke=INK, sw=6))
 
 
 @pic("marro2/page30")
