@@ -302,11 +302,12 @@ def marro_p18(d, c):
 @pic("marro/page19")
 def marro_p19(d, c):
     """Marro agrees to come and see Vesk's invention; Vesk is surprised; Vesk warns again — Marro:
-    now! He throws the wheel over."""
+    now! He grips the wheel hard as the car ahead skids. The wheel is still straight: which way he
+    steers is the choice that follows, and the picture must not tell."""
     rng = c.rng
-    pov_windscreen(d, rng, g(car_rear("ahead", brake=True), 560, 860, s=0.9, rot=-18), wheel_rot=-40)
-    d.add(path(arc(540, 1500, 440, -110, -40), stroke="#fff4d6", sw=16, cap="round"))
-    d.add(poly([(150, 1300), (210, 1200), (240, 1320)], "#fff4d6"))
+    pov_windscreen(d, rng, g(car_rear("ahead", brake=True), 560, 860, s=0.9, rot=-18), wheel_rot=0)
+    for a0, a1 in ((-165, -125), (-55, -15)):
+        d.add(shock_lines(540, 1300, 340, "#fff4d6", n=3, a0=a0, a1=a1))
 
 
 @pic("marro/page20")
@@ -316,7 +317,10 @@ def marro_p20(d, c):
     d.add(rect(0, 0, 1080, 1920, "#5a5a66"))
     for y in range(0, 1920, 180):
         d.add(rect(350, y, 14, 100, "#f3efe6") + rect(716, y, 14, 100, "#f3efe6"))
-    d.add(path("M540 1400 C540 1100 300 900 360 600", stroke="#2a2a30", sw=18, so=0.5))
+    # The blue car's skid marks trail from its own rear wheels and stop well short of the red car,
+    # so that they do not read as the way Marro will steer.
+    for x0, y0 in ((455, 745), (600, 567)):
+        d.add(path("M%d %d q70 50 120 120" % (x0, y0), stroke="#2a2a30", sw=16, cap="round", so=0.5))
     d.add(g(car_top("ahead", brake=True), 420, 560, s=1.1, rot=-50))
     d.add(g(car_top("other"), 760, 420, s=1.0, rot=10))
     d.add(g(car_top("marro"), 540, 1250, s=1.0))
