@@ -112,7 +112,12 @@ def round_panel(r):
         effects = {pictures[0]: "whoosh", pictures[1]: "chime", pictures[2]: "sting"}
     else:
         effects = {pictures[0]: "chime", pictures[1]: "whoosh", pictures[2]: "sting"}
-    for p in pictures:
+    # A won round ends on its own picture: the one both outcomes show a moment later (the knife
+    # left on the floor) lies under the winning picture, so only a lost round ends on it.
+    wins = [p for p in pictures if p.startswith("live")]
+    if len(wins) != 1:
+        raise SystemExit("round %s: expected one winning picture among %s" % (ctype, pictures))
+    for p in [p for p in pictures if p not in wins] + wins:
         kids.append(overlay("Marro1", p, effect=effects.get(p)))
     kids.append(gameover("gameover%d" % (r["page"] - 1), text("death." + ctype), fades=True))
     return fading(name, (0, 0, W, H), children=kids, components=[ctype])
