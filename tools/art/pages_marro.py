@@ -1447,15 +1447,19 @@ def marro2_p23(d, c):
     d.add(calm_bottom(d, "#22202a", 1320, 1450))
 
 
+BOMB_Y = 480  # the centre of the bomb on the wire pages
+
+
 def wire_page(d, rng, time="0130", hand=True):
     """The bomb close up at the top of the page; the middle holds the wire buttons. Every return
     puts the bomb back as it was before the blast, so all three wires are whole on every wire
-    page: which of them are still to try is the player's knowledge, and the buttons say it."""
+    page: which of them are still to try is the player's knowledge, and the buttons say it. The
+    bomb sits low enough that the reader's buttons in the top corner leave its countdown clear."""
     d.add(rect(0, 0, 1080, 1920, "#1e0a0e"))
-    d.add(circle(540, 430, 460, "#ff3a2a", fo=0.08))
-    d.add(bomb_box(540, 400, 1.15, time=time))
+    d.add(circle(540, 510, 460, "#ff3a2a", fo=0.08))
+    d.add(bomb_box(540, BOMB_Y, 1.15, time=time))
     if hand:
-        d.add(g(cutters(0, 0, 1.1, rot=-140, col="#e2b04a"), 960, 740))
+        d.add(g(cutters(0, 0, 1.1, rot=-140, col="#e2b04a"), 960, 820))
     d.add(rect(0, 1200, 1080, 720, "#140608"))
 
 
@@ -1603,7 +1607,7 @@ def marro2_p27(d, c):
 def marro2_p28(d, c):
     """Only the last wire is left — to Marro, who knows the other two; the bomb is whole again."""
     wire_page(d, c.rng, time="0031", hand=False)
-    d.add(circle(540, 600, 160, "#fff4d6", fo=0.08))
+    d.add(circle(540, 680, 160, "#fff4d6", fo=0.08))
 
 
 @pic("marro2/page29")
@@ -1612,9 +1616,9 @@ def marro2_p29(d, c):
     picture does not say which one is the last, since that depends on the cuts before."""
     rng = c.rng
     wire_page(d, rng, time="0009", hand=False)
-    d.add(line(1120, 1320, 640, 1110, INK, 110) + line(1120, 1320, 640, 1110, "#7c2f8a", 96))
-    d.add(cutters(534, 943, 1.2, rot=-30, col="#e2b04a"))
-    d.add(circle(630, 1105, 52, SKIN, stroke=INK, sw=6))
+    d.add(line(1120, 1400, 640, 1190, INK, 110) + line(1120, 1400, 640, 1190, "#7c2f8a", 96))
+    d.add(cutters(534, 1023, 1.2, rot=-30, col="#e2b04a"))
+    d.add(circle(630, 1185, 52, SKIN, stroke=INK, sw=6))
 
 
 @pic("marro2/page30")
