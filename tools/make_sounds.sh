@@ -48,10 +48,10 @@ sox -n "${R[@]}" common/snip.ogg synth 0.06 square 2400 fade t 0 0.06 0.05 pad 0
 layers() {
   local out=$1 gain=$2 parts=() i=0
   shift 2
-  for spec in "$@"; do
+  for recipe in "$@"; do
     parts+=("$(mktemp --suffix=.wav)")
-    # shellcheck disable=SC2086  # each spec is a list of sox effect arguments
-    sox -n "${R[@]}" "${parts[$i]}" $spec
+    # shellcheck disable=SC2086  # each recipe is a list of sox arguments, split on purpose
+    sox -n "${R[@]}" "${parts[$i]}" $recipe
     i=$((i + 1))
   done
   sox -m "${parts[@]}" "$out" gain -n "$gain"
