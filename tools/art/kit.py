@@ -1478,12 +1478,9 @@ def mall(d, rng, floor_y=1100, crowd=True):
     return "".join(out)
 
 
-def bomb_box(x, y, s=1.0, wires=("red", "green", "blue"), cut=(), time="0059", glow=True, soot=False):
-    """The bomb: a box with a countdown and wires. (x, y) is its centre. soot=True blackens the box
-    and every wire alike, so the picture does not tell which wires are left."""
+def bomb_box(x, y, s=1.0, wires=("red", "green", "blue"), time="0059", glow=True):
+    """The bomb: a box with a countdown and its wires, every one whole. (x, y) is its centre."""
     colmap = {"red": "#e0342a", "green": "#3fbf5f", "blue": "#3a7ae0"}
-    if soot:
-        colmap = dict.fromkeys(colmap, "#5a5054")
     out = [rect(-300, -200, 600, 400, "#5a4a3a", rx=24, stroke=INK, sw=8),
            rect(-280, -180, 560, 360, "#6a5a48", rx=16)]
     for k in range(3):
@@ -1492,25 +1489,9 @@ def bomb_box(x, y, s=1.0, wires=("red", "green", "blue"), cut=(), time="0059", g
     out.append(rect(-200, -160, 400, 150, "#141318", rx=12, stroke=INK, sw=6))
     out.append(digits(time[:2] + ":" + time[2:], -170, -140, 110, "#ff3a2a"))
     for i, w in enumerate(wires):
-        c = colmap[w]
         xx = -180 + i * 180
-        if w in cut:
-            out.append(path("M%d 0 Q%d 60 %d 100" % (xx, xx - 40, xx - 30), stroke=INK, sw=26, cap="round"))
-            out.append(path("M%d 0 Q%d 60 %d 100" % (xx, xx - 40, xx - 30), stroke=c, sw=16, cap="round"))
-            out.append(path("M%d 300 Q%d 220 %d 170" % (xx + 40, xx + 60, xx + 30), stroke=INK, sw=26, cap="round"))
-            out.append(path("M%d 300 Q%d 220 %d 170" % (xx + 40, xx + 60, xx + 30), stroke=c, sw=16, cap="round"))
-            out.append(poly(star(xx - 10, 135, 26, 10, 6), "#ffd45e"))
-        else:
-            out.append(path("M%d 0 Q%d 140 %d 300" % (xx, xx - 80, xx + 40), stroke=INK, sw=26, cap="round"))
-            out.append(path("M%d 0 Q%d 140 %d 300" % (xx, xx - 80, xx + 40), stroke=c, sw=16, cap="round"))
-    if soot:
-        for (sx_, sy_, r) in ((-230, -150, 70), (250, 120, 90), (-40, 170, 110), (200, -170, 60)):
-            out.append(ellipse(sx_, sy_, r, r * 0.6, "#1a1214", fo=0.45))
-        for i, w in enumerate(wires):
-            if w not in cut:
-                xx = -180 + i * 180
-                out.append(path("M%d 20 Q%d 140 %d 290" % (xx - 6, xx - 86, xx + 34), stroke="#8a7c7c", sw=4,
-                                cap="round", so=0.7))
+        out.append(path("M%d 0 Q%d 140 %d 300" % (xx, xx - 80, xx + 40), stroke=INK, sw=26, cap="round"))
+        out.append(path("M%d 0 Q%d 140 %d 300" % (xx, xx - 80, xx + 40), stroke=colmap[w], sw=16, cap="round"))
     if glow:
         out.append(circle(0, -85, 260, "#ff3a2a", fo=0.06))
     return g(out, x, y, s=s)

@@ -302,11 +302,12 @@ def marro_p18(d, c):
 @pic("marro/page19")
 def marro_p19(d, c):
     """Marro agrees to come and see Vesk's invention; Vesk is surprised; Vesk warns again — Marro:
-    now! He throws the wheel over."""
+    now! He grips the wheel hard as the car ahead skids. The wheel is still straight: which way he
+    steers is the choice that follows, and the picture must not tell."""
     rng = c.rng
-    pov_windscreen(d, rng, g(car_rear("ahead", brake=True), 560, 860, s=0.9, rot=-18), wheel_rot=-40)
-    d.add(path(arc(540, 1500, 440, -110, -40), stroke="#fff4d6", sw=16, cap="round"))
-    d.add(poly([(150, 1300), (210, 1200), (240, 1320)], "#fff4d6"))
+    pov_windscreen(d, rng, g(car_rear("ahead", brake=True), 560, 860, s=0.9, rot=-18), wheel_rot=0)
+    for a0, a1 in ((-165, -125), (-55, -15)):
+        d.add(shock_lines(540, 1300, 340, "#fff4d6", n=3, a0=a0, a1=a1))
 
 
 @pic("marro/page20")
@@ -316,7 +317,10 @@ def marro_p20(d, c):
     d.add(rect(0, 0, 1080, 1920, "#5a5a66"))
     for y in range(0, 1920, 180):
         d.add(rect(350, y, 14, 100, "#f3efe6") + rect(716, y, 14, 100, "#f3efe6"))
-    d.add(path("M540 1400 C540 1100 300 900 360 600", stroke="#2a2a30", sw=18, so=0.5))
+    # The blue car's skid marks trail from its own rear wheels and stop well short of the red car,
+    # so that they do not read as the way Marro will steer.
+    for x0, y0 in ((455, 745), (600, 567)):
+        d.add(path("M%d %d q70 50 120 120" % (x0, y0), stroke="#2a2a30", sw=16, cap="round", so=0.5))
     d.add(g(car_top("ahead", brake=True), 420, 560, s=1.1, rot=-50))
     d.add(g(car_top("other"), 760, 420, s=1.0, rot=10))
     d.add(g(car_top("marro"), 540, 1250, s=1.0))
@@ -443,6 +447,26 @@ def robber(x, y, h=700, pose="fight", expr="angry", flip=False, **kw):
     return fig("robber", x, y, h, pose=pose, expr=expr, flip=flip, **kw)
 
 
+# The laser gun as held in a hand (hand units, the hand at the origin): the hand closes on the
+# grip and the muzzle points along +x, which the figure's left hand mirrors towards -x.
+LASER_GRIP = (-43, 35)   # the grip in the icon's own units
+LASER_TIP = (100, -5)    # the end of the muzzle's glow
+
+
+def laser_held(s=1.0):
+    return g(kit.ICONS["laser"](), -LASER_GRIP[0] * s, -LASER_GRIP[1] * s, s=s)
+
+
+def laser_muzzle(x, y, h, s=1.0, pose="point_l"):
+    """Where the muzzle of a laser gun held in the left hand of a figure (feet at x, y, h tall,
+    not flipped) is on the page, so that a beam starts there."""
+    a1, a2 = kit.POSES[pose]["la"]
+    hx, hy = kit._limb((-54, -397), a1, 92, a2, 86)[2]
+    k = h / 640.0
+    tx, ty = (LASER_TIP[0] - LASER_GRIP[0]) * s, (LASER_TIP[1] - LASER_GRIP[1]) * s
+    return x + k * (hx - tx), y + k * (hy + ty)
+
+
 def hero(x, y, h=700, pose="fight", expr="determined", flip=False, **kw):
     kw.setdefault("pack", True)
     return fig("marro", x, y, h, pose=pose, expr=expr, flip=flip, **kw)
@@ -555,10 +579,10 @@ def marro1_p5(d, c):
     rng = c.rng
     d.add(mall(d, rng, floor_y=900))
     d.add(rect(0, 0, 1080, 1920, "#141a30", fo=0.4))
-    d.add(robber(720, 1000, 820, pose="point_l", expr="angry", turn=-0.5,
-                 hold_l=g(kit.ICONS["laser"](), 0, -20, s=1.1, sx=-1.1, sy=1.1)))
-    d.add(circle(392, 648, 80, "#ff3a6a", fo=0.35) + circle(392, 648, 34, "#ffd0e0"))
-    d.add(line(360, 650, 250, 640, "#ff3a6a", 8, so=0.6))
+    d.add(robber(820, 1000, 820, pose="point_l", expr="angry", turn=-0.5, hold_l=laser_held(1.0)))
+    mx, my = laser_muzzle(820, 1000, 820, 1.0)
+    d.add(circle(mx, my, 80, "#ff3a6a", fo=0.35) + circle(mx, my, 34, "#ffd0e0"))
+    d.add(line(mx - 30, my, mx - 140, my - 10, "#ff3a6a", 8, so=0.6))
     d.add(hero(170, 960, 520, pose="block", expr="shock", turn=0.5))
     round_floor(d, rng, 900, 1040, col="#3a3448")
 
@@ -852,9 +876,9 @@ def m1_live4(d, c):
 def m1_dead10(d, c):
     """Round four, the wrong item: the laser beam fires true."""
     attack_flash(d, c.rng, bg="#141a30")
-    d.add(robber(820, 1500, 1050, pose="point_l", expr="laugh", turn=-0.5,
-                 hold_l=g(kit.ICONS["laser"](), 0, -20, s=1.0, sx=-1.0, sy=1.0)))
-    d.add(line(640, 860, 0, 760, "#ff3a6a", 40) + line(640, 860, 0, 760, "#ffd0e0", 12))
+    d.add(robber(820, 1500, 1050, pose="point_l", expr="laugh", turn=-0.5, hold_l=laser_held(1.0)))
+    mx, my = laser_muzzle(820, 1500, 1050, 1.0)
+    d.add(line(mx, my, 0, my - 100, "#ff3a6a", 40) + line(mx, my, 0, my - 100, "#ffd0e0", 12))
 
 
 @pic("marro1/dead11")
@@ -1423,14 +1447,19 @@ def marro2_p23(d, c):
     d.add(calm_bottom(d, "#22202a", 1320, 1450))
 
 
-def wire_page(d, rng, cut=(), time="0130", hand=True, soot=False):
-    """The bomb close up at the top of the page; the middle holds the wire buttons. After a blast
-    the wires are soot-dark: which ones are left depends on the cuts, and the buttons say it."""
+BOMB_Y = 480  # the centre of the bomb on the wire pages
+
+
+def wire_page(d, rng, time="0130", hand=True):
+    """The bomb close up at the top of the page; the middle holds the wire buttons. Every return
+    puts the bomb back as it was before the blast, so all three wires are whole on every wire
+    page: which of them are still to try is the player's knowledge, and the buttons say it. The
+    bomb sits low enough that the reader's buttons in the top corner leave its countdown clear."""
     d.add(rect(0, 0, 1080, 1920, "#1e0a0e"))
-    d.add(circle(540, 430, 460, "#ff3a2a", fo=0.08))
-    d.add(bomb_box(540, 400, 1.15, cut=cut, time=time, soot=soot))
+    d.add(circle(540, 510, 460, "#ff3a2a", fo=0.08))
+    d.add(bomb_box(540, BOMB_Y, 1.15, time=time))
     if hand:
-        d.add(g(cutters(0, 0, 1.1, rot=-140, col="#e2b04a"), 960, 740))
+        d.add(g(cutters(0, 0, 1.1, rot=-140, col="#e2b04a"), 960, 820))
     d.add(rect(0, 1200, 1080, 720, "#140608"))
 
 
@@ -1500,14 +1529,18 @@ def marro2_boom4(d, c):
 
 @pic("marro2/boom5")
 def marro2_boom5(d, c):
-    """The last wire: the green wire parts with a small bright snip."""
+    """The last wire parts with a small bright snip. Which wire is last depends on the cuts before,
+    so it is seen dark against the flash, with no colour of its own."""
     rng = c.rng
-    d.add(rect(0, 0, 1080, 1920, "#0e1a10"))
-    d.add(path("M-40 700 Q300 560 470 680", stroke=INK, sw=60) + path("M-40 700 Q300 560 470 680", stroke="#3fbf5f", sw=44))
-    d.add(path("M610 700 Q800 820 1120 640", stroke=INK, sw=60) + path("M610 700 Q800 820 1120 640", stroke="#3fbf5f", sw=44))
+    d.add(rect(0, 0, 1080, 1920, "#141018"))
+    d.add(circle(540, 690, 420, "#fff4d6", fo=0.1) + circle(540, 690, 240, "#fff4d6", fo=0.15))
+    for a, b in (("M-40 700 Q300 560 470 680", "M-40 688 Q300 548 470 668"),
+                 ("M610 700 Q800 820 1120 640", "M610 688 Q800 808 1120 628")):
+        d.add(path(a, stroke=INK, sw=60) + path(a, stroke="#2a2430", sw=44) +
+              path(b, stroke="#c8b8a8", sw=6, cap="round", so=0.8))
     d.add(poly(star(540, 690, 160, 30, 8), "#fff4d6") + circle(540, 690, 60, "#ffffff"))
     d.add(cutters(560, 980, 2.4, rot=-10))
-    d.add(rect(0, 1300, 1080, 620, "#08100a", fo=0.8))
+    d.add(rect(0, 1300, 1080, 620, "#0a080c", fo=0.8))
 
 
 @pic("marro2/boom6")
@@ -1554,8 +1587,8 @@ def marro2_loading(d, c):
 
 @pic("marro2/page26")
 def marro2_p26(d, c):
-    """Two wires left — which one now?"""
-    wire_page(d, c.rng, cut=("blue",), time="0102", soot=True)
+    """Two wires left — which one now? Back before the blast, the bomb is whole again."""
+    wire_page(d, c.rng, time="0102")
 
 
 @pic("marro2/page27")
@@ -1572,19 +1605,20 @@ def marro2_p27(d, c):
 
 @pic("marro2/page28")
 def marro2_p28(d, c):
-    """Only the last wire is left."""
-    wire_page(d, c.rng, cut=("blue", "red"), time="0031", hand=False, soot=True)
-    d.add(circle(540, 600, 160, "#fff4d6", fo=0.08))
+    """Only the last wire is left — to Marro, who knows the other two; the bomb is whole again."""
+    wire_page(d, c.rng, time="0031", hand=False)
+    d.add(circle(540, 680, 160, "#fff4d6", fo=0.08))
 
 
 @pic("marro2/page29")
 def marro2_p29(d, c):
-    """Cut it, and everyone is saved. Marro's steady hand brings the cutters to the last wire."""
+    """Cut it, and everyone is saved. Marro's steady hand raises the cutters to the wires; the
+    picture does not say which one is the last, since that depends on the cuts before."""
     rng = c.rng
-    wire_page(d, rng, cut=("blue", "red"), time="0009", hand=False, soot=True)
-    d.add(line(1120, 980, 706, 828, INK, 110) + line(1120, 980, 706, 828, "#7c2f8a", 96))
-    d.add(cutters(590, 690, 1.2, rot=-40, col="#e2b04a"))
-    d.add(circle(700, 824, 52, SKIN, stroke=INK, sw=6))
+    wire_page(d, rng, time="0009", hand=False)
+    d.add(line(1120, 1400, 640, 1190, INK, 110) + line(1120, 1400, 640, 1190, "#7c2f8a", 96))
+    d.add(cutters(534, 1023, 1.2, rot=-30, col="#e2b04a"))
+    d.add(circle(630, 1185, 52, SKIN, stroke=INK, sw=6))
 
 
 @pic("marro2/page30")

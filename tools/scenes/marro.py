@@ -38,6 +38,8 @@ def button(name, rect, caption, target, picture, size=48, caption_name=None, ins
 # Marro -------------------------------------------------------------------------------------------
 
 LINE_PAGES = [0, 1, 2, 5, 9, 10, 14, 18, 19, 22, 23, 24]
+# The panels of the crash loop that show an explosion, and the sound each comes with.
+CRASH_EFFECTS = {3: "impact", 4: "fireball", 12: "shatter"}
 
 
 def marro():
@@ -46,7 +48,7 @@ def marro():
     lab = lambda n: fading("Text_%d" % n, TEXT, label=label("", TEXT_SIZE, "#fdf6e3", "left", "top", 1.4))
     out = []
     for i in range(26):
-        out.append(page(s, i))
+        out.append(page(s, i, effect=CRASH_EFFECTS.get(i)))
         if i == 1:
             # Pages 0 and 1 share the box "Black (1)"; the others are there for a resume.
             out += [box("Black (1)"), box("textimage0"), box("textimage1"), lab(0), lab(1)]
@@ -112,7 +114,12 @@ def round_panel(r):
         effects = {pictures[0]: "whoosh", pictures[1]: "chime", pictures[2]: "sting"}
     else:
         effects = {pictures[0]: "chime", pictures[1]: "whoosh", pictures[2]: "sting"}
-    for p in pictures:
+    # A won round ends on its own picture: the one both outcomes show a moment later (the knife
+    # left on the floor) lies under the winning picture, so only a lost round ends on it.
+    wins = [p for p in pictures if p.startswith("live")]
+    if len(wins) != 1:
+        raise SystemExit("round %s: expected one winning picture among %s" % (ctype, pictures))
+    for p in [p for p in pictures if p not in wins] + wins:
         kids.append(overlay("Marro1", p, effect=effects.get(p)))
     kids.append(gameover("gameover%d" % (r["page"] - 1), text("death." + ctype), fades=True))
     return fading(name, (0, 0, W, H), children=kids, components=[ctype])
@@ -164,13 +171,16 @@ def marro2():
         12: [black("black3")],
         16: [overlay(s, "veskdie", effect="sting")],
         19: [overlay(s, "months")],
+        # After a blast the ears ring in the white-out, and after the second one debris rains
+        # down. The last wire is the right one: its snip, the countdown stopping, the cheer, and
+        # the same white-out, ringing, into the years after.
         24: [overlay(s, "cut", effect="snip"), overlay(s, "boom1", effect="blast"),
-             overlay(s, "boom2")],
+             overlay(s, "boom2", effect="ringing")],
         25: [overlay(s, "loading"), black("loadingblack")],
-        26: [overlay(s, "boom3", effect="blast"), overlay(s, "boom4")],
+        26: [overlay(s, "boom3", effect="blast"), overlay(s, "boom4", effect="debris")],
         27: [overlay(s, "loading2"), black("loadingblack2")],
-        29: [overlay(s, "boom5", effect="blast"), overlay(s, "boom6", effect="blast"),
-             overlay(s, "boom7")],
+        29: [overlay(s, "boom5", effect="snip"), overlay(s, "boom6", effect="halt"),
+             overlay(s, "boom7", effect="cheer")],
         32: [overlay(s, "ending%d" % i) for i in range(10)] + [
             fading("endingtext", (60, 200, 960, 400), picture="pictures/marro2/endingtext.svg",
                    children=[obj("endingtext_caption", (40, 30, 880, 340),

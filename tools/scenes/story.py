@@ -13,14 +13,19 @@ def picture_path(scene, name):
     return "pictures/%s/%s.svg" % (scene.lower(), name)
 
 
-def page(scene, i):
-    return fading("page%d" % i, (0, 0, W, H), picture=picture_path(scene, "page%d" % i))
+def effect_cue(effect):
+    return cue("sounds/common/%s.ogg" % effect) if effect else None
+
+
+def page(scene, i, effect=None):
+    """A full-screen page; `effect` names a clip in sounds/common played when it is shown."""
+    return fading("page%d" % i, (0, 0, W, H), picture=picture_path(scene, "page%d" % i),
+                  sound=effect_cue(effect))
 
 
 def overlay(scene, name, rect=(0, 0, W, H), effect=None):
     """A picture shown over a page; `effect` names a clip in sounds/common played with it."""
-    snd = cue("sounds/common/%s.ogg" % effect) if effect else None
-    return fading(name, rect, picture=picture_path(scene, name), sound=snd)
+    return fading(name, rect, picture=picture_path(scene, name), sound=effect_cue(effect))
 
 
 def textbox(text=""):

@@ -190,6 +190,33 @@ TEST(SceneShots, EveryDeathEndsOnItsGameOverCardBeforeTheMenu) {
   }
 }
 
+TEST(SceneShots, AWonRoundEndsOnAPictureOfItsOwn) {
+  // A round shows some pictures whatever the outcome; a win must not end on the one a death ends
+  // on. Shot 3.5 s after the press, before a won round moves to its next page.
+  struct Case {
+    int page, lines;
+    const char *win, *lose;
+  } cases[] = {
+      {2, 4, "shield", "umbrella"},   {3, 3, "umbrella2", "medicine"},
+      {4, 4, "medicine2", "mirror3"}, {5, 3, "mirror4", "mask4"},
+      {6, 2, "mask5", "glasses5"},    {7, 2, "reason6", "glasses6"},
+      {8, 2, "glasses7", "nothing7"},
+  };
+  for (const Case& c : cases) {
+    std::string what = "Marro1 page " + std::to_string(c.page);
+    Dir d;
+    std::string won = (d.path / "won.png").string(), lost = (d.path / "lost.png").string();
+    auto run = [&](const char* item, const std::string& file) {
+      return runGame(d, resume("Marro1", c.page, c.lines) + " --shot 8.0 " + file,
+                     std::string("at 2.6 tap\nat 4.5 press ") + item + "\n");
+    };
+    ASSERT_TRUE(run(c.win, won) && run(c.lose, lost)) << what;
+    Shot a(won), b(lost);
+    ASSERT_TRUE(a.s && b.s) << what;
+    EXPECT_GT(difference(a, b, {0, 160, 1080, 1340}), 20) << what;  // above the text box
+  }
+}
+
 TEST(SceneShots, OverlaysAndChoicesAreDrawn) {
   // An overlay: Vesk's death notice in "Marro2" covers the page it comes over.
   {

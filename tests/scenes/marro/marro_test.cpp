@@ -245,7 +245,9 @@ TEST(MarroScene, FreshStartAndTheFirstReveal) {
   expectTimeline(g, 9,
                  {{"hide", "textimage2", 0},
                   {"show", "page3", 0.5},
+                  {"play", "page3", 0.5},  // the crash's explosions are heard with them
                   {"show", "page4", 2.0},
+                  {"play", "page4", 2.0},
                   {"show", "page5", 3.25},
                   {"show", "Text_5", 5.5}},
                  "page 2 ends");
@@ -569,7 +571,9 @@ TEST(MarroFinale, WireButtonsAreRelabelledByTheFirstCut) {
                    c.wire);
     expectTimeline(g, 5,
                    {{"show", "boom1", 1},
+                    {"play", "boom1", 1},
                     {"show", "boom2", 3},
+                    {"play", "boom2", 3},
                     {"show", "page25", 4.5},
                     {"text", "alltext", 6},
                     {"show", "alltext", 6.1}},
@@ -603,8 +607,10 @@ TEST(MarroFinale, SecondAndLastWire) {
   g.run(at(kResumeTap, "tap") + at(4.5, "press green"), 10);
   expectTimeline(g, 4.5,
                  {{"show", "boom3", 1},
+                  {"play", "boom3", 1},
                   {"text", "greenText", 1.5},
                   {"show", "boom4", 3},
+                  {"play", "boom4", 3},
                   {"show", "page27", 4.5}},
                  "second cut");
   EXPECT_EQ(textsOf(g, "greenText", 0, 10), std::vector<std::string>{"最后一根线"});
@@ -614,10 +620,14 @@ TEST(MarroFinale, SecondAndLastWire) {
   EXPECT_TRUE(h.pressable("green") == false);
   expectTimeline(h, 4.5,
                  {{"show", "boom5", 1},
+                  {"play", "boom5", 1},
                   {"stop", "ads3", 1},
                   {"show", "boom6", 2},
+                  {"play", "boom6", 2},
                   {"show", "boom7", 4},
+                  {"play", "boom7", 4},
                   {"show", "boom2", 6},
+                  {"play", "boom2", 6},
                   {"show", "page30", 7.5},
                   {"text", "alltext", 9},
                   {"show", "alltext", 9.1}},
