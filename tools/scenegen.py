@@ -12,8 +12,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def obj(name, rect=None, *, children=None, active=None, group=None, picture=None, tint=None,
-        label=None, button=None, sound=None, components=None):
+        label=None, button=None, sound=None, components=None, role=None):
     o = {"name": name}
+    if role is not None:
+        o["role"] = role
     if rect is not None:
         o["rect"] = list(rect)
     if active is not None:

@@ -73,6 +73,9 @@ struct Sound {
 class Object {
  public:
   std::string name;
+  // What the object is to the game around the scene, as the scene data says (empty: nothing in
+  // particular), for those who look objects up by it.
+  std::string role;
   bool active = true;
   Rect rect;  // absolute, on the 1080 x 1920 canvas
   Object* parent = nullptr;

@@ -388,6 +388,13 @@ std::span<Object* const> Runtime::named(std::string_view name) const {
   return it->second;
 }
 
+std::span<Object* const> Runtime::withRole(std::string_view role) const {
+  if (!scene_) return {};
+  auto it = scene_->byRole.find(role);
+  if (it == scene_->byRole.end()) return {};
+  return it->second;
+}
+
 Object* Runtime::findOverlay(std::string_view name) const {
   if (!overlay_) return nullptr;
   auto it = overlay_->byName.find(name);

@@ -41,6 +41,7 @@ struct Scene {
   std::unique_ptr<Object> root;
   std::vector<std::unique_ptr<Component>> components;               // in tree order
   std::map<std::string, std::vector<Object*>, std::less<>> byName;  // tree order per name
+  std::map<std::string, std::vector<Object*>, std::less<>> byRole;  // tree order per role
   std::vector<std::string> warnings;  // problems that do not stop the scene (missing assets)
 };
 
@@ -167,6 +168,8 @@ class Runtime {
   Object* findOverlay(std::string_view name) const;
   // Every object of the scene with that name, active or not, in tree order.
   std::span<Object* const> named(std::string_view name) const;
+  // Every object of the scene with that role, active or not, in tree order.
+  std::span<Object* const> withRole(std::string_view role) const;
   // The story scene's components, for the overlay's.
   const std::vector<std::unique_ptr<Component>>* sceneComponents() const {
     return scene_ ? &scene_->components : nullptr;

@@ -120,6 +120,12 @@ struct Builder {
         if (o.rect.w < 0 || o.rect.h < 0) r.fail("\"rect\" has a negative size");
       }
     }
+    if (const json* rj = r.get("role")) {
+      if (!rj->is_string() || rj->get<std::string>().empty())
+        r.fail("\"role\" must be a name");
+      else
+        o.role = rj->get<std::string>();
+    }
     r.flag("active", o.active);
     if (const json* g = r.get("group")) group(*g, o, where);
     if (const json* p = r.get("picture")) picture(*p, o, where);
@@ -127,6 +133,7 @@ struct Builder {
     if (const json* sj = r.get("sound")) sound(*sj, o, where);
     if (const json* bj = r.get("button")) button(*bj, o, where);
     scene.byName[o.name].push_back(&o);
+    if (!o.role.empty()) scene.byRole[o.role].push_back(&o);
     if (const json* cs = r.get("components")) {
       if (!cs->is_array())
         r.fail("\"components\" must be a list");

@@ -47,25 +47,26 @@ constexpr std::array kOps{
     OM_OP(R, skip),       OM_OP(R, autoplay),     OM_OP(R, log),        OM_OP(R, logup),
     OM_OP(R, logdown),    OM_OP(R, opensettings), OM_OP(R, openrecord), OM_OP(R, close),
     OM_OP(R, musicdown),  OM_OP(R, musicup),      OM_OP(R, sounddown),  OM_OP(R, soundup),
-    OM_OP(R, mutetoggle), OM_OP(R, sizetoggle),   OM_OP(R, autospeed),  OM_OP(R, unreadtoggle)};
-const plat::Field kFields[] = {
-    OM_FIELD(R, nextmark, Object), OM_FIELD(R, nexthint, Label),  OM_FIELD(R, plate, Object),
-    OM_FIELD(R, platetext, Label), OM_FIELD(R, question, Object), OM_FIELD(R, questiontext, Label),
-    OM_FIELD(R, endcard, Object),  OM_FIELD(R, endtitle, Label),  OM_FIELD(R, endcredits, Label),
-    OM_FIELD(R, storybar, Object), OM_FIELD(R, skipmark, Object), OM_FIELD(R, automark, Object),
-    OM_FIELD(R, menubar, Object),  OM_FIELD(R, backlog, Object),  OM_FIELD(R, backlogtext, Label),
-    OM_FIELD(R, settings, Object), OM_FIELD(R, record, Object),   OM_FIELD(R, recordsummary, Label),
-    OM_LIST(R, settingvalues),     OM_LIST(R, deathcards),        OM_LIST(R, endingmarks),
-    OM_FIELD(R, notice, Object),   OM_FIELD(R, noticetext, Label)};
+    OM_OP(R, mutetoggle), OM_OP(R, sizetoggle),   OM_OP(R, autospeed),  OM_OP(R, unreadtoggle),
+    OM_OP(R, totitle),    OM_OP(R, totitleyes),   OM_OP(R, totitleno)};
+const plat::Field kFields[] = {OM_FIELD(R, nextmark, Object),    OM_FIELD(R, nexthint, Label),
+                               OM_FIELD(R, plate, Object),       OM_FIELD(R, platetext, Label),
+                               OM_FIELD(R, question, Object),    OM_FIELD(R, questiontext, Label),
+                               OM_FIELD(R, endcard, Object),     OM_FIELD(R, endtitle, Label),
+                               OM_FIELD(R, endcredits, Label),   OM_FIELD(R, storybar, Object),
+                               OM_FIELD(R, skipmark, Object),    OM_FIELD(R, automark, Object),
+                               OM_FIELD(R, menubar, Object),     OM_FIELD(R, backlog, Object),
+                               OM_FIELD(R, backlogtext, Label),  OM_FIELD(R, settings, Object),
+                               OM_FIELD(R, record, Object),      OM_FIELD(R, recordsummary, Label),
+                               OM_LIST(R, settingvalues),        OM_LIST(R, deathcards),
+                               OM_LIST(R, endingmarks),          OM_FIELD(R, notice, Object),
+                               OM_FIELD(R, noticetext, Label),   OM_FIELD(R, titlebutton, Object),
+                               OM_FIELD(R, titleconfirm, Object)};
 
-// The story label's sizes by the text-size setting, and the rows its box holds at each.
-constexpr float kSizes[] = {46, 52, 58};
-constexpr int kRows[] = {3, 4, 4};
 constexpr double kFast = 6;            // fast-forward: frames run for each one shown
 constexpr double kAutoBase = 1.2;      // auto-advance: seconds a line stays at the least…
 constexpr double kAutoPerChar = 0.08;  // …and per character of it
 constexpr double kAutoFactor[] = {1.5, 1.0, 0.6};
-constexpr std::size_t kBacklogLines = 14;  // entries the backlog shows at once
 
 // The deaths of the loop record, by the name of their game-over card, with the picture that
 // shows the death; and the route endings by the scene that ends them.
@@ -100,6 +101,7 @@ void Reader::onCreate() {
   std::string error;
   texts_ = dialogue::loadCommonTexts(rt().assets(), error);
   if (!texts_) throw plat::Fault(error);
+  if (!loadLayout(rt().assets(), layout_, error)) throw plat::Fault(error);
 }
 
 void Reader::onStart() {
@@ -153,6 +155,8 @@ void Reader::onScene() {
   // as part of the scene.
   storybar->active = story_ != nullptr;
   menubar->active = rt().sceneName() == "Start";
+  titlebutton->active = story_ != nullptr;  // on the menu there is no title to go back to
+  risen_ = 0;  // the new scene's objects stand where its data puts them
   applySettings();
   bars();  // as the scene's first frame will be drawn
 }
@@ -169,6 +173,7 @@ void Reader::toggle(plat::Object* o, bool& state, bool want) {
 void Reader::onFrame(double dt) {
   notices();
   if (panel_) return;  // the game stands still behind a panel
+  applySize();
   choiceAnswered();
   deaths();
   bars();
@@ -341,6 +346,7 @@ void Reader::open(plat::Object* panel) {
 
 void Reader::close() {
   if (!panel_) return;
+  titleconfirm->active = false;
   panel_->active = false;
   panel_ = nullptr;
   rt().setPaused(false);
@@ -358,7 +364,7 @@ void Reader::log() {
 }
 
 void Reader::logup() {
-  if (scroll_ + kBacklogLines < backlog_.size()) ++scroll_;
+  ++scroll_;  // brought back into range by the pages there are
   showBacklog();
 }
 void Reader::logdown() {
@@ -366,14 +372,60 @@ void Reader::logdown() {
   showBacklog();
 }
 
+namespace {
+
+// The rows a line takes in a label `width` wide at `size` px, a little over rather than under:
+// a wide character is a square, anything else about half of one.
+int rowsOf(std::string_view line, float width, float size) {
+  int rows = 0;
+  for (std::size_t from = 0; from <= line.size();) {
+    std::size_t nl = line.find('\n', from);
+    if (nl == std::string_view::npos) nl = line.size();
+    float ems = 0;
+    for (std::size_t i = from; i < nl; ++i) {
+      const auto c = static_cast<unsigned char>(line[i]);
+      if (c < 0x80)
+        ems += 0.56f;
+      else if (c >= 0xC0)
+        ems += 1;  // the first byte of a character of two bytes or more
+    }
+    rows += std::max(1, static_cast<int>(std::ceil(ems * size / width)));
+    from = nl + 1;
+  }
+  return rows;
+}
+
+}  // namespace
+
+// The lines read in this scene, a screen at a time from the top of the panel: page 0 holds the
+// newest lines, each page up the screenful before it.
 void Reader::showBacklog() {
-  // The newest last; scrolling up shows older lines.
+  const plat::Label& l = *backlogtext->label;
+  const int screen = std::max(
+      1, static_cast<int>((backlogtext->rect.h - l.size * 1.2f) / (l.size * l.lineSpacing)) + 1);
+  std::vector<std::size_t> starts;  // the first line of each page, newest page first
+  for (std::size_t end = backlog_.size(); end > 0;) {
+    std::size_t begin = end;
+    int rows = 0;
+    while (begin > 0) {
+      const int r = rowsOf(backlog_[begin - 1], backlogtext->rect.w, l.size);
+      if (rows + r > screen && begin < end) break;
+      rows += r;
+      --begin;
+    }
+    starts.push_back(begin);
+    end = begin;
+  }
+  if (starts.empty()) {
+    scroll_ = 0;
+    setText(backlogtext, *text("reader.lognothing"));
+    return;
+  }
+  scroll_ = std::min(scroll_, starts.size() - 1);
+  const std::size_t end = scroll_ == 0 ? backlog_.size() : starts[scroll_ - 1];
   std::string out;
-  const std::size_t end = backlog_.size() - std::min<std::size_t>(scroll_, backlog_.size());
-  const std::size_t begin = end > kBacklogLines ? end - kBacklogLines : 0;
-  for (std::size_t i = begin; i < end; ++i)
+  for (std::size_t i = starts[scroll_]; i < end; ++i)
     out += (out.empty() ? "" : "\n") + backlog_[i];
-  if (out.empty()) out = *text("reader.lognothing");
   setText(backlogtext, out);
 }
 
@@ -436,6 +488,23 @@ void Reader::unreadtoggle() {
   saveSettings();
 }
 
+void Reader::totitle() {
+  titleconfirm->active = true;
+}
+
+void Reader::totitleno() {
+  titleconfirm->active = false;
+}
+
+// Back to the menu, whatever holds the scene (a card, fast-forward).
+void Reader::totitleyes() {
+  close();
+  card_ = nullptr;
+  rt().holdLoads(false);
+  rt().holdSceneInput(-1);
+  load("Start");
+}
+
 void Reader::saveSettings() {
   store().put("settings", "music", std::to_string(settings_.music));
   store().put("settings", "sound", std::to_string(settings_.sound));
@@ -447,27 +516,38 @@ void Reader::saveSettings() {
   showSettings();
 }
 
-// Applied at once: the volumes, and the story text's size with its box, which grows upwards.
+// Applied at once: the volumes, and the story text's size.
 void Reader::applySettings() {
   const float m = settings_.mute ? 0 : float(settings_.music) / 100;
   const float e = settings_.mute ? 0 : float(settings_.sound) / 100;
   rt().setVolumes(m, e);
-  if (!story_) return;
-  const float px = kSizes[settings_.size];
-  auto resize = [&](plat::Object* label, plat::Object* box) {
-    if (!label || !label->label || !box || label == box) return;
-    if (label->label->size == px) return;
-    const float bottom = box->rect.y + box->rect.h;
-    const float pitch = px * label->label->lineSpacing;
-    const float textH = px * 1.2f + pitch * float(kRows[settings_.size] - 1);
-    const float pad = label->rect.y - box->rect.y;
-    box->rect.h = textH + 2 * pad + 30;
-    box->rect.y = bottom - box->rect.h;
-    label->rect.y = box->rect.y + pad;
-    label->rect.h = textH;
-    label->label->size = px;
+  applySize();
+}
+
+// The story text at the size the settings ask for, as the layout has it: the label and its box
+// (which stands on the strip of controls and grows upwards), the question's box the same, and the
+// scene's choice objects risen with the box's top so that it never covers them. Asked every
+// frame: in "Marro" each page has a label and box of its own.
+void Reader::applySize() {
+  if (layout_.textSizes.empty()) return;
+  const TextSize& t = layout_.textSizes[static_cast<std::size_t>(settings_.size)];
+  auto same = [](const plat::Rect& a, const plat::Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
   };
-  resize(story_->text, story_->textimage);
+  auto fit = [&](plat::Object* label, plat::Object* box) {
+    if (!label || !label->label || !box || label == box) return;
+    if (label->label->size != t.size) label->label->size = t.size;
+    if (!same(label->rect, t.text)) label->rect = t.text;
+    if (!same(box->rect, t.box)) box->rect = t.box;
+  };
+  if (story_) fit(story_->text, story_->textimage);
+  fit(questiontext, question);
+  const float rise = layout_.textSizes.front().box.y - t.box.y;
+  if (rise != risen_) {
+    for (plat::Object* o : rt().withRole("choice"))
+      plat::moveTo(*o, o->rect.x, o->rect.y - (rise - risen_));
+    risen_ = rise;
+  }
 }
 
 // The loop record ------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "dialogue/page_controller.hpp"
 #include "platform/component.hpp"
+#include "reader/layout.hpp"
 
 namespace reader {
 
@@ -61,6 +62,9 @@ class Reader final : public plat::Component {
   std::vector<plat::Object*> settingvalues;  // music, sound, mute, size, auto speed, unread
   std::vector<plat::Object*> deathcards;     // one per death, with its picture and title
   std::vector<plat::Object*> endingmarks;    // one per route ending
+  // Back to the title from the settings, and the question that makes sure of it.
+  plat::Object* titlebutton = nullptr;
+  plat::Object* titleconfirm = nullptr;
   // A short line on screen: a problem the player should hear of.
   plat::Object* notice = nullptr;
   plat::Object* noticetext = nullptr;
@@ -88,6 +92,9 @@ class Reader final : public plat::Component {
   void sizetoggle();
   void autospeed();
   void unreadtoggle();
+  void totitle();
+  void totitleyes();
+  void totitleno();
 
   // The scene's story controller, or null (the menu).
   const dialogue::PageController* story() const { return story_; }
@@ -112,6 +119,7 @@ class Reader final : public plat::Component {
   void drive(double dt);
   void notices();
   void applySettings();
+  void applySize();
   void saveSettings();
   void showSettings();
   void showBacklog();
@@ -129,6 +137,8 @@ class Reader final : public plat::Component {
   const plat::Object* plateFor_ = nullptr;  // the label whose tag the plate shows
   unsigned plateRevision_ = 0;
 
+  Layout layout_;
+  float risen_ = 0;  // how far the scene's choice objects have risen with the text box
   Settings settings_;
   bool skip_ = false, auto_ = false, hurried_ = false;
   plat::Object* panel_ = nullptr;  // the panel open, if any

@@ -1,5 +1,7 @@
 // A column or a grid of menu items that closes up: the items shown take, in their order, the
-// places the scene data gives the items, so that one left out leaves no hole.
+// places the scene data gives the items, so that one left out leaves no hole. An item that is a
+// flow itself with nothing left in it is left out too, and an item with the role "heading"
+// stands only with something else shown.
 #pragma once
 
 #include <vector>

@@ -199,8 +199,8 @@ TEST(Comforts, SettingsAreAppliedAtOnceAndKeptAcrossRuns) {
   EXPECT_EQ(g.rt().find("alltext")->label->size, 52);
   // The box has grown upwards to hold the larger rows, its foot where it was.
   const plat::Object* box = g.rt().find("alltextimage");
-  EXPECT_NEAR(box->rect.y + box->rect.h, 1870, 1);
-  EXPECT_LT(box->rect.y, 1580);
+  EXPECT_NEAR(box->rect.y + box->rect.h, 1762, 1);
+  EXPECT_LT(box->rect.y, 1472);
 }
 
 TEST(Comforts, TheLoopRecordKeepsTheDeathsFoundAndTheirCount) {
@@ -279,6 +279,81 @@ TEST(Comforts, AFastForwardedChapterIsTheSamePlayAsTappedByHand) {
   }
   ASSERT_TRUE(byHand.inScene("Start"));
   EXPECT_EQ(sceneTrace(skipped), sceneTrace(byHand));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Comforts, TheBacklogTurnsAScreenAtATime) {
+  Game g;
+  ASSERT_TRUE(g.start("Vesk5"));
+  g.play(
+      1.1, [&] { return readerOf(g).story()->nowimage >= 20; }, 400);
+  g.run(at(g.rt().clock() + 0.5, "press log"), g.rt().clock() + 0.6);
+  ASSERT_TRUE(g.rt().paused());
+  const plat::Object* text = g.rt().findOverlay("backlogtext");
+  // Page by page up to the oldest line: each page shows the lines before the one below it, and
+  // all of them together are the lines read, in order, each once.
+  std::vector<std::string> pages{text->label->text};
+  for (int i = 0; i < 40; ++i) {
+    g.run(at(g.rt().clock(), "press logup"), g.rt().clock());
+    if (text->label->text == pages.back()) break;
+    pages.push_back(text->label->text);
+  }
+  std::string all;
+  for (auto it = pages.rbegin(); it != pages.rend(); ++it)
+    all += (all.empty() ? "" : "\n") + *it;
+  std::string read;
+  for (const json& e : g.events("text", "alltext"))
+    if (read.find(e["text"].get<std::string>()) == std::string::npos)
+      read += (read.empty() ? "" : "\n") + e["text"].get<std::string>();
+  EXPECT_EQ(all, read);
+  EXPECT_GT(pages.size(), 2u);
+  EXPECT_LT(pages.size() * 3, static_cast<std::size_t>(std::count(read.begin(), read.end(), '\n')))
+      << "a screen at a time, not a line";
+  // And back down to the newest.
+  for (std::size_t i = 1; i < pages.size(); ++i)
+    g.run(at(g.rt().clock(), "press logdown"), g.rt().clock());
+  EXPECT_EQ(text->label->text, pages.front());
+}
+
+TEST(Comforts, BackToTheTitleOnceThePlayerHasSaidSo) {
+  // Mid-chapter, in a chapter without saves and in one with them: the question first, and a
+  // "no" leaves the game as it was.
+  for (const bool saves : {false, true}) {
+    Game g;
+    if (saves) {
+      testing_support::resume(g, "Marro2", 12, 0);
+      g.run(at(testing_support::kResumeTap, "tap"), 3);
+    } else {
+      ASSERT_TRUE(g.start("Vesk6"));
+      g.run(at(1.1, "tap"), 2);
+    }
+    const std::string scene = g.rt().sceneName();
+    // Presses 0.2 s apart, from now on (script times go on while a panel holds the game).
+    double t = g.rt().clock();
+    auto press = [&](const char* name) {
+      t += 0.2;
+      g.run(at(t, std::string("press ") + name), t + 0.1);
+    };
+    press("settings");
+    press("totitle");
+    ASSERT_NE(g.rt().findOverlay("titleconfirm"), nullptr);
+    press("totitleno");
+    EXPECT_EQ(g.rt().findOverlay("titleconfirm"), nullptr);
+    EXPECT_TRUE(g.inScene(scene));
+    press("totitle");
+    press("totitleyes");
+    g.step({});
+    EXPECT_TRUE(g.inScene("Start")) << scene;
+    EXPECT_FALSE(g.rt().paused());
+    EXPECT_TRUE(g.errors().empty());
+    // On the menu there is no title to go back to.
+    t += 2;
+    press("settings");
+    EXPECT_EQ(g.rt().findOverlay("totitle"), nullptr);
+  }
 }
 
 }  // namespace

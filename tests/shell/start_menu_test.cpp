@@ -1,6 +1,8 @@
 // The start menu, driven through the headless backend on the shipped scene data.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/harness.hpp"
 
 namespace {
@@ -32,7 +34,8 @@ TEST(StartMenu, EmptyStoreOffersNothingAndLoadOnlyBeeps) {
   // The Vesk route is not offered: its button takes no tap, and the menu closes up over it.
   EXPECT_FALSE(g.pressable("veskroute"));
   EXPECT_EQ(g.rt().find("veskroute"), nullptr);
-  EXPECT_EQ(g.rt().find("quitgame")->rect.y, 760);  // where the Vesk route's button would be
+  // Where the Vesk route's button would be.
+  EXPECT_EQ(g.rt().find("quitgame")->rect.y, g.rt().named("start2button").front()->rect.y);
   EXPECT_TRUE(g.pressable("quitgame"));
   g.run("at 1 press loadgame\n", 4);
   EXPECT_TRUE(g.events("opacity").empty());
@@ -185,6 +188,36 @@ TEST(StartMenu, QuitEndsTheGame) {
   g.run("at 1 press quitgame\nat 5 tap\n", 6);
   EXPECT_EQ(g.events("quit").size(), 1u);
   EXPECT_TRUE(g.events("tap").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StartMenu, TheChapterHeadingStandsOnlyOverChaptersAndNoSaveOverNothing) {
+  for (const bool chapter : {false, true}) {
+    testing_support::Game g;
+    if (chapter) g.store().setInt("Marro0", 1);
+    ASSERT_TRUE(g.start());
+    EXPECT_EQ(g.rt().find("chapters_title") != nullptr, chapter);
+    // "No saved game" shows over no other element of the menu.
+    g.run("at 2.5 press loadgame\n", 3);
+    const plat::Object* nosave = g.rt().find("nosave");
+    ASSERT_NE(nosave, nullptr);
+    std::function<void(const plat::Object&)> visit = [&](const plat::Object& o) {
+      if (!o.active) return;
+      const bool element = (o.button || o.label) && &o != nosave && o.parent != nosave;
+      const plat::Rect& a = nosave->rect;
+      const plat::Rect& b = o.rect;
+      if (element) {
+        EXPECT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+            << o.path();
+      }
+      for (const auto& c : o.children)
+        visit(*c);
+    };
+    visit(*g.rt().root());
+  }
 }
 
 }  // namespace

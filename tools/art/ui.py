@@ -83,8 +83,9 @@ def start_chapter(d, c):
     were the caption light, the face would be dark."""
     if c.dark_caption:
         d.add(button_face(d, c.w, c.h, fill="#f1e3c4", edge="#c9a45a", icon_bg="#fbf6ee"))
-        d.add(circle(c.h * 0.45, c.h / 2, c.h * 0.12, stroke="#c9a45a", sw=4))
-        d.add(circle(c.w - c.h * 0.45, c.h / 2, c.h * 0.12, stroke="#c9a45a", sw=4))
+        if c.w >= 3.2 * c.h:  # a tile too narrow for them keeps its width for the caption
+            d.add(circle(c.h * 0.45, c.h / 2, c.h * 0.12, stroke="#c9a45a", sw=4))
+            d.add(circle(c.w - c.h * 0.45, c.h / 2, c.h * 0.12, stroke="#c9a45a", sw=4))
     else:
         d.add(button_face(d, c.w, c.h, fill="#2c2a44", edge="#c9b27a"))
 
@@ -180,28 +181,6 @@ def pad(d, c):
     d.add(button_face(d, w, h, fill="#2c2a44", edge=GOLD))
     d.add(icon_disc(52, h / 2, 36, fill="#4a3a5e"))
     d.add(arrow(52, h / 2, 26, rot=PAD[c.key.rsplit("_", 1)[1]]))
-
-
-@pic("common/musicbutton")
-def musicbutton(d, c):
-    """The music-off button: the save button's face with a struck-out speaker in the left 96 px."""
-    w, h = c.w, c.h
-    d.add(button_face(d, w, h, fill="#2c2a44", edge=GOLD))
-    x, y = 30, h / 2
-    d.add(poly([(x, y - 11), (x + 13, y - 11), (x + 29, y - 25), (x + 29, y + 25), (x + 13, y + 11), (x, y + 11)],
-               "#fbf6ee", stroke=INK, sw=3, join="round"))
-    d.add(line(x + 38, y - 12, x + 60, y + 12, "#d7443a", 7))
-    d.add(line(x + 38, y + 12, x + 60, y - 12, "#d7443a", 7))
-
-
-@pic("common/savebutton")
-def savebutton(d, c):
-    """The save button: a dark face with a bookmark ribbon in the left 96 px."""
-    w, h = c.w, c.h
-    d.add(button_face(d, w, h, fill="#2c2a44", edge=GOLD))
-    x, y0, y1 = 52, h / 2 - 27, h / 2 + 27
-    d.add(poly([(x - 17, y0), (x + 17, y0), (x + 17, y1), (x, y1 - 13), (x - 17, y1)], "#d7443a", stroke=INK, sw=3,
-               join="round"))
 
 
 @pic("common/nextmark")

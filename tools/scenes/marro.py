@@ -1,26 +1,31 @@
 """The three scenes of the Marro route."""
 from scenegen import W, H, obj, fading, label, call, sound, text, describe, CLICK
-from story import (TEXTBOX, TEXT, TEXT_SIZE, CHOICES, PAD, WIRES, page, overlay, textbox,
-                   controller, gameover)
+from story import (TEXTBOX, TEXT, TEXT_SIZE, LINE_SPACING, CHOICES, CHOICE_BOTTOM, CHOICE_ROLE, PAD,
+                   WIRES, STRIP_Y, CONTROL, CONTROL_GAP, page, overlay, textbox, controller, gameover)
 
-SAVE = (740, 40, 300, 110)
-ICON = 96  # the save and music buttons carry their icon on the left, their caption beside it
+# The save button and the music button stand at the left of the strip under the text box, the
+# reading bar at its right; the music button comes and goes with the save button.
+SAVE = (40, STRIP_Y, 200, CONTROL)
+MUSIC_W = 160
+CAPTION = 40
 
 
 def save_button(ctype, extra=()):
-    return fading("savebutton", SAVE, picture="pictures/common/savebutton.svg",
+    w, h = SAVE[2], SAVE[3]
+    return fading("savebutton", SAVE, picture="pictures/common/button_%dx%d.svg" % (w, h),
                   button=call(ctype + ".SaveGame"), sound=CLICK,
-                  children=[obj("savebuttontext", (ICON, 0, SAVE[2] - ICON - 18, SAVE[3]),
-                                label=label(text("save.idle"), 40, "#fff8e8", "center", "middle"))]
+                  children=[obj("savebuttontext", (0, 0, w, h),
+                                label=label(text("save.idle"), CAPTION, "#fff8e8", "center", "middle"))]
                   + list(extra))
 
 
 def music_button(ctype):
-    """Stops the scene's music; it comes and goes with the save button, at the other corner."""
-    return obj("musicbutton", (40 - SAVE[0], 0, SAVE[2], SAVE[3]), picture="pictures/common/musicbutton.svg",
+    """Stops the scene's music."""
+    rect = (SAVE[2] + CONTROL_GAP, 0, MUSIC_W, CONTROL)
+    return obj("musicbutton", rect, picture="pictures/common/button_%dx%d.svg" % (MUSIC_W, CONTROL),
                button=call(ctype + ".musicstop"), sound=CLICK,
-               children=[obj("musicbuttontext", (ICON, 0, SAVE[2] - ICON - 18, SAVE[3]),
-                             label=label(text("music.off"), 40, "#fff8e8", "center", "middle"))])
+               children=[obj("musicbuttontext", (0, 0, MUSIC_W, CONTROL),
+                             label=label(text("music.off"), CAPTION, "#fff8e8", "center", "middle"))])
 
 
 def black(name):
@@ -28,8 +33,9 @@ def black(name):
 
 
 def button(name, rect, caption, target, picture, size=48, caption_name=None, inset=0):
-    """A button with its caption; `inset` keeps the caption clear of an icon on the left."""
-    return fading(name, rect, picture=picture, button=call(target), sound=CLICK,
+    """A choice's button with its caption; `inset` keeps the caption clear of an icon on the
+    left."""
+    return fading(name, rect, picture=picture, button=call(target), sound=CLICK, role=CHOICE_ROLE,
                   children=[obj(caption_name or name + "_caption",
                                 (inset, 0, rect[2] - inset - 10 * (inset > 0), rect[3]),
                                 label=label(caption, size, "#fff8e8", "center", "middle"))])
@@ -45,7 +51,8 @@ CRASH_EFFECTS = {3: "impact", 4: "fireball", 12: "shatter"}
 def marro():
     s = "Marro"
     box = lambda name: fading(name, TEXTBOX, picture="pictures/common/textbox.svg")
-    lab = lambda n: fading("Text_%d" % n, TEXT, label=label("", TEXT_SIZE, "#fdf6e3", "left", "top", 1.4))
+    lab = lambda n: fading("Text_%d" % n, TEXT,
+                           label=label("", TEXT_SIZE, "#fdf6e3", "left", "top", LINE_SPACING))
     out = []
     for i in range(26):
         out.append(page(s, i, effect=CRASH_EFFECTS.get(i)))
@@ -95,8 +102,8 @@ def round_panel(r):
     buttons = [(b["name"], b["item"], b["op"]) for b in r["buttons"]]
     rows = (len(buttons) + 1) // 2
     board_h = rows * ITEM_H + (rows - 1) * ITEM_GAP + 2 * BOARD_PAD
-    board_y = 1560 - board_h
-    kids = [obj(name + "_board", (40, board_y, W - 80, board_h),
+    board_y = CHOICE_BOTTOM - board_h
+    kids = [obj(name + "_board", (40, board_y, W - 80, board_h), role=CHOICE_ROLE,
                 picture="pictures/marro1/board%d.svg" % len(buttons))]
     for k, (bname, kind, op) in enumerate(buttons):
         col, row = k % 2, k // 2

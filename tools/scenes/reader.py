@@ -3,15 +3,19 @@ name plate, a choice's question and a chapter's end card; the story bar (fast-fo
 backlog), settings on every scene, the loop record on the menu, and the panels they open. The
 reader component places the first ones on the scene's own text box each frame."""
 from scenegen import W, H, obj, fading, label, call, text, CLICK
-from story import TEXTBOX, TEXT, TEXT_SIZE
+from story import TEXTBOX, TEXT, TEXT_SIZE, LINE_SPACING, STRIP_Y, CONTROL, CONTROL_GAP
 
 SCENE = "Reader"
 
 MARK = (0, 0, 44, 36)
 PLATE_W, PLATE_H = 330, 70
 END = (100, 560, W - 200, 560)
-BAR_Y, BAR_W, BAR_H = 165, 110, 90
+# The reading bar: at the right of the strip under the text box.
+BAR_W, BAR_H = 124, CONTROL
 R = "Reader."
+CAPTION = 40  # captions and panel text: at least 14 CSS px on a 390 px wide phone
+MENUBAR_Y = 20
+NOTICE = (40, MENUBAR_Y + CONTROL + 24, W - 80, 110)
 
 # The deaths of the loop record: the name of the death's game-over card, its title, its picture.
 DEATHS = [("gameover_marro", "death.Marro", "pictures/marro/death1_3.svg")] + [
@@ -23,7 +27,7 @@ DEATHS = [("gameover_marro", "death.Marro", "pictures/marro/death1_3.svg")] + [
 ENDINGS = ["Marro2", "Vesk5", "Vesk6"]
 
 
-def small_button(name, rect, caption, op, size=36):
+def small_button(name, rect, caption, op, size=CAPTION):
     pic = "pictures/common/button_%dx%d.svg" % (rect[2], rect[3])
     return obj(name, rect, picture=pic, button=call(R + op),
                sound=CLICK, children=[obj(name + "_caption", (0, 0, rect[2], rect[3]),
@@ -43,7 +47,7 @@ def panel(name, title, children):
                    obj(name + "_frame", (50, 150, W - 100, H - 300), picture="pictures/common/panel.svg"),
                    obj(name + "_title", (50, 190, W - 100, 90),
                        label=label(title, 60, "#fff4d6", "center", "middle")),
-                   small_button("close", (W // 2 - 150, H - 265, 300, 100), text("reader.close"),
+                   small_button("close", (W // 2 - 150, H - 290, 300, CONTROL), text("reader.close"),
                                 "close", 44),
                ] + children)
 
@@ -60,18 +64,31 @@ def settings_panel():
         kids.append(obj("settingvalue_" + key, (510, y, 180, 120),
                         label=label("", 46, "#f2c77e", "center", "middle")))
         if down:
-            kids.append(small_button("setting_" + down, (700, y + 5, 130, 110), "－", down, 56))
-            kids.append(small_button("setting_" + up, (850, y + 5, 130, 110), "＋", up, 56))
+            kids.append(small_button("setting_" + down, (700, y, 130, CONTROL), "－", down, 56))
+            kids.append(small_button("setting_" + up, (850, y, 130, CONTROL), "＋", up, 56))
         else:
-            kids.append(small_button("setting_" + up, (700, y + 5, 280, 110), text("settings.change"), up, 44))
+            kids.append(small_button("setting_" + up, (700, y, 280, CONTROL), text("settings.change"), up, 44))
+    # Back to the title from inside a story, once the player has said so: what was not saved is
+    # lost. The question stands over the rows, which it keeps from being pressed.
+    y = 330 + len(rows) * 175 + 20
+    kids.append(small_button("totitle", (90, y, W - 180, CONTROL), text("settings.totitle"), "totitle", 44))
+    kids.append(obj("titleconfirm", (50, 150, W - 100, H - 300), active=False,
+                    picture="pictures/common/panel.svg", children=[
+                        obj("titleconfirm_text", (60, 450, W - 220, 300),
+                            label=label(text("confirm.totitle"), 48, "#fdf6e3", "center", "middle", 1.5)),
+                        small_button("totitleyes", (W // 2 - 50 - 340, 900, 340, CONTROL), text("confirm.yes"),
+                                     "totitleyes", 44),
+                        small_button("totitleno", (W // 2 + 50 - 50, 900, 340, CONTROL), text("confirm.no"),
+                                     "totitleno", 44),
+                    ]))
     return panel("settingspanel", text("settings.title"), kids)
 
 
 def backlog_panel():
     return panel("backlogpanel", text("reader.log"), [
-        obj("backlogtext", (100, 300, W - 200, 1220), label=label("", 38, "#fdf6e3", "left", "bottom", 1.4)),
-        small_button("logup", (100, H - 265, 200, 100), text("reader.up"), "logup", 40),
-        small_button("logdown", (W - 300, H - 265, 200, 100), text("reader.down"), "logdown", 40),
+        obj("backlogtext", (100, 300, W - 200, 1220), label=label("", CAPTION, "#fdf6e3", "left", "top", 1.4)),
+        small_button("logup", (100, H - 290, 200, CONTROL), text("reader.up"), "logup"),
+        small_button("logdown", (W - 300, H - 290, 200, CONTROL), text("reader.down"), "logdown"),
     ])
 
 
@@ -85,10 +102,10 @@ def record_panel():
             # The death's own picture, in its shape.
             obj("deathcard%d_picture" % i, ((cw - 135) // 2, 16, 135, 240), picture=pic),
             obj("deathcard%d_title" % i, (10, ch - 85, cw - 20, 70),
-                label=label(text(title), 34, "#fff4d6", "center", "middle")),
+                label=label(text(title), CAPTION, "#fff4d6", "center", "middle")),
             obj("deathcard%d_locked" % i, (0, 0, cw, ch), picture="pictures/common/lock.svg", children=[
                 obj("deathcard%d_lockedtext" % i, (0, ch - 85, cw, 70),
-                    label=label(text("record.locked"), 36, "#bfb3a0", "center", "middle"))]),
+                    label=label(text("record.locked"), CAPTION, "#bfb3a0", "center", "middle"))]),
         ]))
     y = 310 + 3 * (ch + gap)
     kids.append(obj("recordsummary", (90, y, W - 180, 60), label=label("", 42, "#f2c77e", "center", "middle")))
@@ -96,14 +113,14 @@ def record_panel():
         ey = y + 66 + i * 58
         kids.append(obj("endingmark%d" % i, (120, ey, W - 240, 56), children=[
             obj("endingmark%d_name" % i, (0, 0, 560, 56),
-                label=label(text("end.%s.title" % scene), 38, "#fdf6e3", "left", "middle")),
+                label=label(text("end.%s.title" % scene), CAPTION, "#fdf6e3", "left", "middle")),
             # An ending not reached keeps its name to itself.
             obj("endingmark%d_lockedname" % i, (0, 0, 560, 56),
-                label=label(text("record.locked"), 38, "#8f8578", "left", "middle")),
+                label=label(text("record.locked"), CAPTION, "#8f8578", "left", "middle")),
             obj("endingmark%d_reached" % i, (560, 0, W - 800, 56),
-                label=label(text("record.reached"), 38, "#f2c77e", "right", "middle")),
+                label=label(text("record.reached"), CAPTION, "#f2c77e", "right", "middle")),
             obj("endingmark%d_locked" % i, (560, 0, W - 800, 56),
-                label=label(text("record.notyet"), 38, "#8f8578", "right", "middle")),
+                label=label(text("record.notyet"), CAPTION, "#8f8578", "right", "middle")),
         ]))
     return panel("recordpanel", text("record.title"), kids)
 
@@ -111,12 +128,12 @@ def record_panel():
 def build():
     x, y = TEXTBOX[0], TEXTBOX[1]
     tx, ty = TEXT[0] - x, TEXT[1] - y
-    bar_x = [W - 40 - BAR_W * k - 10 * (k - 1) for k in (4, 3, 2)]
+    bar_x = [W - 40 - BAR_W * k - CONTROL_GAP * (k - 1) for k in (4, 3, 2)]
     return [
         # The question stands where the line stood, in a box like the text box.
         fading("question", TEXTBOX, picture="pictures/common/textbox.svg",
                children=[obj("questiontext", (tx, ty, TEXT[2], TEXT[3]),
-                             label=label("", TEXT_SIZE, "#fdf6e3", "left", "top", 1.4))]),
+                             label=label("", TEXT_SIZE, "#fdf6e3", "left", "top", LINE_SPACING))]),
         fading("endcard", END, picture="pictures/common/endcard.svg", children=[
             obj("endtitle", (40, 60, END[2] - 80, 130), label=label("", 64, "#fff4d6", "center", "middle")),
             obj("enddone", (40, 190, END[2] - 80, 90), label=label(text("end.done"), 56, "#f2c77e", "center",
@@ -132,7 +149,7 @@ def build():
                picture="pictures/common/nextmark.svg"),
         fading("nexthint", (x, y, TEXTBOX[2], 60),
                label=label(text("reader.tap"), 40, "#bfb3a0", "center", "middle")),
-        obj("storybar", (0, BAR_Y, W, BAR_H), active=False, group={"opacity": 1, "pointer": True}, children=[
+        obj("storybar", (0, STRIP_Y, W, BAR_H), active=False, group={"opacity": 1, "pointer": True}, children=[
             small_button("skip", (bar_x[0], 0, BAR_W, BAR_H), text("reader.skip"), "skip"),
             obj("skipmark", (bar_x[0] + 15, BAR_H - 12, BAR_W - 30, 8), active=False,
                 picture="pictures/common/barmark.svg"),
@@ -143,16 +160,19 @@ def build():
             gear((W - 40 - BAR_W, 0, BAR_W, BAR_H)),
         ]),
         # Above the menu's title, clear of its glyphs.
-        obj("menubar", (0, 14, W, 110), active=False, group={"opacity": 1, "pointer": True}, children=[
-            small_button("looprecord", (40, 0, 300, 110), text("record.title"), "openrecord", 44),
-            gear((W - 40 - BAR_W, 10, BAR_W, BAR_H)),
-        ]),
+        obj("menubar", (0, MENUBAR_Y, W, CONTROL), active=False, group={"opacity": 1, "pointer": True},
+            children=[
+                small_button("looprecord", (40, 0, 300, CONTROL), text("record.title"), "openrecord", 44),
+                gear((W - 40 - BAR_W, 0, BAR_W, BAR_H)),
+            ]),
         backlog_panel(),
         settings_panel(),
         record_panel(),
-        fading("notice", (90, 60, W - 180, 110), picture="pictures/common/toast.svg",
-               children=[obj("noticetext", (20, 0, W - 220, 110),
-                             label=label("", 40, "#fff4d6", "center", "middle"))]),
+        # Under the menu's bar, over nothing that can be pressed, and wide enough for the longest
+        # notice on one row.
+        fading("notice", NOTICE, picture="pictures/common/toast.svg",
+               children=[obj("noticetext", (20, 0, NOTICE[2] - 40, NOTICE[3]),
+                             label=label("", CAPTION, "#fff4d6", "center", "middle"))]),
         obj("reader", (0, 0, 0, 0), components=[{"type": "Reader", "fields": {
             "nextmark": "nextmark", "nexthint": "nexthint", "plate": "plate",
             "platetext": "platetext", "question": "question", "questiontext": "questiontext",
@@ -164,5 +184,6 @@ def build():
                               ("music", "sound", "mute", "size", "autospeed", "unread")],
             "deathcards": ["deathcard%d" % i for i in range(len(DEATHS))],
             "endingmarks": ["endingmark%d" % i for i in range(len(ENDINGS))],
-            "notice": "notice", "noticetext": "noticetext"}}]),
+            "notice": "notice", "noticetext": "noticetext",
+            "titlebutton": "totitle", "titleconfirm": "titleconfirm"}}]),
     ]

@@ -5,10 +5,14 @@ from scenegen import W, H, obj, fading, label, call, sound, text, describe, CLIC
 
 SCENE = "Start"
 
-BTN_W, BTN_H, BTN_GAP = 600, 120, 20
-MENU_Y = 480
-CH_W, CH_H, CH_GAP = 470, 122, 16
-
+BTN_W, BTN_H, BTN_GAP = 600, 122, 24
+TOP = 160  # the title, under the reader's bar at the top of the menu
+MENU_Y = TOP + 340
+# The chapters stand in three columns below the two figures, the title of a chapter in two rows
+# (its number, its name), so that no button covers them however many chapters are open.
+CH_COLS, CH_W, CH_H, CH_GAP = 3, 318, 122, 24
+CHAPTERS_Y = 1262
+NOSAVE = (260, 1100, 560, 120)  # between the menu and the chapters, between the figures
 
 def menu_button(name, y, caption, op):
     x = (W - BTN_W) // 2
@@ -22,22 +26,20 @@ def menu_button(name, y, caption, op):
 
 def chapter_button(i):
     scene = describe()["chapters"][i]["scene"]
-    col, row = i % 2, i // 2
-    x = (W - 2 * CH_W - 20) // 2 + col * (CH_W + 20)
+    col, row = i % CH_COLS, i // CH_COLS
+    x = (W - CH_COLS * CH_W - (CH_COLS - 1) * CH_GAP) // 2 + col * (CH_W + CH_GAP)
     y = row * (CH_H + CH_GAP)
+    caption = text("chapter." + scene).replace("\u3000", "\n")
     return obj("chapter%d" % i, (x, y, CH_W, CH_H), active=False,
                picture="pictures/start/chapter.svg",
                button=call("StartControler.loadingPolitscence", scene),
                children=[obj("chapter%d_caption" % i, (0, 0, CH_W, CH_H),
-                             label=label(text("chapter." + scene), 44, "#2b2118", "center",
-                                         "middle"))])
+                             label=label(caption, 40, "#2b2118", "center", "middle", 1.2))])
 
 
 def build():
     chapters = len(describe()["chapters"])
     slot = lambda k: MENU_Y + k * (BTN_H + BTN_GAP)
-    chapters_y = slot(4)
-    grid_y = chapters_y + 66
     return [
         # First in the tree: its start decides what the menu offers, before the menu closes up.
         obj("controller", (0, 0, 0, 0), components=[{
@@ -49,17 +51,17 @@ def build():
                 "poltButton": ["chapter%d" % i for i in range(chapters)],
             }}]),
         obj("background", (0, 0, W, H), picture="pictures/start/background.svg"),
-        obj("title", (0, 128, W, 170), label=label(text("menu.title"), 150, "#fff4d6", "center", "middle")),
-        obj("subtitle", (0, 300, W, 60),
+        obj("title", (0, TOP, W, 170), label=label(text("menu.title"), 150, "#fff4d6", "center", "middle")),
+        obj("subtitle", (0, TOP + 172, W, 60),
             label=label(text("menu.subtitle"), 44, "#e8d9b8", "center", "middle")),
-        obj("start2", (60, 385, 460, 70), group={"opacity": 0, "pointer": False},
+        obj("start2", (60, TOP + 245, 460, 70), group={"opacity": 0, "pointer": False},
             picture="pictures/start/badge.svg",
             children=[obj("start2_caption", (0, 0, 460, 70),
-                          label=label(text("menu.marrodone"), 36, "#2b2118", "center", "middle"))]),
-        obj("start3", (560, 385, 460, 70), group={"opacity": 0, "pointer": False},
+                          label=label(text("menu.marrodone"), 40, "#2b2118", "center", "middle"))]),
+        obj("start3", (560, TOP + 245, 460, 70), group={"opacity": 0, "pointer": False},
             picture="pictures/start/badge.svg",
             children=[obj("start3_caption", (0, 0, 460, 70),
-                          label=label(text("menu.veskdone"), 36, "#2b2118", "center", "middle"))]),
+                          label=label(text("menu.veskdone"), 40, "#2b2118", "center", "middle"))]),
         obj("menu", (0, 0, W, H), components=["Flow"], children=[
             menu_button("newgame", slot(0), text("menu.newgame"), "StartGame"),
             menu_button("loadgame", slot(1), text("menu.load"), "LoadGame"),
@@ -67,12 +69,13 @@ def build():
             obj("start2button", (0, slot(2), W, BTN_H), group={"opacity": 0, "pointer": True},
                 children=[menu_button("veskroute", 0, text("menu.vesk"), "vesk")]),
             menu_button("quitgame", slot(3), text("menu.quit"), "ExitGame"),
-            obj("chapters", (0, chapters_y, W, 800), children=[
-                obj("chapters_title", (0, 0, W, 50),
-                    label=label(text("menu.chapters"), 40, "#e8d9b8", "center", "middle")),
-                obj("chaptergrid", (0, grid_y - chapters_y, W, 700), components=["Flow"],
-                    children=[chapter_button(i) for i in range(chapters)]),
-            ]),
+        ]),
+        # The heading shows only with a chapter to offer.
+        obj("chapters", (0, CHAPTERS_Y, W, 600), components=["Flow"], children=[
+            obj("chapters_title", (0, 0, W, 50), role="heading",
+                label=label(text("menu.chapters"), 40, "#e8d9b8", "center", "middle")),
+            obj("chaptergrid", (0, 58, W, 500), components=["Flow"],
+                children=[chapter_button(i) for i in range(chapters)]),
         ]),
         fading("black", (0, 0, W, H), picture="pictures/common/black.svg"),
         fading("changing", (0, 0, W, H), picture="pictures/common/black.svg",
@@ -81,8 +84,8 @@ def build():
         # Every entry to the menu fades in from black: the cover starts opaque and, with no
         # "Show", its fade panel takes it away.
         fading("cover", (0, 0, W, H), opacity=1.0, picture="pictures/common/black.svg"),
-        fading("nosave", (160, 900, 760, 120), picture="pictures/common/notice.svg",
-               children=[obj("nosave_caption", (0, 0, 760, 120),
+        fading("nosave", NOSAVE, picture="pictures/common/notice.svg",
+               children=[obj("nosave_caption", (0, 0, NOSAVE[2], NOSAVE[3]),
                              label=label(text("menu.nosave"), 48, "#fff4d6", "center", "middle"))]),
         sound("ads", "sounds/start/load.ogg"),
         sound("ads2", "sounds/start/nosave.ogg"),

@@ -923,7 +923,7 @@ class Window {
   plat::PointerInput finger_;  // a finger on the text box, not yet a tap
   SDL_FingerID fingerId_ = -1;
   double fingerSince_ = 0;
-  static constexpr float kBoxTop = 1480;      // canvas y from which a finger may swipe the box
+  static constexpr float kBoxTop = 1472;      // canvas y from which a finger may swipe the box
   static constexpr float kSwipe = 90;         // canvas pixels down that make a swipe
   static constexpr double kHoldAtMost = 0.3;  // then it is a tap, held or not
   std::vector<Shot> shots_;

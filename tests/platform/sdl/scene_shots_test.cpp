@@ -130,7 +130,7 @@ void expectLegible(const std::string& what, const std::string& args, const std::
   EXPECT_GT(l.contrast, minContrast) << what;
 }
 
-constexpr Region kStoryText{95, 1624, 890, 130};  // the first lines of the shared text box
+constexpr Region kStoryText{95, 1516, 890, 130};  // the first lines of the shared text box
 constexpr int kText[3] = {0xfd, 0xf6, 0xe3};      // the story text's colour
 constexpr int kCaption[3] = {0xff, 0xf8, 0xe8};   // button captions
 
@@ -161,11 +161,11 @@ TEST(SceneShots, EveryStorySceneShowsLegibleTextOverItsPage) {
 TEST(SceneShots, ThePlateAndTheEmptyBoxsHintAreDrawn) {
   // "Marro1" page 4 opens on the robber's words: his name on the plate above the box.
   constexpr int kPlate[3] = {0xff, 0xf4, 0xd6};
-  expectLegible("the speaker's plate", resume("Marro1", 4, 0), "", 3.5, {74, 1528, 330, 70}, kPlate,
+  expectLegible("the speaker's plate", resume("Marro1", 4, 0), "", 3.5, {74, 1420, 330, 70}, kPlate,
                 150, 90);
   // A new "Marro" waits for its first tap with an empty box that says so.
   constexpr int kHint[3] = {0xbf, 0xb3, 0xa0};
-  expectLegible("the empty box's hint", "--scene Marro", "", 2.5, {40, 1695, 1000, 60}, kHint, 150,
+  expectLegible("the empty box's hint", "--scene Marro", "", 2.5, {40, 1587, 1000, 60}, kHint, 150,
                 60);
 }
 
@@ -241,13 +241,13 @@ TEST(SceneShots, OverlaysAndChoicesAreDrawn) {
        resume("Marro", 22, 0),
        "at 1 tap\nat 2 tap\n",
        5.5,
-       {140, 1230, 800, 140}},
-      {"Marro1, round one", resume("Marro1", 2, 4), "at 2.6 tap\n", 6.0, {690, 1070, 330, 140}},
-      {"Marro1, the dodge", resume("Marro1", 9, 4), "at 2.6 tap\n", 6.0, {506, 1030, 164, 130}},
-      {"Marro2, the maze", resume("Marro2", 7, 1), "at 2.6 tap\n", 5.5, {216, 1180, 164, 130}},
-      {"Marro2, the wires", resume("Marro2", 24, 1), "at 2.6 tap\n", 6.5, {160, 1060, 760, 130}},
+       {140, 1106, 800, 140}},
+      {"Marro1, round one", resume("Marro1", 2, 4), "at 2.6 tap\n", 6.0, {690, 926, 330, 140}},
+      {"Marro1, the dodge", resume("Marro1", 9, 4), "at 2.6 tap\n", 6.0, {506, 986, 164, 130}},
+      {"Marro2, the maze", resume("Marro2", 7, 1), "at 2.6 tap\n", 5.5, {216, 1136, 164, 130}},
+      {"Marro2, the wires", resume("Marro2", 24, 1), "at 2.6 tap\n", 6.5, {160, 966, 760, 130}},
       // Read to the end of page 23, its 77th line, a tap every 3.1 s.
-      {"Vesk5, the bomb", "--scene Vesk5", everyFrom(1.1, 3.1, 77), 239.3, {140, 1230, 800, 140}},
+      {"Vesk5, the bomb", "--scene Vesk5", everyFrom(1.1, 3.1, 77), 239.3, {140, 1106, 800, 140}},
   };
   for (const Case& c : cases) {
     expectLegible(c.what, c.args, c.input, c.at, c.caption, kCaption, 150, 90);

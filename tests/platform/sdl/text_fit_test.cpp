@@ -1,5 +1,5 @@
-// Every line the story label shows fits the text box: at most three rows at its text size, and
-// three rows fit the label's height.
+// Every line the story label shows fits the text box at every text size: at most the rows the
+// box holds there, and those rows fit the label's height; every notice fits on one row.
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
@@ -7,66 +7,106 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/notice_texts.hpp"
 #include "platform/sdl/linebreak.hpp"
+#include "reader/layout.hpp"
+#include "reader/reader.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::size_t kRows = 3;
 
 nlohmann::json read(const fs::path& p) {
   std::ifstream in(p);
   return nlohmann::json::parse(in);
 }
 
-// The story label of a scene file: "alltext".
-const nlohmann::json* storyLabel(const nlohmann::json& objects) {
+const nlohmann::json* named(const nlohmann::json& objects, const std::string& name) {
   for (const auto& o : objects) {
-    if (o.value("name", "") == "alltext") return &o;
+    if (o.value("name", "") == name) return &o;
     if (o.contains("children"))
-      if (const auto* found = storyLabel(o["children"])) return found;
+      if (const auto* found = named(o["children"], name)) return found;
   }
   return nullptr;
 }
 
-TEST(TextFit, EveryLineFitsThreeRowsOfTheTextBox) {
-  ASSERT_EQ(TTF_Init(), 0);
-  fs::path assets = ONEMORE_TEST_ASSETS;
-  const nlohmann::json scene = read(assets / "scenes/Vesk3.json");
-  const nlohmann::json* label = storyLabel(scene["objects"]);
-  ASSERT_NE(label, nullptr);
-  const float width = (*label)["rect"][2].get<float>(), height = (*label)["rect"][3].get<float>();
-  const int px = (*label)["label"]["size"].get<int>();
-  const float pitch = float(px) * (*label)["label"]["lineSpacing"].get<float>();
-  EXPECT_GE(px, 46);
-  TTF_Font* font = TTF_OpenFont((assets / "fonts/onemore-sc.ttf").c_str(), px);
-  ASSERT_NE(font, nullptr) << TTF_GetError();
-  EXPECT_LE(float(TTF_FontHeight(font)) + pitch * (kRows - 1), height) << "three rows overflow";
-  auto measure = [&](std::string_view s) {
-    std::string str(s);
-    int w = 0, h = 0;
-    TTF_SizeUTF8(font, str.c_str(), &w, &h);
-    return float(w);
-  };
-  for (const auto& f : fs::directory_iterator(assets / "scripts")) {
+struct Font {
+  TTF_Font* f = nullptr;
+  explicit Font(int px) {
+    f = TTF_OpenFont((fs::path(ONEMORE_TEST_ASSETS) / "fonts/onemore-sc.ttf").c_str(), px);
+  }
+  ~Font() {
+    if (f) TTF_CloseFont(f);
+  }
+  std::size_t rows(std::string_view text, float width) const {
+    auto measure = [&](std::string_view s) {
+      std::string str(s);
+      int w = 0, h = 0;
+      TTF_SizeUTF8(f, str.c_str(), &w, &h);
+      return float(w);
+    };
+    return sdlfront::breakLines(text, width, measure).size();
+  }
+};
+
+// Every text the story label shows: the lines of every page, and the item rounds' captions.
+std::vector<std::pair<std::string, std::string>> storyTexts() {
+  std::vector<std::pair<std::string, std::string>> shown;  // where, text
+  for (const auto& f : fs::directory_iterator(fs::path(ONEMORE_TEST_ASSETS) / "scripts")) {
     const nlohmann::json script = read(f.path());
-    std::vector<std::pair<std::string, std::string>> shown;  // where, text
+    const std::string file = f.path().filename().string();
     if (script.contains("pages"))
       for (std::size_t p = 0; p < script["pages"].size(); ++p)
         for (std::size_t l = 0; l < script["pages"][p].size(); ++l)
-          shown.push_back({"page " + std::to_string(p) + " line " + std::to_string(l),
+          shown.push_back({file + " page " + std::to_string(p) + " line " + std::to_string(l),
                            script["pages"][p][l].get<std::string>()});
-    // The item rounds write their captions into the story label too.
     if (f.path().stem() == "Marro1")
       for (const auto& [key, text] : script["texts"].items())
-        if (key.find("text") != std::string::npos) shown.push_back({key, text});
-    for (const auto& [where, text] : shown) {
-      auto rows = sdlfront::breakLines(text, width, measure);
-      EXPECT_LE(rows.size(), kRows) << f.path().filename().string() << " " << where << ": " << text;
+        if (key.find("text") != std::string::npos) shown.push_back({file + " " + key, text});
+  }
+  return shown;
+}
+
+TEST(TextFit, EveryLineFitsTheTextBoxAtEveryTextSize) {
+  ASSERT_EQ(TTF_Init(), 0);
+  reader::Layout layout;
+  std::string error;
+  ASSERT_TRUE(reader::loadLayout(ONEMORE_TEST_ASSETS, layout, error)) << error;
+  const nlohmann::json scene = read(fs::path(ONEMORE_TEST_ASSETS) / "scenes/Vesk3.json");
+  const nlohmann::json* label = named(scene["objects"], "alltext");
+  ASSERT_NE(label, nullptr);
+  const float spacing = (*label)["label"]["lineSpacing"].get<float>();
+  EXPECT_EQ((*label)["label"]["size"].get<float>(), layout.textSizes.front().size);
+  const auto texts = storyTexts();
+  for (const reader::TextSize& t : layout.textSizes) {
+    SCOPED_TRACE("text size " + std::to_string(int(t.size)));
+    Font font(int(t.size));
+    ASSERT_NE(font.f, nullptr) << TTF_GetError();
+    EXPECT_LE(float(TTF_FontHeight(font.f)) + t.size * spacing * float(t.rows - 1), t.text.h)
+        << t.rows << " rows overflow the label";
+    EXPECT_GE(t.text.y, t.box.y);
+    EXPECT_LE(t.text.y + t.text.h, t.box.y + t.box.h);
+    for (const auto& [where, text] : texts) {
+      // A speaker's name stands on its plate, not in the box.
+      const std::string_view shown = std::string_view(text).substr(reader::speakerTag(text));
+      EXPECT_LE(font.rows(shown, t.text.w), std::size_t(t.rows)) << where << ": " << text;
     }
   }
-  TTF_CloseFont(font);
+  TTF_Quit();
+}
+
+TEST(TextFit, EveryNoticeFitsOnOneRow) {
+  ASSERT_EQ(TTF_Init(), 0);
+  const nlohmann::json overlay = read(fs::path(ONEMORE_TEST_ASSETS) / "scenes/Reader.json");
+  const nlohmann::json* label = named(overlay["objects"], "noticetext");
+  ASSERT_NE(label, nullptr);
+  {
+    Font font(int((*label)["label"]["size"].get<float>()));
+    ASSERT_NE(font.f, nullptr) << TTF_GetError();
+    const float width = (*label)["rect"][2].get<float>();
+    for (std::string_view notice : plat::notice::kAll)
+      EXPECT_EQ(font.rows(notice, width), 1u) << notice;
+  }
   TTF_Quit();
 }
 
