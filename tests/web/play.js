@@ -48,7 +48,12 @@ async function onScreen(page, cx, cy) {
 const kNewGame = [540, 540];
 const kLoadGame = [540, 680];
 const kQuitGame = [540, 820];  // with no Vesk route yet the column closes up
-const kSaveButton = [790 + 125, 40 + 55];
+// The save button's centre, as the scene data places it (in the strip under the text box).
+const kSaveButton = (() => {
+  const scene = JSON.parse(fs.readFileSync(path.join(__dirname, '../../assets/scenes/Marro.json')));
+  const o = scene.objects.find((x) => x.name === 'savebutton');
+  return [o.rect[0] + o.rect[2] / 2, o.rect[1] + o.rect[3] / 2];
+})();
 const kCentre = [540, 960];
 
 // One browser tab with the game and the helpers the steps use. With `touch` the tab is a phone
