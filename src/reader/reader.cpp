@@ -174,16 +174,16 @@ void Reader::onFrame(double dt) {
   notices();
   if (panel_) return;  // the game stands still behind a panel
   applySize();
-  choiceAnswered();
-  deaths();
-  bars();
   watchLines();
-  hint();
-  plates();
-  choice();
+  deaths();
   ending();
   gameOver();
   cards();
+  bars();
+  hint();
+  plates();
+  choiceAnswered();
+  choice();
   marker();
   drive(dt);
 }

@@ -97,7 +97,8 @@ for f in sys.argv[1:]: walk(json.load(open(f)))' "$root/assets/scenes/Start.json
     "$root/assets/scenes/Reader.json" | sort -u)
 /usr/bin/python3 "$web/pack.py" "$tree/onemore.data" "$tree/onemore-more.data" "${first[@]}" \
   --first '/fonts/*' --first '/assets/scenes/Start.json' --first '/assets/scenes/Reader.json' \
-  --first '/assets/scripts/common.json' --first '/assets/pictures/start/*' \
+  --first '/assets/scripts/common.json' --first '/assets/layout.json' \
+  --first '/assets/pictures/start/*' \
   --first '/assets/pictures/common/*' --first '/assets/sounds/start/*' \
   "$stage/assets@/assets" "$stage/fonts@/fonts"
 
