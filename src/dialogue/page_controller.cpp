@@ -14,20 +14,25 @@ void PageController::onCreate() {
 
 void PageController::onFrame(double dt) {
   putTimer += dt;
-  watchLine();
+  noteReading();
+  // A read-on asked for by a comfort stands for a tap at the canvas's centre, as a finger's
+  // would be traced; a finger's tap in the same frame comes first.
+  const bool driven = readOn_ && !rt().pressSeen();
+  if (driven) rt().traceTap(540, 960);
+  readOn_ = false;
   if (variant().pinWhileSaving && store().getInt("saving") == 1) {
     putTimer = -1;
     return;
   }
-  if (!rt().pointerDown() || rt().focusHeld()) return;
+  if (!driven && (!rt().pointerDown() || rt().focusHeld())) return;
   // Fast-forward and auto-advance keep their own pacing; a finger waits for the line to be read.
-  if (!(rt().tapDriven() ? acceptsReadOn() : acceptsTap())) return;
+  if (!(driven ? acceptsReadOn() : acceptsTap())) return;
   putTimer = 0;
   putbuttondown();
-  watchLine();  // a line the tap wrote is read from this frame on
+  noteReading();  // a line the tap wrote is read from this frame on
 }
 
-void PageController::watchLine() {
+void PageController::noteReading() {
   const bool on = text && text->label && !text->label->text.empty() && lineOnDisplay();
   if (!on) {
     watched_ = nullptr;
@@ -47,6 +52,66 @@ bool PageController::readLongEnough() const {
   if (!text || !text->label || text->label->text.empty()) return true;
   if (lineSince_ < 0 || text != watched_ || text->label->revision != watchedRevision_) return false;
   return rt().clock() - lineSince_ + kCooldownSlack >= kTimeToRead;
+}
+
+// After each frame: what the story shows now, said where it changed.
+void PageController::afterFrame() {
+  if (text && text->label && readable(text)) watchLine(text->label->text);
+  const std::string q = question();
+  if (q != seenQuestion_) {
+    seenQuestion_ = q;
+    choiceChanged.emit(rt(), {nowimage, seenQuestion_, q.empty() ? std::vector<std::string_view>{}
+                                                                 : choiceButtons()});
+  }
+  watchEnd();
+  watchDeaths();
+}
+
+// The readable label shows a text it did not show before (an empty one too: a box waiting for
+// its first line).
+void PageController::watchLine(const std::string& shown) {
+  if (shown == seenText_) return;
+  seenText_ = shown;
+  const std::size_t tag = speakerTag(seenText_);
+  const std::string_view name =
+      tag ? std::string_view(seenText_).substr(0, tag - std::string_view("：").size())
+          : std::string_view();
+  lineShown.emit(rt(), {rt().sceneName(), nowimage, lineOf(seenText_), name, seenText_});
+}
+
+int PageController::lineOf(const std::string& shown) const {
+  const auto lines = GetList(nowimage);
+  const int at = variant().showThenStep ? nowtext - 1 : nowtext;
+  if (at < 0 || static_cast<std::size_t>(at) >= lines.size()) return -1;
+  return lines[static_cast<std::size_t>(at)] == shown ? at : -1;
+}
+
+// A chapter ends on its end marker ("…的场合：完"), or on a last page without lines (the closing
+// picture before the next chapter).
+void PageController::watchEnd() {
+  bool end = false;
+  if (text && text->label && readable(text)) {
+    const std::string& t = text->label->text;
+    auto colon = t.rfind("：");
+    end = colon != std::string::npos && (t.substr(colon) == "：完" || t.substr(colon) == "：完。");
+  }
+  const int last = static_cast<int>(images.size()) - 1;
+  if (nowimage == last && GetList(last).empty() && shell::shown(images.back())) end = true;
+  if (end == seenEnd_) return;
+  seenEnd_ = end;
+  endChanged.emit(rt(), {end, endsRoute()});
+}
+
+// A death has begun to come once its picture or its card shows at all.
+void PageController::watchDeaths() {
+  if (seenDeath_) return;
+  for (const Death& d : deaths())
+    for (std::string_view name : {d.picture, d.card})
+      for (const plat::Object* o : rt().named(name))
+        if (!seenDeath_ && o->drawnOpacity() > 0) {
+          seenDeath_ = true;
+          deathComing.emit(rt(), {&d});
+        }
 }
 
 bool PageController::acceptsTap() const {

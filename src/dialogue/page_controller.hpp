@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "dialogue/script.hpp"
+#include "dialogue/story_events.hpp"
 #include "platform/component.hpp"
+#include "platform/signal.hpp"
 #include "platform/store.hpp"
 
 namespace dialogue {
@@ -73,9 +75,24 @@ class PageController : public plat::Component {
   virtual const Variant& variant() const = 0;
   virtual void Changing() = 0;  // the page dispatch
 
+  // What it says of the story, once each frame's steps and calls have run (story_events.hpp).
+  plat::Signal<LineShown> lineShown;
+  plat::Signal<ChoiceChanged> choiceChanged;
+  plat::Signal<EndChanged> endChanged;
+  plat::Signal<DeathComing> deathComing;
+
   bool wantsFrames() const override { return true; }
+  bool wantsAfterFrame() const override { return true; }
   void onCreate() override;
   void onFrame(double dt) override;
+  void afterFrame() override;
+
+  // Reads on as a tap in the next frame would (fast-forward, auto-advance): traced as the tap at
+  // the canvas's centre it stands for, and taken if the page would read on then.
+  void readOn() { readOn_ = true; }
+  // The scene's deaths, and whether its end is the end of a route.
+  virtual std::span<const Death> deaths() const { return {}; }
+  virtual bool endsRoute() const { return false; }
 
   // Whether the page would read on now: the cooldown, the lock, the resume hand-off, and a line of
   // the current page on display. Fast-forward and auto-advance read on at this.
@@ -117,7 +134,7 @@ class PageController : public plat::Component {
 
   void transition(double changeTextAt, double textshowAt);
   // Notes since when the line on display has been readable.
-  void watchLine();
+  void noteReading();
   bool readLongEnough() const;
   // Runs the scene's page dispatch.
   void dispatch();
@@ -143,7 +160,17 @@ class PageController : public plat::Component {
   plat::Object* labelNamed(std::string_view name) const;
 
  private:
+  void watchLine(const std::string& text);
+  void watchEnd();
+  void watchDeaths();
+  // The page's lines: the one on display, or -1 when the label shows something else.
+  int lineOf(const std::string& text) const;
+
   std::unique_ptr<Script> script_;
+  bool readOn_ = false;
+  // What the last watch after a frame saw, to say what changed.
+  std::string seenText_, seenQuestion_;
+  bool seenEnd_ = false, seenDeath_ = false;
   const plat::Object* watched_ = nullptr;  // the label, and its text's revision, being read
   unsigned watchedRevision_ = 0;
   double lineSince_ = -1;  // clock time it became readable; -1 while no line is on display

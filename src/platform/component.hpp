@@ -79,6 +79,10 @@ class Component {
   // For a component of the overlay: a scene has started beneath it (after the scene's own starts).
   virtual void onScene() {}
   virtual void onFrame(double /*dt*/) {}
+  // For a component of a scene: the frame's steps and due delayed calls have all run, and the
+  // overlay has yet to step (what the frame shows, as the overlay will see it).
+  virtual void afterFrame() {}
+  virtual bool wantsAfterFrame() const { return false; }
   virtual bool wantsFrames() const { return false; }
   // A scene this scene asked for could not be loaded; the scene stays. Undo what the load was
   // waiting for (a cover, a hand-off flag), so that the player can go on.

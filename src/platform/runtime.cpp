@@ -196,6 +196,7 @@ bool Runtime::loadNow(std::string_view name, std::string& why, std::string& deta
   // The old scene ends: its sounds, its pending calls, the holds on it and its objects.
   if (cfg_.audio) cfg_.audio->stopAll();
   queue_.clear();
+  afterFramed_.clear();
   loadsHeld_ = false;
   inputHeldUntil_ = -1;
   framed_.clear();
@@ -209,6 +210,7 @@ bool Runtime::loadNow(std::string_view name, std::string& why, std::string& deta
   for (auto& c : scene_->components) {
     c->rt_ = this;
     if (c->wantsFrames()) framed_.push_back(c.get());
+    if (c->wantsAfterFrame()) afterFramed_.push_back(c.get());
   }
   for (auto& c : scene_->components)
     contained(*c, "create", [&] { c->onCreate(); });
@@ -280,10 +282,7 @@ void Runtime::frame(double dt, const PointerInput& given) {
     pausedFrame(dt, given);
     return;
   }
-  PointerInput in = given;
-  driven_ = tapNext_ && !in.down;
-  if (driven_) in = PointerInput{true, 540, 960, true, given.hurry};
-  tapNext_ = false;
+  const PointerInput& in = given;
   clock_ += dt;
   const bool held = inputHeldUntil_ >= 0 && clock_ + kEpsilon < inputHeldUntil_;
   pressSeen_ = in.down;
@@ -308,6 +307,9 @@ void Runtime::frame(double dt, const PointerInput& given) {
     contained(*c, "frame", [&] { c->onFrame(dt); });
   }
   runDue();
+  for (Component* c : afterFramed_) {
+    contained(*c, "after frame", [&] { c->afterFrame(); });
+  }
   for (Component* c : overlayFramed_) {
     contained(*c, "frame", [&] { c->onFrame(dt); });
   }
@@ -324,8 +326,6 @@ void Runtime::pausedFrame(double dt, const PointerInput& in) {
   pointerDown_ = false;
   pressSeen_ = false;
   focus_ = false;
-  tapNext_ = false;
-  driven_ = false;
   if (in.down && overlay_) {
     Object* button = hitTestTree(*overlay_->root, in.x, in.y);
     while (button && !button->button)
@@ -437,6 +437,10 @@ void Runtime::setText(Object* o, std::string_view text) {
   o->label->text = std::string(text);
   ++o->label->revision;
   if (cfg_.trace && cfg_.trace->on()) ev("text").str("obj", o->name).str("text", text).end();
+}
+
+void Runtime::traceTap(float x, float y) {
+  if (cfg_.trace && cfg_.trace->on()) ev("tap").num("x", x).num("y", y).end();
 }
 
 void Runtime::setOpacity(Object* o, float value) {

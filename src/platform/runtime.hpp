@@ -128,9 +128,8 @@ class Runtime {
   // calls stand still and only the overlay takes input and steps.
   void setPaused(bool p) { paused_ = p; }
   bool paused() const { return paused_; }
-  // A story tap for the next frame, made by the overlay (fast-forward, auto-advance): it takes
-  // the path of a finger at the canvas centre that presses no button.
-  void tapNextFrame() { tapNext_ = true; }
+  // Traces a tap that stands for a finger's without one (a comfort reading on).
+  void traceTap(float x, float y);
   // The overlay's hold on what comes next, while it shows something the player must see (a card
   // at the end of a chapter or a life): a load the scene asks for waits until the hold is let
   // go, and presses reach only the overlay until the clock reaches `until` (negative: not held).
@@ -138,8 +137,6 @@ class Runtime {
   void holdLoads(bool held) { loadsHeld_ = held; }
   bool loadsHeld() const { return loadsHeld_; }
   void holdSceneInput(double until) { inputHeldUntil_ = until; }
-  // This frame's tap was made that way, not by a finger.
-  bool tapDriven() const { return driven_; }
   // How many frames a front-end runs for each it shows (fast-forward): game time itself never
   // changes pace.
   void setSpeed(int frames) { speed_ = frames < 1 ? 1 : frames; }
@@ -183,6 +180,10 @@ class Runtime {
 
   // Runs one operation of a component with the failure contained (used for button presses too).
   void invoke(Component& c, int op, const std::string& arg);
+  // Runs `f` as an operation `what` of `c`, with the failure contained (a signal's call).
+  void guarded(Component& c, std::string_view what, const std::function<void()>& f) {
+    contained(c, what, f);
+  }
   // The object a press at (x, y) would reach, for tests and the driver.
   Object* hitTest(float x, float y) const;
   Object* hitTestTree(Object& root, float x, float y) const;
@@ -232,6 +233,7 @@ class Runtime {
   std::vector<Component*> overlayFramed_;
   std::string sceneName_;
   std::vector<Component*> framed_;
+  std::vector<Component*> afterFramed_;
   std::vector<Call> queue_;                                 // a heap ordered by Later
   std::vector<std::pair<Object*, std::uint64_t>> pressed_;  // buttons drawn pressed, until frame
   std::uint64_t seq_ = 0;
@@ -242,8 +244,6 @@ class Runtime {
   bool focus_ = false;
   bool hurry_ = false;
   bool paused_ = false;
-  bool tapNext_ = false;
-  bool driven_ = false;
   int speed_ = 1;
   bool quit_ = false;
   bool loadPending_ = false;

@@ -14,7 +14,6 @@ namespace reader {
 namespace {
 
 constexpr std::string_view kColon = "：";
-constexpr int kMaxName = 8;
 
 // Characters in a UTF-8 string.
 int characters(std::string_view s) {
@@ -25,20 +24,6 @@ int characters(std::string_view s) {
 }
 
 }  // namespace
-
-std::size_t speakerTag(std::string_view line) {
-  std::size_t colon = line.find(kColon);
-  if (colon == std::string_view::npos || colon == 0) return 0;
-  std::string_view name = line.substr(0, colon);
-  if (name.find('\n') != std::string_view::npos) return 0;
-  std::string_view rest = line.substr(colon + kColon.size());
-  if (rest == "完" || rest == "完。") return 0;  // a chapter's end marker is a caption
-  std::string_view counted = name;
-  if (auto aside = name.find("（"); aside != std::string_view::npos && name.ends_with("）"))
-    counted = name.substr(0, aside);
-  if (counted.empty() || characters(counted) > kMaxName) return 0;
-  return colon + kColon.size();
-}
 
 namespace {
 
@@ -130,15 +115,31 @@ void Reader::onScene() {
   story_ = nullptr;
   if (const auto* comps = rt().sceneComponents())
     for (const auto& c : *comps)
-      if (auto* p = dynamic_cast<const dialogue::PageController*>(c.get())) {
+      if (auto* p = dynamic_cast<dialogue::PageController*>(c.get())) {
         story_ = p;
         break;
       }
+  question_.clear();
+  endReached_ = false;
+  death_ = nullptr;
+  if (story_) {
+    story_->lineShown.connect(*this, "line shown", [this](const auto& e) { lineShown(e); });
+    story_->choiceChanged.connect(*this, "choice", [this](const dialogue::ChoiceChanged& e) {
+      question_ = std::string(e.question);
+      choiceButtons_ = e.buttons;
+    });
+    story_->endChanged.connect(*this, "end", [this](const dialogue::EndChanged& e) {
+      endReached_ = e.reached;
+      routeEnds_ = e.routeEnds;
+    });
+    story_->deathComing.connect(*this, "death", [this](const dialogue::DeathComing& e) {
+      death_ = e.death;
+    });
+  }
   plateFor_ = nullptr;
   setSkip(false);
   setAuto(false);
   if (panel_) close();
-  line_.clear();
   backlog_.clear();
   scroll_ = 0;
   deathsSeen_.clear();
@@ -174,7 +175,6 @@ void Reader::onFrame(double dt) {
   notices();
   if (panel_) return;  // the game stands still behind a panel
   applySize();
-  watchLines();
   deaths();
   ending();
   gameOver();
@@ -235,30 +235,20 @@ void Reader::notices() {
   }
 }
 
-// The line on display: noted once it is readable, with whether it had been read before, in the
-// backlog and among the read marks.
-void Reader::watchLines() {
-  const plat::Object* label = story_ ? story_->text : nullptr;
-  if (!label || !label->label || !dialogue::readable(label)) return;
-  const std::string& t = label->label->text;
-  if (t == line_) return;
-  line_ = t;
-  lineSince_ = rt().clock();
+// The line on display, noted as it comes: in the backlog and among the read marks, with
+// whether it had been read before.
+void Reader::lineShown(const dialogue::LineShown& e) {
   waited_ = 0;
   lineWasRead_ = false;
-  if (t.empty()) return;
-  const auto lines = story_->GetList(story_->nowimage);
-  if (std::find(lines.begin(), lines.end(), t) == lines.end()) return;  // a round's caption
-  backlog_.push_back(t);
-  const std::string key = lineKey(story_->nowimage, t);
+  if (e.text.empty() || e.line < 0) return;  // a box waiting for its line, a round's caption
+  backlog_.emplace_back(e.text);
+  const std::string key = lineKey(e.page, e.line);
   lineWasRead_ = store().table("read").count(key) > 0;
   store().put("read", key, "1");
 }
 
-std::string Reader::lineKey(int page, const std::string& line) const {
-  const auto lines = story_->GetList(page);
-  auto it = std::find(lines.begin(), lines.end(), line);
-  return rt().sceneName() + "/" + std::to_string(page) + "/" + std::to_string(it - lines.begin());
+std::string Reader::lineKey(int page, int line) const {
+  return rt().sceneName() + "/" + std::to_string(page) + "/" + std::to_string(line);
 }
 
 // Fast-forward and auto-advance tap for the player at the moments a tap would be taken.
@@ -274,7 +264,7 @@ void Reader::drive(double dt) {
     setAuto(false);
     return;
   }
-  if (!story_->question().empty()) {  // a choice, an item round: the player's own
+  if (!question_.empty()) {  // a choice, an item round: the player's own
     // Fast-forward runs on until its buttons are up: there is nothing to read on the way.
     if (skip_ && story_->choiceOnItsWay()) return;
     setSkip(false);
@@ -289,17 +279,15 @@ void Reader::drive(double dt) {
     // its first line goes on when that line was read.
     bool read = lineWasRead_;
     if (empty) {
-      const auto lines = story_->GetList(story_->nowimage);
       const int next = story_->nowtext;
-      read = next >= 0 && next < static_cast<int>(lines.size()) &&
-             store().table("read").count(
-                 lineKey(story_->nowimage, lines[static_cast<std::size_t>(next)])) > 0;
+      read = next >= 0 && next < static_cast<int>(story_->GetList(story_->nowimage).size()) &&
+             store().table("read").count(lineKey(story_->nowimage, next)) > 0;
     }
     if (!read && !settings_.unread) {
       setSkip(false);
       return;
     }
-    rt().tapNextFrame();
+    story_->readOn();
     return;
   }
   waited_ += dt;
@@ -308,7 +296,7 @@ void Reader::drive(double dt) {
       (kAutoBase + kAutoPerChar * characters(shown)) * kAutoFactor[settings_.autoSpeed];
   if (waited_ + 1e-9 >= wait) {
     waited_ = 0;
-    rt().tapNextFrame();
+    story_->readOn();
   }
 }
 
@@ -572,7 +560,7 @@ void Reader::showRecord() {
 }
 
 void Reader::choice() {
-  const std::string q = story_ ? story_->question() : std::string();
+  const std::string& q = question_;
   if (!q.empty()) {
     if (questiontext->label->text != q) setText(questiontext, q);
     if (const plat::Object* box = story_->textimage)
@@ -581,24 +569,10 @@ void Reader::choice() {
   toggle(question, questionShown_, !q.empty());
 }
 
-// A chapter ends on its end marker ("…的场合：完"), or on a last page without lines (the closing
-// picture before the next chapter): the chapter's title comes up, with the credits at a route's
-// end.
+// A chapter's end (its end marker, or its closing picture): the chapter's title comes up, with
+// the credits at a route's end, and a route's end is an ending reached.
 void Reader::ending() {
-  bool end = false;
-  if (story_) {
-    const plat::Object* label = story_->text;
-    if (label && label->label && dialogue::readable(label)) {
-      const std::string& t = label->label->text;
-      auto colon = t.rfind("：");
-      end =
-          colon != std::string::npos && (t.substr(colon) == "：完" || t.substr(colon) == "：完。");
-    }
-    const int last = static_cast<int>(story_->images.size()) - 1;
-    if (story_->nowimage == last && story_->GetList(last).empty() &&
-        shell::shown(story_->images.back()))
-      end = true;
-  }
+  const bool end = endReached_;
   if (end && !endShown_) {
     const std::string scene = rt().sceneName();
     const std::string* title = text("end." + scene + ".title");
@@ -610,30 +584,27 @@ void Reader::ending() {
   toggle(endcard, endShown_, end);
   if (end && !endingNoted_) {
     endingNoted_ = true;
-    const std::string scene = rt().sceneName();
-    if (std::find(std::begin(kEndings), std::end(kEndings), scene) != std::end(kEndings))
-      store().put("record", "ending." + scene, "1");
+    if (routeEnds_) store().put("record", "ending." + rt().sceneName(), "1");
   }
 }
 
 // A game-over card says how to try again when there is a save to try from; once it is seen,
 // the death counts in the loop record.
 void Reader::gameOver() {
+  if (!death_) return;
   const bool saved = store().has("Scenes");
   for (plat::Object* hint : rt().named("gameoverhint"))
     hint->active = saved;
-  for (const Death& d : kDeaths) {
-    const std::string_view card = d.card;
-    const auto found = rt().named(card);
-    if (found.empty() || found.front()->drawnOpacity() < 0.5f) continue;
-    if (std::find(deathsSeen_.begin(), deathsSeen_.end(), card) != deathsSeen_.end()) continue;
-    deathsSeen_.emplace_back(card);
-    const auto& t = store().table("record");
-    auto it = t.find("deaths");
-    const int deaths = it == t.end() ? 0 : std::atoi(it->second.c_str());
-    store().put("record", "deaths", std::to_string(deaths + 1));
-    store().put("record", "death." + std::string(card), "1");
-  }
+  const std::string_view card = death_->card;
+  const auto found = rt().named(card);
+  if (found.empty() || found.front()->drawnOpacity() < 0.5f) return;
+  if (std::find(deathsSeen_.begin(), deathsSeen_.end(), card) != deathsSeen_.end()) return;
+  deathsSeen_.emplace_back(card);
+  const auto& t = store().table("record");
+  auto it = t.find("deaths");
+  const int deaths = it == t.end() ? 0 : std::atoi(it->second.c_str());
+  store().put("record", "deaths", std::to_string(deaths + 1));
+  store().put("record", "death." + std::string(card), "1");
 }
 
 void Reader::marker() {
@@ -671,7 +642,7 @@ void Reader::plates() {
   plat::Object* label = story_ ? story_->text : nullptr;
   std::size_t tag = 0;
   if (label && label->label) {
-    tag = speakerTag(label->label->text);
+    tag = dialogue::speakerTag(label->label->text);
     label->label->shownFrom = tag;
     if (tag > 0 && (label != plateFor_ || label->label->revision != plateRevision_)) {
       plateFor_ = label;
@@ -706,24 +677,22 @@ void Reader::choiceAnswered() {
         shell::vanish(rt().find(name));
       shell::vanish(question);
       questionShown_ = false;
+      question_.clear();
     }
   }
-  choice_ = story_->question().empty() ? std::vector<std::string_view>{} : story_->choiceButtons();
+  choice_ = question_.empty() ? std::vector<std::string_view>{} : choiceButtons_;
 }
 
 // A death's picture (or its game-over card) has begun to come: the save button, the bars and the
 // question go before it is up, so nothing of them shows through it.
 void Reader::deaths() {
-  if (dying_ || !story_) return;
-  for (const Death& d : kDeaths)
-    for (std::string_view name : {d.picture, d.card})
-      for (const plat::Object* o : rt().named(name))
-        dying_ = dying_ || o->drawnOpacity() > 0;
-  if (!dying_) return;
+  if (dying_ || !death_) return;
+  dying_ = true;
   if (const auto* saving = dynamic_cast<const dialogue::SavingController*>(story_))
     shell::vanish(saving->savebutton);
   shell::vanish(question);
   questionShown_ = false;
+  question_.clear();
 }
 
 // A card (a game-over card, or the end card of a chapter or a route) stays until the player lets
@@ -732,8 +701,8 @@ void Reader::deaths() {
 // chapter on its end marker) and the load it asked for, or asks for later, goes ahead.
 void Reader::cards() {
   const plat::Object* card = endShown_ ? endcard : nullptr;
-  for (const Death& d : kDeaths)
-    for (const plat::Object* o : rt().named(d.card))
+  if (death_)
+    for (const plat::Object* o : rt().named(death_->card))
       if (o->drawnOpacity() > 0) card = o;
   if (!card) {
     if (card_ && !cardReleased_) {

@@ -15,10 +15,6 @@
 
 namespace reader {
 
-// A speaker tag at the start of a line: the name before the full-width colon, up to eight
-// characters (a parenthesised aside such as "（内心）" not counted). Returns the byte length of
-// the tag with its colon, or 0 for narration and for a chapter's end marker ("…：完").
-std::size_t speakerTag(std::string_view line);
 
 // The player's settings, kept in the store's table "settings".
 struct Settings {
@@ -115,7 +111,7 @@ class Reader final : public plat::Component {
   void choiceAnswered();
   void deaths();
   void cards();
-  void watchLines();
+  void lineShown(const dialogue::LineShown& e);
   void drive(double dt);
   void notices();
   void applySettings();
@@ -129,9 +125,14 @@ class Reader final : public plat::Component {
   void setAuto(bool on);
   void toggle(plat::Object* o, bool& state, bool want);
   const std::string* text(const std::string& key) const;
-  std::string lineKey(int page, const std::string& line) const;
+  std::string lineKey(int page, int line) const;
 
-  const dialogue::PageController* story_ = nullptr;
+  dialogue::PageController* story_ = nullptr;
+  // What the story said of itself (its signals), as of this frame.
+  std::string question_;
+  std::vector<std::string_view> choiceButtons_;
+  bool endReached_ = false, routeEnds_ = false;
+  const dialogue::Death* death_ = nullptr;
   bool markShown_ = false, hintShown_ = false, questionShown_ = false, endShown_ = false;
   std::unique_ptr<dialogue::Script> texts_;
   const plat::Object* plateFor_ = nullptr;  // the label whose tag the plate shows
@@ -143,10 +144,8 @@ class Reader final : public plat::Component {
   bool skip_ = false, auto_ = false, hurried_ = false;
   plat::Object* panel_ = nullptr;  // the panel open, if any
 
-  // The line on display: what it is, whether it had been read before it came, since when.
-  std::string line_;
+  // Whether the line on display had been read before it came.
   bool lineWasRead_ = false;
-  double lineSince_ = 0;
   double waited_ = 0;  // auto-advance: reading time spent on the line
   std::vector<std::string> backlog_;
   std::size_t scroll_ = 0;  // backlog entries hidden below the newest

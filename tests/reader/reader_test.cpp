@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "dialogue/story_events.hpp"
 #include "reader/reader.hpp"
 #include "shell/alpha.hpp"
 #include "support/harness.hpp"
@@ -33,7 +34,7 @@ TEST(Reader, SpeakerTags) {
   };
   for (const Case& c : cases) {
     std::string_view line = c.line;
-    std::size_t tag = reader::speakerTag(line);
+    std::size_t tag = dialogue::speakerTag(line);
     std::string name = tag ? std::string(line.substr(0, tag - std::string_view("：").size())) : "";
     EXPECT_EQ(name, c.name) << c.line;
   }

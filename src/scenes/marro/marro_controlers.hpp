@@ -21,6 +21,8 @@ class MarroGameControler final : public SavingController {
  public:
   static const plat::ComponentType kType;
   std::string_view scene() const override { return "Marro"; }
+  static constexpr dialogue::Death kDeaths[] = {{"gameover_marro", "death1_3", "death.Marro"}};
+  std::span<const dialogue::Death> deaths() const override { return kDeaths; }
   static constexpr int kLines[] = {2, 1, 1, 0, 0, 2, 0, 0, 0, 1, 2, 0, 0,
                                    0, 3, 0, 0, 0, 3, 4, 0, 0, 1, 1, 4, 0};
   static constexpr dialogue::ScriptShape kShape{kLines, dialogue::kSaveTexts};
@@ -99,6 +101,13 @@ class MarroControler1 final : public SavingController {
  public:
   static const plat::ComponentType kType;
   std::string_view scene() const override { return "Marro1"; }
+  // A wrong item's death: the round's game-over card, and the picture that seals the death.
+  static constexpr dialogue::Death kDeaths[] = {
+      {"gameover1", "dead2", "death.roundone"},    {"gameover2", "dead5", "death.roundtwo"},
+      {"gameover3", "dead8", "death.roundthree"},  {"gameover4", "dead11", "death.roundfour"},
+      {"gameover5", "dead13", "death.roundfive"},  {"gameover6", "dead15", "death.roundsix"},
+      {"gameover7", "dead17", "death.roundseven"}};
+  std::span<const dialogue::Death> deaths() const override { return kDeaths; }
   static constexpr int kLines[] = {6, 8, 4, 3, 4, 3, 2, 2, 2, 4, 2, 0};
   static const std::string_view kTexts[];
   static const dialogue::ScriptShape kShape;
@@ -137,6 +146,9 @@ class MarroControler2 final : public SavingController {
  public:
   static const plat::ComponentType kType;
   std::string_view scene() const override { return "Marro2"; }
+  static constexpr dialogue::Death kDeaths[] = {{"gameover_maze", "die", "death.maze"}};
+  std::span<const dialogue::Death> deaths() const override { return kDeaths; }
+  bool endsRoute() const override { return true; }
   static constexpr int kLines[] = {15, 2, 2, 2, 5, 2, 2, 1, 1, 3, 2, 2, 5, 2, 5, 3, 2, 4, 1,
                                    10, 1, 1, 4, 2, 2, 1, 1, 1, 1, 1, 1, 2, 3, 5, 2, 2, 1};
   static constexpr std::string_view kTexts[] = {"save.idle",   "save.saving", "save.done",

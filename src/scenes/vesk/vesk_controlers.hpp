@@ -119,6 +119,7 @@ class VeskControler5 final : public PageController {
  public:
   static const plat::ComponentType kType;
   std::string_view scene() const override { return "Vesk5"; }
+  bool endsRoute() const override { return true; }
   static constexpr int kLines[] = {1, 3, 3, 1, 2, 1, 3, 1, 2,  1, 3,  4, 10, 1, 4,
                                    1, 4, 3, 3, 5, 1, 4, 6, 10, 7, 14, 2, 1,  1};
   static constexpr dialogue::ScriptShape kShape{kLines, {}};
@@ -151,6 +152,7 @@ class VeskControler6 final : public PageController {
  public:
   static const plat::ComponentType kType;
   std::string_view scene() const override { return "Vesk6"; }
+  bool endsRoute() const override { return true; }
   static constexpr int kLines[] = {12};
   static constexpr dialogue::ScriptShape kShape{kLines, {}};
   const Variant& variant() const override { return kVesk6; }

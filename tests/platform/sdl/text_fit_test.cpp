@@ -10,6 +10,7 @@
 #include "platform/notice_texts.hpp"
 #include "platform/sdl/linebreak.hpp"
 #include "reader/layout.hpp"
+#include "dialogue/story_events.hpp"
 #include "reader/reader.hpp"
 
 namespace fs = std::filesystem;
@@ -88,7 +89,7 @@ TEST(TextFit, EveryLineFitsTheTextBoxAtEveryTextSize) {
     EXPECT_LE(t.text.y + t.text.h, t.box.y + t.box.h);
     for (const auto& [where, text] : texts) {
       // A speaker's name stands on its plate, not in the box.
-      const std::string_view shown = std::string_view(text).substr(reader::speakerTag(text));
+      const std::string_view shown = std::string_view(text).substr(dialogue::speakerTag(text));
       EXPECT_LE(font.rows(shown, t.text.w), std::size_t(t.rows)) << where << ": " << text;
     }
   }

@@ -1,0 +1,33 @@
+#include "dialogue/story_events.hpp"
+
+namespace dialogue {
+namespace {
+
+constexpr std::string_view kColon = "：";
+constexpr int kMaxName = 8;
+
+// Characters in a UTF-8 string.
+int characters(std::string_view s) {
+  int n = 0;
+  for (char c : s)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::size_t speakerTag(std::string_view line) {
+  std::size_t colon = line.find(kColon);
+  if (colon == std::string_view::npos || colon == 0) return 0;
+  std::string_view name = line.substr(0, colon);
+  if (name.find('\n') != std::string_view::npos) return 0;
+  std::string_view rest = line.substr(colon + kColon.size());
+  if (rest == "完" || rest == "完。") return 0;  // a chapter's end marker is a caption
+  std::string_view counted = name;
+  if (auto aside = name.find("（"); aside != std::string_view::npos && name.ends_with("）"))
+    counted = name.substr(0, aside);
+  if (counted.empty() || characters(counted) > kMaxName) return 0;
+  return colon + kColon.size();
+}
+
+}  // namespace dialogue
