@@ -10,7 +10,8 @@
 #include <string>
 
 #include "../tests/support/harness.hpp"
-#include "reader/reader.hpp"
+#include "reader/drive.hpp"
+#include "reader/overlay.hpp"
 
 namespace {
 
@@ -66,8 +67,6 @@ int writeReplay(const char* file) {
 int writeReadReplays(const std::string& dir) {
   const std::vector<std::string>& answers = kRightAnswers.at("Marro2");
   auto script = [&answers](Game& g, bool skip, std::string& out) {
-    const auto& reader =
-        static_cast<const reader::Reader&>(*g.rt().findOverlay("reader")->components.front());
     auto line = [&](const std::string& what) {
       char at[32];
       std::snprintf(at, sizeof at, "at %.6f ", g.rt().clock() + 1.0 / 60 - 1e-4);
@@ -75,7 +74,7 @@ int writeReadReplays(const std::string& dir) {
     };
     while (g.inScene("Marro2") && g.rt().clock() < 900) {
       plat::PointerInput in;
-      const dialogue::PageController* story = reader.story();
+      const dialogue::PageController* story = reader::storyOf(g.rt());
       const plat::Object* button = nullptr;
       for (const auto& b : answers)
         if (g.pressable(b)) button = g.rt().find(b);
@@ -84,7 +83,8 @@ int writeReadReplays(const std::string& dir) {
       if (button) {
         line("press " + button->name);
         in = {true, button->rect.x + button->rect.w / 2, button->rect.y + button->rect.h / 2};
-      } else if (skip && !reader.skipping() && ffShown && story && story->question().empty()) {
+      } else if (skip && !testing_support::overlay<reader::Drive>(g).skipping() && ffShown &&
+                 story && story->question().empty()) {
         line("press skip");
         in = {true, ff->rect.x + ff->rect.w / 2, ff->rect.y + ff->rect.h / 2};
       } else if (!skip && story && story->acceptsTap()) {

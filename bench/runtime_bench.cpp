@@ -51,8 +51,11 @@ std::string manyObjectsAssets() {
 void BM_FrameStep300Objects(benchmark::State& state) {
   auto store = plat::Store::memory();
   plat::SilentAudio audio;
-  plat::Runtime rt(
-      {manyObjectsAssets(), {"Start"}, "", &game::types(), store.get(), &audio, nullptr, nullptr});
+  plat::Runtime rt({.assets = manyObjectsAssets(),
+                    .sceneNames = {"Start"},
+                    .types = &game::types(),
+                    .store = store.get(),
+                    .audio = &audio});
   if (!rt.start("Start")) state.SkipWithError("scene did not load");
   std::vector<plat::Object*> half;
   for (int i = 0; i < 300; i += 2)

@@ -11,7 +11,16 @@
 
 #include "dialogue/script.hpp"
 #include "platform/notice_texts.hpp"
-#include "reader/reader.hpp"
+#include "reader/backlog.hpp"
+#include "reader/bars.hpp"
+#include "reader/cards.hpp"
+#include "reader/cues.hpp"
+#include "reader/drive.hpp"
+#include "reader/loop_record.hpp"
+#include "reader/notices.hpp"
+#include "reader/read_marks.hpp"
+#include "reader/settings.hpp"
+#include "reader/story_text.hpp"
 #include "rounds/rounds.hpp"
 #include "scenes/marro/marro_controlers.hpp"
 #include "scenes/vesk/vesk_controlers.hpp"
@@ -31,7 +40,11 @@ const plat::TypeRegistry& types() {
   static const plat::TypeRegistry registry = [] {
     plat::TypeRegistry r;
     r.add(shell::Alpha::kType);
-    r.add(reader::Reader::kType);
+    for (const plat::ComponentType* t :
+         {&reader::Notices::kType, &reader::StoryText::kType, &reader::ReadMarks::kType,
+          &reader::Cards::kType, &reader::Bars::kType, &reader::Cues::kType, &reader::Drive::kType,
+          &reader::Backlog::kType, &reader::Settings::kType, &reader::LoopRecord::kType})
+      r.add(*t);
     r.add(shell::StartControler::kType);
     r.add(shell::Flow::kType);
     r.add(marro::MarroGameControler::kType);
@@ -60,9 +73,59 @@ std::vector<std::string> sceneNames() {
   return {shell::kSceneNames.begin(), shell::kSceneNames.end()};
 }
 
+plat::Runtime::Config config(const std::string& assets, plat::Store* store, plat::Audio* audio,
+                             plat::Trace* trace, std::function<void(const std::string&)> log) {
+  auto book = std::make_shared<dialogue::TextBook>(assets);
+  // The shared texts are read now, so that what is wrong with them is said as the game starts.
+  book->find("");
+  for (const std::string& e : book->errors())
+    if (log) log("error: " + e);
+  return {.assets = assets,
+          .sceneNames = sceneNames(),
+          .overlay = kOverlay,
+          .types = &types(),
+          .store = store,
+          .audio = audio,
+          .trace = trace,
+          .log = std::move(log),
+          .home = "Start",
+          .text = [book](std::string_view key) { return book->find(key); }};
+}
+
+namespace {
+
+// Every story controller of the game, one of each, for what they say of themselves.
+template <class... C>
+std::vector<std::unique_ptr<dialogue::PageController>> controllers() {
+  std::vector<std::unique_ptr<dialogue::PageController>> out;
+  (out.push_back(std::make_unique<C>()), ...);
+  return out;
+}
+
+}  // namespace
+
 std::string describe() {
   nlohmann::ordered_json out;
   out["scenes"] = sceneNames();
+  // The deaths of each scene and the scenes whose end is a route's, as their controllers state
+  // them; the settings, as the overlay's table has them.
+  out["deaths"] = nlohmann::json::array();
+  out["endings"] = nlohmann::json::array();
+  for (const auto& c : controllers<vesk::VeskControler, vesk::VeskControler1, vesk::VeskControler2,
+                                   vesk::VeskControler3, vesk::VeskControler4, vesk::VeskControler5,
+                                   vesk::VeskControler6, marro::MarroGameControler,
+                                   marro::MarroControler1, marro::MarroControler2>()) {
+    for (const dialogue::Death& d : c->deaths())
+      out["deaths"].push_back(
+          {{"scene", c->scene()}, {"card", d.card}, {"picture", d.picture}, {"title", d.title}});
+    if (c->endsRoute()) out["endings"].push_back(c->scene());
+  }
+  for (const reader::Setting& s : reader::kSettings) {
+    nlohmann::ordered_json row{{"key", s.key},          {"min", s.min},   {"max", s.max},
+                               {"default", s.fallback}, {"step", s.step}, {"caption", s.caption},
+                               {"down", s.down},        {"up", s.up}};
+    out["settings"].push_back(row);
+  }
   for (std::size_t i = 0; i < shell::kChapterFlags.size(); ++i)
     out["chapters"].push_back(
         {{"flag", shell::kChapterFlags[i]}, {"scene", shell::kChapterScenes[i]}});

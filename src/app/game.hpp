@@ -11,6 +11,10 @@
 namespace game {
 
 const plat::TypeRegistry& types();
+// The runtime's settings for this game: its scenes, overlay, component types and texts, and where
+// a scene that cannot be loaded sends the player back.
+plat::Runtime::Config config(const std::string& assets, plat::Store* store, plat::Audio* audio,
+                             plat::Trace* trace, std::function<void(const std::string&)> log);
 std::vector<std::string> sceneNames();
 // The scene file drawn above every scene: the reader's marker, plates and panels.
 inline constexpr const char* kOverlay = "Reader";

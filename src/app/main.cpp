@@ -175,10 +175,7 @@ int main(int argc, char** argv) {
   plat::Trace trace(traceFile);
 
   int rc = 0;
-  plat::Runtime::Config config{
-      assets, game::sceneNames(), game::kOverlay, &game::types(), store.get(), nullptr, &trace,
-      log};
-  config.home = "Start";  // where a scene that cannot be loaded sends the player back
+  plat::Runtime::Config config = game::config(assets, store.get(), nullptr, &trace, log);
 #ifdef __EMSCRIPTEN__
   // The page shows the notice below the canvas (tools/web/pre.js reads these lines).
   config.onNotice = [](const plat::Runtime::Notice& n) { log("notice: " + n.text); };

@@ -60,8 +60,8 @@ void PageController::afterFrame() {
   const std::string q = question();
   if (q != seenQuestion_) {
     seenQuestion_ = q;
-    choiceChanged.emit(rt(), {nowimage, seenQuestion_, q.empty() ? std::vector<std::string_view>{}
-                                                                 : choiceButtons()});
+    choiceChanged.emit(rt(), {nowimage, seenQuestion_,
+                              q.empty() ? std::vector<std::string_view>{} : choiceButtons()});
   }
   watchEnd();
   watchDeaths();

@@ -113,6 +113,48 @@ std::unique_ptr<Script> loadCommonTexts(const std::string& assets, std::string& 
   return script;
 }
 
+const Script* TextBook::script(std::string_view scene) {
+  auto it = scripts_.find(scene);
+  if (it == scripts_.end()) {
+    std::string error;
+    std::unique_ptr<Script> s = scene.empty() ? loadCommonTexts(assets_, error)
+                                              : loadScript(assets_, std::string(scene), error);
+    if (!s) errors_.push_back(error);
+    it = scripts_.emplace(std::string(scene), std::move(s)).first;
+  }
+  return it->second.get();
+}
+
+const std::string* TextBook::find(std::string_view key) {
+  const std::size_t slash = key.find('/');
+  const Script* s =
+      script(slash == std::string_view::npos ? std::string_view() : key.substr(0, slash));
+  if (!s) return nullptr;
+  if (slash == std::string_view::npos) {
+    auto it = s->texts.find(key);
+    return it == s->texts.end() ? nullptr : &it->second;
+  }
+  const std::string_view rest = key.substr(slash + 1);
+  // A story line: "page/line", both whole numbers.
+  if (const std::size_t at = rest.find('/'); at != std::string_view::npos) {
+    auto number = [](std::string_view n, std::size_t& out) {
+      if (n.empty() || n.size() > 4) return false;
+      out = 0;
+      for (char c : n) {
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + static_cast<std::size_t>(c - '0');
+      }
+      return true;
+    };
+    std::size_t page = 0, line = 0;
+    if (!number(rest.substr(0, at), page) || !number(rest.substr(at + 1), line)) return nullptr;
+    if (page >= s->pages.size() || line >= s->pages[page].size()) return nullptr;
+    return &s->pages[page][line];
+  }
+  auto it = s->texts.find(rest);
+  return it == s->texts.end() ? nullptr : &it->second;
+}
+
 void checkScript(const plat::CheckContext& ctx, const ScriptShape& shape) {
   std::string error;
   auto script = loadScript(ctx.assets, ctx.scene, error);

@@ -24,6 +24,23 @@ std::unique_ptr<Script> loadScript(const std::string& assets, const std::string&
 // The texts every scene shares (assets/scripts/common.json); null with `error` set.
 std::unique_ptr<Script> loadCommonTexts(const std::string& assets, std::string& error);
 
+// The game's texts by key: a shared one ("menu.newgame"), a scene's own ("Marro/choice.left")
+// or one of a scene's story lines ("Vesk/0/1": page 0, line 1). Each file is read once, when a
+// key first needs it; what cannot be read is said once (errors()).
+class TextBook {
+ public:
+  explicit TextBook(std::string assets) : assets_(std::move(assets)) {}
+  const std::string* find(std::string_view key);
+  const std::vector<std::string>& errors() const { return errors_; }
+
+ private:
+  const Script* script(std::string_view scene);  // null when it cannot be read
+
+  std::string assets_;
+  std::map<std::string, std::unique_ptr<Script>, std::less<>> scripts_;  // "" for the shared
+  std::vector<std::string> errors_;
+};
+
 // What a scene's controller requires of its script: lines per page, and named texts.
 struct ScriptShape {
   std::span<const int> lineCounts;

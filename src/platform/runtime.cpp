@@ -313,8 +313,9 @@ void Runtime::frame(double dt, const PointerInput& given) {
   for (Component* c : overlayFramed_) {
     contained(*c, "frame", [&] { c->onFrame(dt); });
   }
-  if (loadPending_ && !loadsHeld_) {
+  if (loadPending_ && (!loadsHeld_ || loadOverHolds_)) {
     loadPending_ = false;
+    loadOverHolds_ = false;
     std::string next = std::move(pendingScene_);
     std::string why, detail;
     if (!loadNow(next, why, detail)) loadFailed(next, why, detail);
@@ -426,9 +427,14 @@ void Runtime::send(Object* target, std::string_view message) {
   }
 }
 
-void Runtime::requestLoad(std::string_view scene) {
+void Runtime::requestLoad(std::string_view scene, bool overHolds) {
   loadPending_ = true;
+  loadOverHolds_ = overHolds;
   pendingScene_ = std::string(scene);
+}
+
+void Runtime::traceValue(std::string_view kind, double value) {
+  if (cfg_.trace && cfg_.trace->on()) ev(kind).num("value", value).end();
 }
 
 void Runtime::setText(Object* o, std::string_view text) {

@@ -72,21 +72,23 @@ class Runtime {
   };
 
   struct Config {
-    std::string assets;                   // root folder of the game's assets
-    std::vector<std::string> sceneNames;  // the only names that may be loaded
+    std::string assets = {};                   // root folder of the game's assets
+    std::vector<std::string> sceneNames = {};  // the only names that may be loaded
     // A scene file drawn above every scene and kept across loads (empty: none). Its objects take
     // the pointer first; its components step after each frame's delayed calls.
-    std::string overlay;
+    std::string overlay = {};
     const TypeRegistry* types = nullptr;
     Store* store = nullptr;
     Audio* audio = nullptr;
     Trace* trace = nullptr;
-    std::function<void(const std::string&)> log;  // one line per message
+    std::function<void(const std::string&)> log = {};  // one line per message
     // The scene a failed load returns to, so that a broken scene file never strands the player
     // (empty: the current scene stays).
     std::string home = {};
     // Told of each notice as it is posted (a page shell that shows it outside the canvas).
     std::function<void(const Notice&)> onNotice = {};
+    // The game's texts by key (null: none by that key), for labels and what components write.
+    std::function<const std::string*(std::string_view key)> text = {};
   };
 
   explicit Runtime(Config c);
@@ -109,7 +111,9 @@ class Runtime {
   // the queue, never counted beside it.
   int pending(const Component& c, std::string_view op) const;
   void cancel(const Component& c, std::string_view op);
-  void requestLoad(std::string_view scene);
+  // A load at the end of the frame. One that the player asked for from the overlay (back to the
+  // title) goes ahead over the overlay's holds.
+  void requestLoad(std::string_view scene, bool overHolds = false);
   void setText(Object* o, std::string_view text);
   void setOpacity(Object* o, float value);
   void setTint(Object* o, Color c);
@@ -167,10 +171,19 @@ class Runtime {
   std::span<Object* const> named(std::string_view name) const;
   // Every object of the scene with that role, active or not, in tree order.
   std::span<Object* const> withRole(std::string_view role) const;
-  // The story scene's components, for the overlay's.
+  // The story scene's components, for the overlay's; the overlay's own.
   const std::vector<std::unique_ptr<Component>>* sceneComponents() const {
     return scene_ ? &scene_->components : nullptr;
   }
+  const std::vector<std::unique_ptr<Component>>* overlayComponents() const {
+    return overlay_ ? &overlay_->components : nullptr;
+  }
+  // The game's text with that key, or null.
+  const std::string* text(std::string_view key) const {
+    return cfg_.text ? cfg_.text(key) : nullptr;
+  }
+  // Traces a value the player chose that changes what every scene shows (`kind`: "textsize").
+  void traceValue(std::string_view kind, double value);
   const std::string& assets() const { return cfg_.assets; }
   std::size_t pendingCalls() const { return queue_.size(); }
   // For front-ends that sleep while nothing moves: whether any component animates, and the clock
@@ -247,6 +260,7 @@ class Runtime {
   int speed_ = 1;
   bool quit_ = false;
   bool loadPending_ = false;
+  bool loadOverHolds_ = false;
   bool loadsHeld_ = false;
   double inputHeldUntil_ = -1;
   std::string pendingScene_;

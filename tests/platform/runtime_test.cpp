@@ -59,14 +59,12 @@ struct Fixture : ::testing::Test {
     types.add(Holder::kType);
     types.add(shell::Alpha::kType);
     rt = std::make_unique<plat::Runtime>(
-        plat::Runtime::Config{ONEMORE_TEST_DATA,
-                              {"Probe", "Other", "Broken", "Truncated", "Absent"},
-                              "",
-                              &types,
-                              store.get(),
-                              &audio,
-                              nullptr,
-                              [this](const std::string& l) { log.push_back(l); }});
+        plat::Runtime::Config{.assets = ONEMORE_TEST_DATA,
+                              .sceneNames = {"Probe", "Other", "Broken", "Truncated", "Absent"},
+                              .types = &types,
+                              .store = store.get(),
+                              .audio = &audio,
+                              .log = [this](const std::string& l) { log.push_back(l); }});
     ASSERT_TRUE(rt->start("Probe"));
     calls.clear();
   }

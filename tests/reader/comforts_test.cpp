@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "reader/reader.hpp"
+#include "reader/settings.hpp"
 #include "shell/alpha.hpp"
 #include "support/harness.hpp"
 #include "support/temp_dir.hpp"
@@ -28,9 +28,7 @@ std::unique_ptr<plat::Store> openStore(const std::string& file) {
   return plat::Store::open(file, shell::keyKind, messages);
 }
 
-const reader::Reader& readerOf(Game& g) {
-  return static_cast<const reader::Reader&>(*g.rt().findOverlay("reader")->components.front());
-}
+using testing_support::readerOf;
 
 // Reads `scene` by hand, a tap every `every` seconds, until it is left or `until`.
 void readByHand(Game& g, const std::string& scene, double every, double until) {
@@ -192,10 +190,9 @@ TEST(Comforts, SettingsAreAppliedAtOnceAndKeptAcrossRuns) {
   Game g;
   g.useStore(openStore((dir.path / "progress.db").string()));
   ASSERT_TRUE(g.start("Vesk3"));
-  const reader::Settings& s = readerOf(g).current();
-  EXPECT_EQ(s.size, 1);
-  EXPECT_EQ(s.music, 70);
-  EXPECT_TRUE(s.mute);
+  EXPECT_EQ(reader::setting(g.store(), "size"), 1);
+  EXPECT_EQ(reader::setting(g.store(), "music"), 70);
+  EXPECT_EQ(reader::setting(g.store(), "mute"), 1);
   EXPECT_EQ(g.rt().find("alltext")->label->size, 52);
   // The box has grown upwards to hold the larger rows, its foot where it was.
   const plat::Object* box = g.rt().find("alltextimage");
@@ -226,13 +223,13 @@ TEST(Comforts, TheLoopRecordKeepsTheDeathsFoundAndTheirCount) {
   // On the menu's loop record: the two found, the others still locked.
   g.run(at(g.rt().clock() + 2.5, "press looprecord"), g.rt().clock() + 3);
   ASSERT_TRUE(g.rt().paused());
-  auto shows = [&](int card) {
-    return g.rt().findOverlay("deathcard" + std::to_string(card) + "_picture") != nullptr;
+  auto shows = [&](const std::string& card) {
+    return g.rt().findOverlay("deathcard_" + card + "_picture") != nullptr;
   };
-  EXPECT_TRUE(shows(0));
-  EXPECT_TRUE(shows(8));
-  for (int card = 1; card < 8; ++card)
-    EXPECT_FALSE(shows(card)) << card;
+  EXPECT_TRUE(shows("gameover_marro"));
+  EXPECT_TRUE(shows("gameover_maze"));
+  for (int round = 1; round <= 7; ++round)
+    EXPECT_FALSE(shows("gameover" + std::to_string(round))) << round;
   EXPECT_NE(g.rt().findOverlay("recordsummary")->label->text.find('2'), std::string::npos);
 }
 

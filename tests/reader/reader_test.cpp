@@ -5,7 +5,6 @@
 #include <map>
 
 #include "dialogue/story_events.hpp"
-#include "reader/reader.hpp"
 #include "shell/alpha.hpp"
 #include "support/harness.hpp"
 
@@ -114,8 +113,7 @@ TEST(Reader, AChoiceAnsweredIntoADeathTakesItsQuestionAndTheBarsAway) {
   testing_support::resume(g, "Marro2", 7, 1);
   g.run(testing_support::at(testing_support::kResumeTap, "tap"), 3.9);
   ASSERT_TRUE(g.pressable("front"));
-  const auto& reader =
-      static_cast<const reader::Reader&>(*g.rt().findOverlay("reader")->components.front());
+  const auto reader = testing_support::readerOf(g);
   ASSERT_FALSE(reader.story()->question().empty());
   g.run("at 4 press front\n", 4.4);
   ASSERT_TRUE(g.inScene("Marro2"));

@@ -22,6 +22,9 @@
 #include "dialogue/script.hpp"
 #include "platform/headless/driver.hpp"
 #include "platform/runtime.hpp"
+#include "reader/cards.hpp"
+#include "reader/drive.hpp"
+#include "reader/overlay.hpp"
 #include "shell/keys.hpp"
 
 namespace testing_support {
@@ -56,12 +59,9 @@ class Game {
 
   // Starts the game in `scene`; the store can be seeded before.
   bool start(const std::string& scene = "Start") {
-    plat::Runtime::Config c{assets_,        game::sceneNames(),
-                            game::kOverlay, &game::types(),
-                            store_.get(),   &audio_,
-                            &trace_,        [this](const std::string& l) { log.push_back(l); }};
-    c.home = "Start";
-    rt_ = std::make_unique<plat::Runtime>(c);
+    rt_ = std::make_unique<plat::Runtime>(
+        game::config(assets_, store_.get(), &audio_, &trace_,
+                     [this](const std::string& l) { log.push_back(l); }));
     driver_ = std::make_unique<plat::headless::Driver>(*rt_, fps_);
     const bool later = overlayAfterFrames >= 0;
     const bool ok = rt_->start(scene, later);
@@ -178,6 +178,26 @@ class Game {
   std::unique_ptr<plat::Runtime> rt_;
   std::unique_ptr<plat::headless::Driver> driver_;
 };
+
+// The overlay's component of type T.
+template <class T>
+T& overlay(Game& g) {
+  for (const auto& c : *g.rt().overlayComponents())
+    if (auto* t = dynamic_cast<T*>(c.get())) return *t;
+  throw std::runtime_error("the overlay has no such component");
+}
+
+// What the overlay around the story knows, as the tests ask it.
+struct ReaderView {
+  Game& g;
+  dialogue::PageController* story() const { return reader::storyOf(g.rt()); }
+  bool skipping() const { return overlay<reader::Drive>(g).skipping(); }
+  bool autoing() const { return overlay<reader::Drive>(g).autoing(); }
+  bool cardHolding() const { return overlay<reader::Cards>(g).holding(); }
+};
+inline ReaderView readerOf(Game& g) {
+  return {g};
+}
 
 // The right answers of each Marro scene; where several are on screen, the first listed is pressed.
 inline const std::map<std::string, std::vector<std::string>> kRightAnswers = {

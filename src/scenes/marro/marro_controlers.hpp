@@ -103,9 +103,9 @@ class MarroControler1 final : public SavingController {
   std::string_view scene() const override { return "Marro1"; }
   // A wrong item's death: the round's game-over card, and the picture that seals the death.
   static constexpr dialogue::Death kDeaths[] = {
-      {"gameover1", "dead2", "death.roundone"},    {"gameover2", "dead5", "death.roundtwo"},
-      {"gameover3", "dead8", "death.roundthree"},  {"gameover4", "dead11", "death.roundfour"},
-      {"gameover5", "dead13", "death.roundfive"},  {"gameover6", "dead15", "death.roundsix"},
+      {"gameover1", "dead2", "death.roundone"},   {"gameover2", "dead5", "death.roundtwo"},
+      {"gameover3", "dead8", "death.roundthree"}, {"gameover4", "dead11", "death.roundfour"},
+      {"gameover5", "dead13", "death.roundfive"}, {"gameover6", "dead15", "death.roundsix"},
       {"gameover7", "dead17", "death.roundseven"}};
   std::span<const dialogue::Death> deaths() const override { return kDeaths; }
   static constexpr int kLines[] = {6, 8, 4, 3, 4, 3, 2, 2, 2, 4, 2, 0};

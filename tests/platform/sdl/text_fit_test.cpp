@@ -7,11 +7,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "dialogue/story_events.hpp"
 #include "platform/notice_texts.hpp"
 #include "platform/sdl/linebreak.hpp"
 #include "reader/layout.hpp"
-#include "dialogue/story_events.hpp"
-#include "reader/reader.hpp"
 
 namespace fs = std::filesystem;
 
