@@ -10,7 +10,7 @@
 #include <set>
 
 #include "dialogue/script.hpp"
-#include "platform/notice_texts.hpp"
+#include "platform/notice_keys.hpp"
 #include "reader/backlog.hpp"
 #include "reader/bars.hpp"
 #include "reader/cards.hpp"
@@ -197,14 +197,18 @@ std::vector<std::string> checkData(const std::string& assets, std::string& summa
   // The texts every scene shares (the code's own, the reader's), besides each scene's.
   {
     std::string error;
-    if (auto common = dialogue::loadCommonTexts(assets, error))
+    if (auto common = dialogue::loadCommonTexts(assets, error)) {
       for (const auto& [key, text] : common->texts)
         addCharacters(text, characters, seen);
-    else
+      // What the platform tells the player, it tells in the game's words.
+      for (std::string_view key : plat::notice::kAll)
+        if (!common->texts.count(key))
+          problems.push_back(assets + "/scripts/common.json: no text for the notice \"" +
+                             std::string(key) + "\"");
+    } else {
       problems.push_back(error);
+    }
   }
-  for (std::string_view t : plat::notice::kAll)
-    addCharacters(t, characters, seen);
   std::vector<std::string> checked = sceneNames();
   checked.push_back(kOverlay);
   for (const std::string& name : checked) {

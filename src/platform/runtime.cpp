@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "platform/notice_texts.hpp"
+#include "platform/notice_keys.hpp"
 
 namespace plat {
 
@@ -98,15 +98,17 @@ void Runtime::warn(const std::string& message) {
   if (cfg_.log) cfg_.log("warning: [" + sceneName_ + "] " + message);
 }
 
-void Runtime::notice(std::string_view text, const std::string& message, const std::string& detail) {
+void Runtime::notice(std::string_view key, const std::string& message, const std::string& detail) {
   if (cfg_.log)
     cfg_.log("error: [" + sceneName_ + "] " + message +
              (detail.empty() ? "" : " (" + detail + ")"));
   if (cfg_.trace && cfg_.trace->on()) ev("error").str("message", message).end();
-  if (text.empty()) return;
+  if (key.empty()) return;
   constexpr std::size_t kKept = 32;
   if (notices_.size() >= kKept) notices_.erase(notices_.begin());
-  notices_.push_back({std::string(text), clock_});
+  // The game says it in its own words; without them the key at least says what happened.
+  const std::string* words = text(key);
+  notices_.push_back({std::string(key), words ? *words : std::string(key), clock_});
   if (cfg_.onNotice) cfg_.onNotice(notices_.back());
 }
 
@@ -124,7 +126,7 @@ bool Runtime::start(std::string_view scene, bool overlayLater) {
 
 void Runtime::told(const Store::Problem& p) {
   if (!p.info) {
-    notice(p.text, p.message, p.detail);
+    notice(p.notice, p.message, p.detail);
   } else if (cfg_.log) {
     cfg_.log("note: [" + sceneName_ + "] " + p.line());
   }

@@ -67,6 +67,7 @@ class Runtime {
   // A line for the player about something that went wrong around the game (the progress store,
   // a scene that cannot be loaded); the front-ends show the newest.
   struct Notice {
+    std::string key;   // what it is, as the game's texts name it
     std::string text;  // what the player reads
     double at = 0;     // clock time it was posted
   };
@@ -153,10 +154,10 @@ class Runtime {
   // Logs a failure or a refusal, in the log and the trace.
   void error(const std::string& message);
   void warn(const std::string& message);
-  // Tells the player `text` (kept in notices()), and logs the failure: `message` (no paths) in
-  // the log and as a trace error, `detail` (paths allowed) in the log only. An empty `text`
-  // only logs.
-  void notice(std::string_view text, const std::string& message, const std::string& detail = {});
+  // Tells the player the game's text with the key `key` (kept in notices()), and logs the
+  // failure: `message` (no paths) in the log and as a trace error, `detail` (paths allowed) in
+  // the log only. An empty `key` only logs.
+  void notice(std::string_view key, const std::string& message, const std::string& detail = {});
   const std::vector<Notice>& notices() const { return notices_; }
 
   double clock() const { return clock_; }

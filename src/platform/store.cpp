@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/notice_texts.hpp"
+#include "platform/notice_keys.hpp"
 #include "platform/store_file.hpp"
 #include "platform/trace.hpp"
 #include "platform/web/files.hpp"
@@ -474,7 +474,7 @@ void Store::failed(const Failure& f, const std::vector<std::string>& keys, bool 
   if (!fromGame) return;
   storefile::Reason r = storefile::writeReason(f.fault);
   Problem p;
-  if (!failing_) p.text = r.text;
+  if (!failing_) p.notice = r.notice;
   failing_ = true;
   const std::string words = f.fault == Fault::Other && !f.words.empty() ? f.words : r.words;
   p.message = "could not write " + keyList(keys) + " to the progress store (" + words +

@@ -65,15 +65,15 @@ struct Opened {
   Tables tables;
   std::vector<Store::Problem> problems;
 
-  void tell(std::string_view text, std::string message, std::string detail) {
-    problems.push_back({std::string(text), std::move(message), std::move(detail), false});
+  void tell(std::string_view notice, std::string message, std::string detail) {
+    problems.push_back({std::string(notice), std::move(message), std::move(detail), false});
   }
   void info(std::string message, std::string detail) {
     problems.push_back({"", std::move(message), std::move(detail), true});
   }
   // Progress in memory for this run, with what could be read; the file left as it is.
-  void fallBack(std::string_view text, const std::string& why, std::string detail) {
-    tell(text,
+  void fallBack(std::string_view notice, const std::string& why, std::string detail) {
+    tell(notice,
          "the progress store cannot be used (" + why +
              "); nothing at its path is changed and progress is kept in memory for this run",
          std::move(detail));
@@ -82,7 +82,7 @@ struct Opened {
 };
 
 struct Reason {
-  std::string_view text;  // for the player
+  std::string_view notice;  // the key of the player's line
   const char* words;      // for the message
 };
 Reason openReason(Fault f);

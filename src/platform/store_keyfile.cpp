@@ -12,7 +12,7 @@
 
 #include "platform/disk.hpp"
 #include "platform/keyfile.hpp"
-#include "platform/notice_texts.hpp"
+#include "platform/notice_keys.hpp"
 #include "platform/store_file.hpp"
 #include "platform/trace.hpp"
 
@@ -246,7 +246,7 @@ struct KeyFileOpener {
   }
   void fallBackOn(const Outcome& o, const std::string& detail) {
     Reason r = openReason(o.fault);
-    fallBack(r.text, r.words, file + ": " + detail);
+    fallBack(r.notice, r.words, file + ": " + detail);
   }
 
   void openFile() {

@@ -14,7 +14,7 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/notice_texts.hpp"
+#include "platform/notice_keys.hpp"
 #include "platform/store_file.hpp"
 #include "platform/trace.hpp"
 
@@ -554,7 +554,7 @@ struct SqliteOpener {
   void fallBackOn(int rc, const std::string& doing, const std::string& err) {
     Reason r = openReason(faultOf(codeOf(db, rc)));
     if (values.empty() && existed && !isBusy(rc)) readAlone();
-    fallBack(r.text, r.words, file + ": " + doing + ": " + err);
+    fallBack(r.notice, r.words, file + ": " + doing + ": " + err);
   }
 
   // The rows, read without SQLite's shared memory (which a full disk may not allow it to make),

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/notice_texts.hpp"
+#include "platform/notice_keys.hpp"
 #include "support/harness.hpp"
 
 namespace fs = std::filesystem;
@@ -210,7 +210,7 @@ TEST(DamagedInputs, ASceneThatCannotBeLoadedFromTheMenuLeavesTheMenuUsable) {
     EXPECT_TRUE(g.inScene("Start"));
     EXPECT_EQ(g.store().getInt("saving"), 0);
     ASSERT_EQ(g.rt().notices().size(), 1u);
-    EXPECT_EQ(g.rt().notices()[0].text, plat::notice::kSceneFailed);
+    EXPECT_EQ(g.rt().notices()[0].key, plat::notice::kSceneFailed);
     EXPECT_FALSE(g.events("hide", c.cover).empty());
     EXPECT_TRUE(anyContains(g.log, "not valid JSON"));
     // The cover has faded and lets presses through: the menu works.
@@ -235,7 +235,7 @@ TEST(DamagedInputs, AStorySceneWhoseNextSceneCannotLoadReturnsToTheMenu) {
       0.9, [&] { return !g.events("error").empty() && g.inScene("Start"); }, 300, answers);
   ASSERT_TRUE(back) << g.rt().sceneName();
   ASSERT_FALSE(g.rt().notices().empty());
-  EXPECT_EQ(g.rt().notices().back().text, plat::notice::kSceneFailedHome);
+  EXPECT_EQ(g.rt().notices().back().key, plat::notice::kSceneFailedHome);
   EXPECT_TRUE(g.events("load", "Marro1").empty());
   g.until(g.rt().clock() + 1);
   EXPECT_TRUE(g.pressable("newgame"));
@@ -336,10 +336,13 @@ TEST(DamagedInputs, TheDataCheckFindsFilesThatDoNotLoad) {
     EXPECT_NE(err.find("fonts: no font is shipped"), std::string::npos) << err;
   }
   {
-    // Only a font, cut short: the texts of the code are enough to find it cannot draw.
+    // Only a font, cut short, and the shared texts: they are enough to find it cannot draw.
     char tmpl[] = "/tmp/onemore-font-XXXXXX";
     fs::path root = mkdtemp(tmpl);
     fs::create_directories(root / "fonts");
+    fs::create_directories(root / "scripts");
+    fs::copy_file(fs::path(ONEMORE_TEST_ASSETS) / "scripts/common.json",
+                  root / "scripts/common.json");
     std::ifstream in(fs::path(ONEMORE_TEST_ASSETS) / "fonts/onemore-sc.ttf", std::ios::binary);
     std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ofstream(root / "fonts/onemore-sc.ttf", std::ios::binary)

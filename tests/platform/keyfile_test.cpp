@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/keyfile.hpp"
-#include "platform/notice_texts.hpp"
+#include "platform/notice_keys.hpp"
 #include "platform/store.hpp"
 #include "shell/keys.hpp"
 #include "support/temp_dir.hpp"
@@ -282,7 +282,7 @@ TEST(KeyFile, ADamagedFileIsMovedAsideWithEveryEntryThatCanBeRead) {
       EXPECT_TRUE(m.empty()) << m.front();
     }
     auto problems = s->takeOpeningProblems();
-    EXPECT_EQ(problems.empty() ? std::string_view() : std::string_view(problems[0].text), c.told);
+    EXPECT_EQ(problems.empty() ? std::string_view() : std::string_view(problems[0].notice), c.told);
     EXPECT_EQ(!s->path().empty(), c.onFile);
     for (const auto& [k, v] : kSaved) {
       const bool lost = std::find(c.lost.begin(), c.lost.end(), k) != c.lost.end();

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/notice_texts.hpp"
+#include "platform/notice_keys.hpp"
 #include "platform/store.hpp"
 #include "shell/keys.hpp"
 #include "support/fault_vfs.hpp"
@@ -444,11 +444,11 @@ TEST_P(StoreFaults, NothingRenamedUnlessDamagedNoReadableRowLostThePlayerTold) {
       g.until(0.5);
       const auto& notices = g.rt().notices();
       if (attack.told.empty()) {
-        EXPECT_TRUE(notices.empty()) << notices.front().text;
+        EXPECT_TRUE(notices.empty()) << notices.front().key;
         EXPECT_TRUE(g.errors().empty()) << g.errors().front();
       } else {
         ASSERT_FALSE(notices.empty());
-        EXPECT_EQ(notices.front().text, attack.told);
+        EXPECT_EQ(notices.front().key, attack.told);
         EXPECT_FALSE(g.errors().empty());
       }
       for (const std::string& e : g.errors())

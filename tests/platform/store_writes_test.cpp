@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/notice_texts.hpp"
+#include "platform/notice_keys.hpp"
 #include "platform/store.hpp"
 #include "shell/keys.hpp"
 #include "support/fault_vfs.hpp"
@@ -69,7 +69,7 @@ TEST_P(StoreWrites, ASaveThatCannotBeWrittenSaysSoAndIsWrittenWhenThereIsRoom) {
   EXPECT_EQ(g.store().getInt("text"), 4);  // the game goes on with it
   EXPECT_EQ(g.store().unwritten(), 3u);
   ASSERT_EQ(g.rt().notices().size(), 1u);
-  EXPECT_EQ(g.rt().notices()[0].text, plat::notice::kWriteFull);
+  EXPECT_EQ(g.rt().notices()[0].key, plat::notice::kWriteFull);
   EXPECT_NEAR(g.rt().notices()[0].at, 3.5, kFrame);
   ASSERT_FALSE(g.errors().empty());
   EXPECT_NE(g.errors().back().find("\"Scenes\", \"image\", \"text\""), std::string::npos)
@@ -153,7 +153,7 @@ TEST_P(StoreWrites, ABusyFileHoldsAFrameOnlyBrieflyAndTheWritesWait) {
   std::vector<std::string> seen, problems;
   s->setObserver([&](std::string_view k, const plat::Store::Value&) { seen.emplace_back(k); });
   s->setProblemSink([&](const plat::Store::Problem& p) {
-    if (!p.info) problems.push_back(p.text);
+    if (!p.info) problems.push_back(p.notice);
   });
   sqlite3* other = nullptr;
   sqlite3_open(file.c_str(), &other);

@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "platform/notice_texts.hpp"
 
 namespace fs = std::filesystem;
 
@@ -41,10 +40,8 @@ TEST(ShippedFont, CoversEveryTextOnScreen) {
   fs::path assets = ONEMORE_TEST_ASSETS;
   TTF_Font* font = TTF_OpenFont((assets / "fonts/onemore-sc.ttf").c_str(), 32);
   ASSERT_NE(font, nullptr) << TTF_GetError();
-  // Written by the code: labels, and the notices of the store and of scene loading.
+  // Written by the code: labels (the notices are among the shared texts).
   std::set<std::string> texts = {"保存成功", "保存失败", "存档", "蓝线", "最后一根线"};
-  for (std::string_view n : plat::notice::kAll)
-    texts.emplace(n);
   for (const char* dir : {"scripts", "scenes"})
     for (const auto& f : fs::directory_iterator(assets / dir)) {
       std::ifstream in(f.path());

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dialogue/story_events.hpp"
-#include "platform/notice_texts.hpp"
+#include "platform/notice_keys.hpp"
 #include "platform/sdl/linebreak.hpp"
 #include "reader/layout.hpp"
 
@@ -104,8 +104,12 @@ TEST(TextFit, EveryNoticeFitsOnOneRow) {
     Font font(int((*label)["label"]["size"].get<float>()));
     ASSERT_NE(font.f, nullptr) << TTF_GetError();
     const float width = (*label)["rect"][2].get<float>();
-    for (std::string_view notice : plat::notice::kAll)
+    const nlohmann::json texts = read(fs::path(ONEMORE_TEST_ASSETS) / "scripts/common.json");
+    for (std::string_view key : plat::notice::kAll) {
+      const std::string notice = texts["texts"].value(std::string(key), std::string());
+      ASSERT_FALSE(notice.empty()) << key;
       EXPECT_EQ(font.rows(notice, width), 1u) << notice;
+    }
   }
   TTF_Quit();
 }
