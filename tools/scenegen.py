@@ -45,8 +45,19 @@ def fading(name, rect=None, *, opacity=0.0, pointer=False, **kw):
     return obj(name, rect, group={"opacity": opacity, "pointer": pointer}, components=comps, **kw)
 
 
+class Key(str):
+    """One of the game's texts, which a label names by its key: the game finds the text as the
+    scene loads (in the player's language, once there is more than one)."""
+
+    def __new__(cls, key, value):
+        s = super().__new__(cls, value)
+        s.key = key
+        return s
+
+
 def label(text="", size=44, color="#ffffff", align="left", valign="top", spacing=None):
-    l = {"text": text, "size": size, "color": color, "align": align, "valign": valign}
+    shows = {"key": text.key} if isinstance(text, Key) else {"text": text}
+    l = dict(shows, size=size, color=color, align=align, valign=valign)
     if spacing is not None:
         l["lineSpacing"] = spacing
     return l
@@ -92,12 +103,12 @@ def _texts(scene):
 def script_line(scene, page, line):
     """A story line, for a label that shows one before the controller writes it."""
     with open(os.path.join(ROOT, "assets", "scripts", scene + ".json"), encoding="utf-8") as f:
-        return json.load(f)["pages"][page][line]
+        return Key("%s/%d/%d" % (scene, page, line), json.load(f)["pages"][page][line])
 
 
 def text(key, scene="common"):
-    """An on-screen string from a script's texts (the shared ones by default)."""
-    return _texts(scene)[key]
+    """An on-screen string from a script's texts (the shared ones by default), by its key."""
+    return Key(key if scene == "common" else scene + "/" + key, _texts(scene)[key])
 
 
 def check_calls(scene_name, objects):

@@ -211,9 +211,11 @@ std::vector<std::string> checkData(const std::string& assets, std::string& summa
   }
   std::vector<std::string> checked = sceneNames();
   checked.push_back(kOverlay);
+  dialogue::TextBook book(assets);
+  const plat::TextLookup texts = [&book](std::string_view key) { return book.find(key); };
   for (const std::string& name : checked) {
     std::vector<std::string> errors;
-    auto scene = plat::buildScene(name, assets, types(), errors);
+    auto scene = plat::buildScene(name, assets, types(), errors, texts);
     problems.insert(problems.end(), errors.begin(), errors.end());
     if (!scene) continue;
     problems.insert(problems.end(), scene->warnings.begin(), scene->warnings.end());

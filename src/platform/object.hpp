@@ -39,6 +39,7 @@ enum class VAlign { Top, Middle, Bottom };
 
 struct Label {
   std::string text;
+  std::string key;  // the game's text it shows, by its key (empty: a text of its own)
   float size = 48;
   Color color;
   Align align = Align::Left;

@@ -156,7 +156,7 @@ void Runtime::startOverlay() {
 
 void Runtime::buildOverlay() {
   std::vector<std::string> errors;
-  overlay_ = buildScene(cfg_.overlay, cfg_.assets, *cfg_.types, errors);
+  overlay_ = buildScene(cfg_.overlay, cfg_.assets, *cfg_.types, errors, cfg_.text);
   if (!overlay_) {
     // The game plays on without what the overlay adds.
     std::string msg = "cannot build the overlay \"" + cfg_.overlay + "\":";
@@ -188,7 +188,7 @@ bool Runtime::loadNow(std::string_view name, std::string& why, std::string& deta
   // Scenes read the store as they start: what another program wrote is seen.
   if (cfg_.store) cfg_.store->refresh();
   std::vector<std::string> errors;
-  auto next = buildScene(std::string(name), cfg_.assets, *cfg_.types, errors);
+  auto next = buildScene(std::string(name), cfg_.assets, *cfg_.types, errors, cfg_.text);
   if (!next) {
     why = "cannot load scene \"" + std::string(name) + "\"";
     for (const auto& e : errors)

@@ -34,6 +34,9 @@ class TypeRegistry {
   std::vector<const ComponentType*> types_;
 };
 
+// The game's texts by key: null when it has none by that key.
+using TextLookup = std::function<const std::string*(std::string_view key)>;
+
 // A scene built from its data, not yet running.
 struct Scene {
   std::string name;
@@ -46,8 +49,11 @@ struct Scene {
 };
 
 // Reads and checks a scene file; on failure `errors` lists every fault with file and object path.
+// A label that shows a game's text by its key gets the text from `texts` (a key it lacks is a
+// fault); without `texts` the key is kept and the text left empty.
 std::unique_ptr<Scene> buildScene(const std::string& sceneName, const std::string& assets,
-                                  const TypeRegistry& types, std::vector<std::string>& errors);
+                                  const TypeRegistry& types, std::vector<std::string>& errors,
+                                  const TextLookup& texts = {});
 
 struct PointerInput {
   bool down = false;
@@ -88,8 +94,8 @@ class Runtime {
     std::string home = {};
     // Told of each notice as it is posted (a page shell that shows it outside the canvas).
     std::function<void(const Notice&)> onNotice = {};
-    // The game's texts by key (null: none by that key), for labels and what components write.
-    std::function<const std::string*(std::string_view key)> text = {};
+    // The game's texts by key, for labels and what components write.
+    TextLookup text = {};
   };
 
   explicit Runtime(Config c);

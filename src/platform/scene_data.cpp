@@ -17,6 +17,7 @@ struct Builder {
   std::string assets;
   const TypeRegistry& types;
   std::vector<std::string>& errors;
+  const TextLookup& texts;
   Scene& scene;
 
   struct Pending {
@@ -186,6 +187,15 @@ struct Builder {
     JsonReader r(l, at(where) + ": label", errors);
     Label lab;
     r.text("text", lab.text);
+    if (r.text("key", lab.key)) {
+      const std::string* t = texts ? texts(lab.key) : nullptr;
+      if (lab.key.empty() || !lab.text.empty())
+        r.fail("a label shows a text of its own or one of the game's by its key, not both");
+      else if (t)
+        lab.text = *t;
+      else if (texts)
+        r.fail("the game has no text \"" + lab.key + "\"");
+    }
     r.number("size", lab.size);
     if (lab.size <= 0 || lab.size > 400) r.fail("size must lie in 1..400");
     r.number("lineSpacing", lab.lineSpacing);
@@ -299,8 +309,9 @@ struct Builder {
       return nullptr;
     }
     if (it->second.size() > 1) {
-      fail(where,
-           "field \"" + field + "\" refers to \"" + name + "\", a name that several objects share");
+      fail(where, "field \"" + field + "\" refers to \"" + name +
+                      "\", a name that several objects share: " + it->second[0]->path() + " and " +
+                      it->second[1]->path());
       return nullptr;
     }
     return it->second.front();
@@ -313,6 +324,12 @@ struct Builder {
     if (k == FieldKind::Picture && !o->picture) need = "a picture";
     if (need) fail(where, "field \"" + field + "\" needs " + need + " on \"" + o->name + "\"");
     return !need;
+  }
+
+  bool pendingButton(const Object* o) const {
+    for (const PendingButton& b : pendingButtons)
+      if (b.obj == o) return true;
+    return false;
   }
 
   void resolve() {
@@ -394,6 +411,18 @@ struct Builder {
       }
       b.obj->button = Button{target, idx, b.arg};
     }
+    // A press by name (an input script's, a key's) reaches the first active object of that name:
+    // a button and something else of one name would let it reach the wrong one, silently.
+    for (const auto& [name, objects] : scene.byName) {
+      if (objects.size() < 2) continue;
+      const Object* button = nullptr;
+      const Object* other = nullptr;
+      for (const Object* o : objects)
+        (o->button || pendingButton(o) ? button : other) = o;
+      if (button && other)
+        fail("", "\"" + name + "\" names the button " + button->path() + " and also " +
+                     other->path() + ", which is not one: a press by that name could reach either");
+    }
     // Objects the components look up by name must be there, and active at start.
     std::set<std::string> reported;
     for (const Pending& p : pendingComps) {
@@ -415,7 +444,8 @@ struct Builder {
 }  // namespace
 
 std::unique_ptr<Scene> buildScene(const std::string& sceneName, const std::string& assets,
-                                  const TypeRegistry& types, std::vector<std::string>& errors) {
+                                  const TypeRegistry& types, std::vector<std::string>& errors,
+                                  const TextLookup& texts) {
   std::string file = assets + "/scenes/" + sceneName + ".json";
   std::string text;
   if (const FileRead r = readWhole(file, text); r != FileRead::Read) {
@@ -443,7 +473,7 @@ std::unique_ptr<Scene> buildScene(const std::string& sceneName, const std::strin
   scene->root->name = sceneName;
   scene->root->rect = Rect{0, 0, 1080, 1920};
   std::size_t before = errors.size();
-  Builder b{file, assets, types, errors, *scene, {}, {}, 0};
+  Builder b{file, assets, types, errors, texts, *scene, {}, {}, 0};
   if (!doc.is_object() || !doc.contains("objects")) {
     b.fail("", "the file must be an object with a list \"objects\"");
     return nullptr;

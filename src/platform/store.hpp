@@ -34,10 +34,10 @@ class Store {
   // Something the player and the log should hear of: the store could not open its file as it
   // is, moved a damaged one aside, skipped rows, or a write did not reach the file.
   struct Problem {
-    std::string notice;   // the key of a line for the player; empty when there is nothing new to say
-    std::string message;  // what happened, without paths (the trace)
-    std::string detail;   // the path and its backend's own words (the log only)
-    bool info = false;    // good news (writes reach the file again): logged, nothing else
+    std::string notice;  // the key of a line for the player; empty when there is nothing new to say
+    std::string message;       // what happened, without paths (the trace)
+    std::string detail;        // the path and its backend's own words (the log only)
+    bool info = false;         // good news (writes reach the file again): logged, nothing else
     std::string line() const;  // the message with its detail, for a log
   };
   using ProblemSink = std::function<void(const Problem&)>;

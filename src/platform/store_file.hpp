@@ -83,7 +83,7 @@ struct Opened {
 
 struct Reason {
   std::string_view notice;  // the key of the player's line
-  const char* words;      // for the message
+  const char* words;        // for the message
 };
 Reason openReason(Fault f);
 Reason writeReason(Fault f);

@@ -143,6 +143,24 @@ TEST(DamagedInputs, SceneFilesScriptsAndAssets) {
        },
        "the button \"round3/mask3\" runs roundthree.medicine; the round's table binds it to mirror",
        false},
+      {"a label naming a text the game lacks", "Marro1",
+       [](const Assets& a) {
+         a.replace("scenes/Marro1.json", "\"key\": \"Marro1/item.shield\"",
+                   "\"key\": \"Marro1/item.sheild\"");
+       },
+       "label: the game has no text \"Marro1/item.sheild\"", false},
+      {"a button and a picture of one name", "Marro2",
+       [](const Assets& a) {
+         a.replace("scenes/Marro2.json", "\"name\": \"page7\"", "\"name\": \"front\"");
+       },
+       "\"front\" names the button front and also front, which is not one", false},
+      {"a reference to a name two objects share", "Marro2",
+       [](const Assets& a) {
+         a.replace("scenes/Marro2.json", "\"name\": \"loading\"", "\"name\": \"endloading\"");
+       },
+       "field \"endloading\" refers to \"endloading\", a name that several objects share: "
+       "endloading and endloading",
+       false},
       {"an ending picture left out", "Marro2",
        [](const Assets& a) {
          a.replace("scenes/Marro2.json", "\"ending8\",\n       \"ending9\"", "\"ending8\"");

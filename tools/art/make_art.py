@@ -56,9 +56,9 @@ def scan():
             caption, ccol = "", ""
             for c in o.get("children", []):
                 if "label" in c:
-                    caption, ccol = c["label"].get("text", ""), c["label"].get("color", "")
+                    caption, ccol = c["label"].get("text") or c["label"].get("key", ""), c["label"].get("color", "")
             if "label" in o and not caption:
-                caption, ccol = o["label"].get("text", ""), o["label"].get("color", "")
+                caption, ccol = o["label"].get("text") or o["label"].get("key", ""), o["label"].get("color", "")
             use = dict(scene=scene, name=o.get("name", ""), parent=(parent or {}).get("name", ""),
                        button="button" in o, caption=caption, caption_color=ccol, tint="tint" in pic, w=w, h=h,
                        call=(o.get("button") or {}).get("call", ""))

@@ -8,8 +8,8 @@ SCENE = "Start"
 BTN_W, BTN_H, BTN_GAP = 600, 122, 24
 TOP = 160  # the title, under the reader's bar at the top of the menu
 MENU_Y = TOP + 340
-# The chapters stand in three columns below the two figures, the title of a chapter in two rows
-# (its number, its name), so that no button covers them however many chapters are open.
+# The chapters stand in three columns below the two figures, so that no button covers them
+# however many chapters are open.
 CH_COLS, CH_W, CH_H, CH_GAP = 3, 318, 122, 24
 CHAPTERS_Y = 1262
 NOSAVE = (260, 1100, 560, 120)  # between the menu and the chapters, between the figures
@@ -29,12 +29,11 @@ def chapter_button(i):
     col, row = i % CH_COLS, i // CH_COLS
     x = (W - CH_COLS * CH_W - (CH_COLS - 1) * CH_GAP) // 2 + col * (CH_W + CH_GAP)
     y = row * (CH_H + CH_GAP)
-    caption = text("chapter." + scene).replace("\u3000", "\n")
     return obj("chapter%d" % i, (x, y, CH_W, CH_H), active=False,
                picture="pictures/start/chapter.svg",
                button=call("StartControler.loadingPolitscence", scene),
                children=[obj("chapter%d_caption" % i, (0, 0, CH_W, CH_H),
-                             label=label(caption, 40, "#2b2118", "center", "middle", 1.2))])
+                             label=label(text("chapter." + scene), 40, "#2b2118", "center", "middle"))])
 
 
 def build():

@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-
 namespace fs = std::filesystem;
 
 namespace {
