@@ -144,7 +144,7 @@ void syncFolder(const std::string& file) {
 
 }  // namespace storefile
 
-std::string Store::Problem::line() const {
+std::string storage::Problem::line() const {
   return detail.empty() ? message : message + " (" + detail + ")";
 }
 

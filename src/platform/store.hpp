@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/store_values.hpp"
+
 namespace plat {
 
 namespace storefile {
@@ -23,23 +25,14 @@ class File;
 
 class Store {
  public:
-  using Value = std::variant<std::int32_t, std::string>;
-  enum class Kind { Int, String };
-  // The kind a key must have, or nothing for a key the game does not know.
-  using KindOf = std::function<std::optional<Kind>(std::string_view)>;
+  using Value = storage::Value;
+  using Kind = storage::Kind;
+  using KindOf = storage::KindOf;
+  using Problem = storage::Problem;
   // Told of every write once it has reached the store: at once for a store in memory, after the
   // commit for a file (a batch's writes after the batch's commit); never for a write that failed.
   using Observer = std::function<void(std::string_view key, const Value&)>;
 
-  // Something the player and the log should hear of: the store could not open its file as it
-  // is, moved a damaged one aside, skipped rows, or a write did not reach the file.
-  struct Problem {
-    std::string notice;  // the key of a line for the player; empty when there is nothing new to say
-    std::string message;       // what happened, without paths (the trace)
-    std::string detail;        // the path and its backend's own words (the log only)
-    bool info = false;         // good news (writes reach the file again): logged, nothing else
-    std::string line() const;  // the message with its detail, for a log
-  };
   using ProblemSink = std::function<void(const Problem&)>;
 
   // What keeps the file.
@@ -103,7 +96,7 @@ class Store {
   // What the game keeps beyond the progress keys (read marks, settings, the loop record): named
   // tables of strings, in the same file but apart from the keys, never in the save slot and never
   // seen by the observer. A write that cannot reach the file is kept for the run.
-  using Table = std::map<std::string, std::string, std::less<>>;
+  using Table = storage::Table;
   void put(std::string_view table, std::string_view key, std::string_view value);
   const Table& table(std::string_view table) const;
 

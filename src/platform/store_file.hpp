@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/store.hpp"
+#include "platform/store_values.hpp"
 
 namespace plat::storefile {
 
-using Values = std::map<std::string, Store::Value, std::less<>>;
-using Tables = std::map<std::string, Store::Table, std::less<>>;
+using Values = std::map<std::string, storage::Value, std::less<>>;
+using Tables = std::map<std::string, storage::Table, std::less<>>;
 
 // Why something did not reach the file, in the store's terms.
 enum class Fault { None, Full, Busy, Io, NoMemory, ReadOnly, Other };
@@ -41,7 +41,7 @@ class File {
   // Writes the progress values (and the table row, if any) in one go: all reach the file or none.
   // `durable`: on the disk itself before it returns, not only in the system's cache. A file that
   // another program changed is read first: its progress values come back in `fresh`.
-  virtual Outcome write(const std::vector<std::pair<std::string, Store::Value>>& values,
+  virtual Outcome write(const std::vector<std::pair<std::string, storage::Value>>& values,
                         const Row* row, bool durable, std::optional<Values>& fresh) = 0;
   // Whether another program changed the file since it was last read or written; its progress
   // values in `fresh` if so. Busy when the file could not be looked at now.
@@ -63,7 +63,7 @@ struct Opened {
   std::unique_ptr<File> file;
   Values values;
   Tables tables;
-  std::vector<Store::Problem> problems;
+  std::vector<storage::Problem> problems;
 
   void tell(std::string_view notice, std::string message, std::string detail) {
     problems.push_back({std::string(notice), std::move(message), std::move(detail), false});
@@ -95,10 +95,10 @@ std::string asideName(const std::string& file, const std::vector<std::string>& c
 void syncFolder(const std::string& file);
 
 #ifndef ONEMORE_NO_SQLITE
-std::unique_ptr<Opened> openSqlite(const Place& place, const Store::KindOf& kinds);
-Values readSqlite(const Place& place, const Store::KindOf& kinds);  // another instance has it
+std::unique_ptr<Opened> openSqlite(const Place& place, const storage::KindOf& kinds);
+Values readSqlite(const Place& place, const storage::KindOf& kinds);  // another instance has it
 #endif
-std::unique_ptr<Opened> openKeyFile(const Place& place, const Store::KindOf& kinds);
-Values readKeyFile(const Place& place, const Store::KindOf& kinds);
+std::unique_ptr<Opened> openKeyFile(const Place& place, const storage::KindOf& kinds);
+Values readKeyFile(const Place& place, const storage::KindOf& kinds);
 
 }  // namespace plat::storefile

@@ -130,7 +130,7 @@ std::optional<std::int64_t> number(const std::string& s) {
 }
 
 // The entries as the game reads them; those it cannot use come back as entries to set apart.
-void interpret(const std::vector<Entry>& entries, const Store::KindOf& kinds, Contents& c,
+void interpret(const std::vector<Entry>& entries, const storage::KindOf& kinds, Contents& c,
                std::vector<Entry>& bad) {
   auto setApart = [&](const Entry& e, std::string why) {
     bad.push_back({"x", {e.fields[0], e.kind, e.fields[1], std::move(why), stamp()}, ""});
@@ -138,10 +138,10 @@ void interpret(const std::vector<Entry>& entries, const Store::KindOf& kinds, Co
   for (const Entry& e : entries) {
     if ((e.kind == "i" || e.kind == "s") && e.fields.size() == 2) {
       const std::string& key = e.fields[0];
-      std::optional<Store::Kind> want;
+      std::optional<storage::Kind> want;
       if (kinds) want = kinds(key);
       if (e.kind == "s") {
-        if (want == Store::Kind::Int) {
+        if (want == storage::Kind::Int) {
           setApart(e, "a string where an integer belongs");
         } else {
           c.values[key] = e.fields[1];
@@ -154,7 +154,7 @@ void interpret(const std::vector<Entry>& entries, const Store::KindOf& kinds, Co
       } else if (*n < std::numeric_limits<std::int32_t>::min() ||
                  *n > std::numeric_limits<std::int32_t>::max()) {
         setApart(e, "the integer " + std::to_string(*n) + " is out of range");
-      } else if (want == Store::Kind::String) {
+      } else if (want == storage::Kind::String) {
         setApart(e, "an integer where a string belongs");
       } else {
         c.values[key] = static_cast<std::int32_t>(*n);
@@ -177,12 +177,12 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 class KeyFile final : public File {
  public:
-  KeyFile(std::string file, Contents c, mode_t mode, const Store::KindOf& kinds)
+  KeyFile(std::string file, Contents c, mode_t mode, const storage::KindOf& kinds)
       : file_(std::move(file)), c_(std::move(c)), mode_(mode), kinds_(kinds) {
     remember();
   }
 
-  Outcome write(const std::vector<std::pair<std::string, Store::Value>>& values, const Row* row,
+  Outcome write(const std::vector<std::pair<std::string, storage::Value>>& values, const Row* row,
                 bool durable, std::optional<Values>& fresh) override {
     lookAgain(fresh);
     Contents next = c_;
@@ -227,15 +227,15 @@ class KeyFile final : public File {
   std::string file_;
   Contents c_;  // what the file holds
   mode_t mode_;
-  Store::KindOf kinds_;
+  storage::KindOf kinds_;
   struct stat seen_ {};
 };
 
 struct KeyFileOpener {
-  KeyFileOpener(const Place& p, const Store::KindOf& k) : place(p), file(p.file), kinds(k) {}
+  KeyFileOpener(const Place& p, const storage::KindOf& k) : place(p), file(p.file), kinds(k) {}
   const Place& place;
   const std::string file;
-  const Store::KindOf& kinds;
+  const storage::KindOf& kinds;
   std::unique_ptr<Opened> out = std::make_unique<Opened>();
   Values values;          // read so far
   bool salvaged = false;  // the file is a new one, made from a damaged one
@@ -373,13 +373,13 @@ struct KeyFileOpener {
 
 }  // namespace
 
-std::unique_ptr<Opened> openKeyFile(const Place& place, const Store::KindOf& kinds) {
+std::unique_ptr<Opened> openKeyFile(const Place& place, const storage::KindOf& kinds) {
   KeyFileOpener o(place, kinds);
   o.openFile();
   return std::move(o.out);
 }
 
-Values readKeyFile(const Place& place, const Store::KindOf& kinds) {
+Values readKeyFile(const Place& place, const storage::KindOf& kinds) {
   std::string bytes;
   if (!readWhole(place.file, bytes).ok()) return {};
   keyfile::Parsed p = keyfile::parse(bytes);

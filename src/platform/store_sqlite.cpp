@@ -103,8 +103,8 @@ bool newerFormat(const std::string& file) {
 
 // The value of a progress row as the game may read it; nothing, with the reason, for a row the
 // game cannot use (a key that is not text, a value of the wrong kind or out of range).
-std::optional<Store::Value> rowValue(sqlite3_stmt* st, const Store::KindOf& kinds, std::string& key,
-                                     std::string& why) {
+std::optional<storage::Value> rowValue(sqlite3_stmt* st, const storage::KindOf& kinds,
+                                       std::string& key, std::string& why) {
   if (sqlite3_column_type(st, 1) != SQLITE_TEXT) {
     key = "(row " + std::to_string(sqlite3_column_int64(st, 0)) + ")";
     why = "its key is not text";
@@ -112,7 +112,7 @@ std::optional<Store::Value> rowValue(sqlite3_stmt* st, const Store::KindOf& kind
   }
   const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
   key.assign(k ? k : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 1)));
-  std::optional<Store::Kind> want;
+  std::optional<storage::Kind> want;
   if (kinds) want = kinds(key);
   switch (sqlite3_column_type(st, 2)) {
     case SQLITE_INTEGER: {
@@ -122,14 +122,14 @@ std::optional<Store::Value> rowValue(sqlite3_stmt* st, const Store::KindOf& kind
         why = "the integer " + std::to_string(v) + " is out of range";
         return std::nullopt;
       }
-      if (want == Store::Kind::String) {
+      if (want == storage::Kind::String) {
         why = "an integer where a string belongs";
         return std::nullopt;
       }
       return static_cast<std::int32_t>(v);
     }
     case SQLITE_TEXT: {
-      if (want == Store::Kind::Int) {
+      if (want == storage::Kind::Int) {
         why = "a string where an integer belongs";
         return std::nullopt;
       }
@@ -154,7 +154,7 @@ struct BadRow {
 };
 
 struct Rows {
-  std::map<std::string, Store::Value, std::less<>> values;
+  std::map<std::string, storage::Value, std::less<>> values;
   std::vector<BadRow> bad;
   std::size_t read = 0;
   int rc = SQLITE_DONE;  // SQLITE_DONE when every row was read
@@ -165,7 +165,7 @@ struct Rows {
 // The progress rows, read by a scan of the table itself: the key index is not trusted. With
 // `fromBothEnds`, a scan stopped by a damaged page goes on from the table's other end, so that
 // every row that can be read is.
-Rows readProgress(sqlite3* db, const Store::KindOf& kinds, bool fromBothEnds) {
+Rows readProgress(sqlite3* db, const storage::KindOf& kinds, bool fromBothEnds) {
   Rows out;
   sqlite3_int64 last = std::numeric_limits<sqlite3_int64>::min();
   auto scan = [&](const char* sql, bool backwards) {
@@ -387,7 +387,7 @@ Outcome outcome(int rc, std::string detail) {
 // The store's file once open: the statements its writes use.
 class SqliteFile final : public File {
  public:
-  SqliteFile(sqlite3* db, const Store::KindOf& kinds) : db_(db), kinds_(kinds) {}
+  SqliteFile(sqlite3* db, const storage::KindOf& kinds) : db_(db), kinds_(kinds) {}
   ~SqliteFile() override {
     sqlite3_finalize(upsert_);
     sqlite3_finalize(version_);
@@ -423,7 +423,7 @@ class SqliteFile final : public File {
     db_ = nullptr;
   }
 
-  Outcome write(const std::vector<std::pair<std::string, Store::Value>>& values, const Row* row,
+  Outcome write(const std::vector<std::pair<std::string, storage::Value>>& values, const Row* row,
                 bool durable, std::optional<Values>& fresh) override {
     if (values.empty()) return row ? putRow(*row) : Outcome{};
     std::string why, ignored;
@@ -471,7 +471,7 @@ class SqliteFile final : public File {
     return SQLITE_OK;
   }
 
-  bool upsert(std::string_view key, const Store::Value& value, int& rc) {
+  bool upsert(std::string_view key, const storage::Value& value, int& rc) {
     sqlite3_reset(upsert_);
     sqlite3_bind_text64(upsert_, 1, key.data() ? key.data() : "", key.size(), SQLITE_TRANSIENT,
                         SQLITE_UTF8);
@@ -502,7 +502,7 @@ class SqliteFile final : public File {
   }
 
   sqlite3* db_;
-  Store::KindOf kinds_;
+  storage::KindOf kinds_;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* version_ = nullptr;
   sqlite3_stmt* putRow_ = nullptr;
@@ -513,13 +513,13 @@ class SqliteFile final : public File {
 
 // Opening a store file: what SQLite finds in it.
 struct SqliteOpener {
-  SqliteOpener(const Place& p, const Store::KindOf& k)
+  SqliteOpener(const Place& p, const storage::KindOf& k)
       : place(p), file(p.file), existed(p.existed), where(p.where), kinds(k) {}
   const Place& place;
   const std::string file;
   bool existed;
   struct stat where;
-  const Store::KindOf& kinds;
+  const storage::KindOf& kinds;
   std::unique_ptr<Opened> out = std::make_unique<Opened>();
   sqlite3* db = nullptr;
   Values values;          // read so far
@@ -843,13 +843,13 @@ struct SqliteOpener {
   }
 };
 
-std::unique_ptr<Opened> openSqlite(const Place& place, const Store::KindOf& kinds) {
+std::unique_ptr<Opened> openSqlite(const Place& place, const storage::KindOf& kinds) {
   SqliteOpener o(place, kinds);
   o.openFile();
   return std::move(o.out);
 }
 
-Values readSqlite(const Place& place, const Store::KindOf& kinds) {
+Values readSqlite(const Place& place, const storage::KindOf& kinds) {
   SqliteOpener o(place, kinds);
   return o.readBeside();
 }
