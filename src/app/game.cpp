@@ -11,6 +11,7 @@
 
 #include "dialogue/script.hpp"
 #include "platform/notice_keys.hpp"
+#include "platform/utf8.hpp"
 #include "reader/backlog.hpp"
 #include "reader/bars.hpp"
 #include "reader/cards.hpp"
@@ -173,16 +174,10 @@ namespace {
 
 // The characters of UTF-8 text that draw something (not spaces or line breaks), once each.
 void addCharacters(std::string_view s, std::u32string& out, std::set<char32_t>& seen) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t cp = n == 1 ? c : static_cast<char32_t>(c & (0xFF >> (n + 1)));
-    for (std::size_t k = 1; k < n && i + k < s.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += n;
-    if (cp <= 0x20 || cp == 0x3000 || cp == 0x7F) continue;
+  plat::utf8::forEach(s, [&](char32_t cp) {
+    if (cp <= 0x20 || cp == 0x3000 || cp == 0x7F) return;
     if (seen.insert(cp).second) out += cp;
-  }
+  });
 }
 
 }  // namespace

@@ -1,18 +1,12 @@
 #include "dialogue/story_events.hpp"
 
+#include "platform/utf8.hpp"
+
 namespace dialogue {
 namespace {
 
 constexpr std::string_view kColon = "：";
-constexpr int kMaxName = 8;
-
-// Characters in a UTF-8 string.
-int characters(std::string_view s) {
-  int n = 0;
-  for (char c : s)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
+constexpr std::size_t kMaxName = 8;
 
 }  // namespace
 
@@ -26,7 +20,7 @@ std::size_t speakerTag(std::string_view line) {
   std::string_view counted = name;
   if (auto aside = name.find("（"); aside != std::string_view::npos && name.ends_with("）"))
     counted = name.substr(0, aside);
-  if (counted.empty() || characters(counted) > kMaxName) return 0;
+  if (counted.empty() || plat::utf8::count(counted) > kMaxName) return 0;
   return colon + kColon.size();
 }
 

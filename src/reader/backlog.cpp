@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/runtime.hpp"
+#include "platform/utf8.hpp"
 #include "reader/overlay.hpp"
 
 namespace reader {
@@ -22,13 +23,8 @@ int rowsOf(std::string_view line, float width, float size) {
     std::size_t nl = line.find('\n', from);
     if (nl == std::string_view::npos) nl = line.size();
     float ems = 0;
-    for (std::size_t i = from; i < nl; ++i) {
-      const auto c = static_cast<unsigned char>(line[i]);
-      if (c < 0x80)
-        ems += 0.56f;
-      else if (c >= 0xC0)
-        ems += 1;  // the first byte of a character of two bytes or more
-    }
+    plat::utf8::forEach(line.substr(from, nl - from),
+                        [&](char32_t c) { ems += c < 0x80 ? 0.56f : 1.0f; });
     rows += std::max(1, static_cast<int>(std::ceil(ems * size / width)));
     from = nl + 1;
   }

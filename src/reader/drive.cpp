@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/runtime.hpp"
+#include "platform/utf8.hpp"
 #include "reader/overlay.hpp"
 #include "reader/read_marks.hpp"
 #include "reader/settings.hpp"
@@ -19,14 +20,6 @@ constexpr double kFast = 6;            // fast-forward: frames run for each one 
 constexpr double kAutoBase = 1.2;      // auto-advance: seconds a line stays at the least…
 constexpr double kAutoPerChar = 0.08;  // …and per character of it
 constexpr double kAutoFactor[] = {1.5, 1.0, 0.6};
-
-// Characters in a UTF-8 string.
-int characters(std::string_view s) {
-  int n = 0;
-  for (char c : s)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 }  // namespace
 
@@ -96,7 +89,8 @@ void Drive::onFrame(double dt) {
   waited_ += dt;
   const std::string_view shown = label && label->label ? label->label->shown() : std::string_view();
   const auto speed = static_cast<std::size_t>(setting(store(), "autospeed"));
-  const double wait = (kAutoBase + kAutoPerChar * characters(shown)) * kAutoFactor[speed];
+  const double wait =
+      (kAutoBase + kAutoPerChar * double(plat::utf8::count(shown))) * kAutoFactor[speed];
   if (waited_ + 1e-9 >= wait) {
     waited_ = 0;
     story_->readOn();
