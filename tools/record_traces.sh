@@ -9,5 +9,5 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 HOME="$tmp" XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache" \
   ONEMORE_RECORD_TRACES="$PWD/tests/data/trace_hashes.txt" \
-  build/release/onemore_tests --gtest_filter='TraceRecord.*' >/dev/null
+  build/release/onemore_tests --gtest_filter='*TraceRecord.*' >/dev/null
 git --no-pager diff --stat -- tests/data/trace_hashes.txt || true

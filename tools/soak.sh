@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
 cmake --build --preset release --target onemore_tests
 ONEMORE_SOAK_SEEDS="${1:-200}" ONEMORE_SOAK_MINUTES="${2:-120}" ONEMORE_SOAK_FIRST_SEED="${3:-1000}" \
-  build/release/onemore_tests --gtest_filter='RandomPlay.NothingFailsAndNothingGetsStuck'
+  build/release/onemore_tests --gtest_filter='*RandomPlay.NothingFailsAndNothingGetsStuck*'

@@ -23,8 +23,6 @@ class Audio {
     music_ = music;
     effects_ = effects;
   }
-  float musicVolume() const { return music_; }
-  float effectsVolume() const { return effects_; }
 
  protected:
   float music_ = 1, effects_ = 1;

@@ -167,7 +167,6 @@ class Runtime {
   const std::vector<Notice>& notices() const { return notices_; }
 
   double clock() const { return clock_; }
-  std::uint64_t frameNumber() const { return frame_; }
   bool quitting() const { return quit_; }
   const std::string& sceneName() const { return sceneName_; }
   const Object* root() const { return scene_ ? scene_->root.get() : nullptr; }

@@ -189,10 +189,47 @@ void checkRound(const plat::Component& c, const plat::CheckContext& ctx) {
 
 namespace {
 
-constexpr Timings kEarlyRounds{1, 2, 3, 0.85, 5, 6.5, 1, 2, 3, 1.5, 5.5, 8.5};
-constexpr Timings kRoundThree{1, -1, 3, 0.85, 5, 6.5, 1, 2, 3, 2, 6, 8.5};
-constexpr Timings kMiddleRounds{-1, -1, 2, 0.85, 4, 5.5, 1, -1, 2, 2, 5, 7.5};
-constexpr Timings kLateRounds{-1, -1, 2, 1.5, 4.85, 6, 1, -1, 2, 2, 5, 7.5};
+constexpr Timings kEarlyRounds{.live1 = 1,
+                               .dead3Win = 2,
+                               .livetext = 3,
+                               .captionHide = 0.85,
+                               .livechange = 5,
+                               .livetextshow = 6.5,
+                               .dead2 = 1,
+                               .dead3Loss = 2,
+                               .deathText = 3,
+                               .deathHide = 1.5,
+                               .deadtext = 5.5,
+                               .backstart = 8.5};
+constexpr Timings kRoundThree{.live1 = 1,
+                              .livetext = 3,
+                              .captionHide = 0.85,
+                              .livechange = 5,
+                              .livetextshow = 6.5,
+                              .dead2 = 1,
+                              .dead3Loss = 2,
+                              .deathText = 3,
+                              .deathHide = 2,
+                              .deadtext = 6,
+                              .backstart = 8.5};
+constexpr Timings kMiddleRounds{.livetext = 2,
+                                .captionHide = 0.85,
+                                .livechange = 4,
+                                .livetextshow = 5.5,
+                                .dead2 = 1,
+                                .deathText = 2,
+                                .deathHide = 2,
+                                .deadtext = 5,
+                                .backstart = 7.5};
+constexpr Timings kLateRounds{.livetext = 2,
+                              .captionHide = 1.5,
+                              .livechange = 4.85,
+                              .livetextshow = 6,
+                              .dead2 = 1,
+                              .deathText = 2,
+                              .deathHide = 2,
+                              .deadtext = 5,
+                              .backstart = 7.5};
 
 // The items of each round: the saving one first.
 constexpr Item kItems1[] = {{"shield", ""},
@@ -243,27 +280,75 @@ plat::Component* make() {
 
 }  // namespace
 
-const RoundTable roundone::kTable{
-    "roundone", marro::kRoundButtons1, kItems1, "dead1",     "dead1", "live1", "dead2",
-    "dead3",    "gameover1",           true,    kEarlyRounds};
-const RoundTable roundtwo::kTable{
-    "roundtwo", marro::kRoundButtons2, kItems2, "dead4",     "dead4", "live2", "dead5",
-    "dead6",    "gameover2",           false,   kEarlyRounds};
-const RoundTable roundthree::kTable{
-    "roundthree", marro::kRoundButtons3, kItems3, "dead7",    "dead7", "live3", "dead8",
-    "dead9",      "gameover3",           false,   kRoundThree};
-const RoundTable roundfour::kTable{
-    "roundfour", marro::kRoundButtons4, kItems4, "live4",      "dead10", "", "dead11",
-    "",          "gameover4",           false,   kMiddleRounds};
-const RoundTable roundfive::kTable{
-    "roundfive", marro::kRoundButtons5, kItems5, "live5",      "dead12", "", "dead13",
-    "",          "gameover5",           false,   kMiddleRounds};
-const RoundTable roundsix::kTable{
-    "roundsix", marro::kRoundButtons6, kItems6, "live6",    "dead14", "", "dead15",
-    "",         "gameover6",           false,   kLateRounds};
-const RoundTable roundseven::kTable{
-    "roundseven", marro::kRoundButtons7, kItems7, "live7",    "dead16", "", "dead17",
-    "",           "gameover7",           false,   kLateRounds};
+const RoundTable roundone::kTable{.name = "roundone",
+                                  .buttons = marro::kRoundButtons1,
+                                  .items = kItems1,
+                                  .winPicture = "dead1",
+                                  .losePicture = "dead1",
+                                  .live1Shows = "live1",
+                                  .dead2Shows = "dead2",
+                                  .dead3Shows = "dead3",
+                                  .gameover = "gameover1",
+                                  .ownsLock = true,
+                                  .t = kEarlyRounds};
+const RoundTable roundtwo::kTable{.name = "roundtwo",
+                                  .buttons = marro::kRoundButtons2,
+                                  .items = kItems2,
+                                  .winPicture = "dead4",
+                                  .losePicture = "dead4",
+                                  .live1Shows = "live2",
+                                  .dead2Shows = "dead5",
+                                  .dead3Shows = "dead6",
+                                  .gameover = "gameover2",
+                                  .ownsLock = false,
+                                  .t = kEarlyRounds};
+const RoundTable roundthree::kTable{.name = "roundthree",
+                                    .buttons = marro::kRoundButtons3,
+                                    .items = kItems3,
+                                    .winPicture = "dead7",
+                                    .losePicture = "dead7",
+                                    .live1Shows = "live3",
+                                    .dead2Shows = "dead8",
+                                    .dead3Shows = "dead9",
+                                    .gameover = "gameover3",
+                                    .ownsLock = false,
+                                    .t = kRoundThree};
+const RoundTable roundfour::kTable{.name = "roundfour",
+                                   .buttons = marro::kRoundButtons4,
+                                   .items = kItems4,
+                                   .winPicture = "live4",
+                                   .losePicture = "dead10",
+                                   .dead2Shows = "dead11",
+                                   .gameover = "gameover4",
+                                   .ownsLock = false,
+                                   .t = kMiddleRounds};
+const RoundTable roundfive::kTable{.name = "roundfive",
+                                   .buttons = marro::kRoundButtons5,
+                                   .items = kItems5,
+                                   .winPicture = "live5",
+                                   .losePicture = "dead12",
+                                   .dead2Shows = "dead13",
+                                   .gameover = "gameover5",
+                                   .ownsLock = false,
+                                   .t = kMiddleRounds};
+const RoundTable roundsix::kTable{.name = "roundsix",
+                                  .buttons = marro::kRoundButtons6,
+                                  .items = kItems6,
+                                  .winPicture = "live6",
+                                  .losePicture = "dead14",
+                                  .dead2Shows = "dead15",
+                                  .gameover = "gameover6",
+                                  .ownsLock = false,
+                                  .t = kLateRounds};
+const RoundTable roundseven::kTable{.name = "roundseven",
+                                    .buttons = marro::kRoundButtons7,
+                                    .items = kItems7,
+                                    .winPicture = "live7",
+                                    .losePicture = "dead16",
+                                    .dead2Shows = "dead17",
+                                    .gameover = "gameover7",
+                                    .ownsLock = false,
+                                    .t = kLateRounds};
 
 const plat::ComponentType roundone::kType{"roundone", kOps1,          {},
                                           kLook1,     make<roundone>, checkRound};

@@ -16,8 +16,13 @@ namespace rounds {
 
 // Seconds after the press. A negative time: the round has no such step.
 struct Timings {
-  double live1, dead3Win, livetext, captionHide, livechange, livetextshow;
-  double dead2, dead3Loss, deathText, deathHide, deadtext, backstart;
+  // A win: the picture after the attack, the one both outcomes show, the caption and how long it
+  // stays, the page handed back, the text shown again.
+  double live1 = -1, dead3Win = -1, livetext = -1, captionHide = -1, livechange = -1,
+         livetextshow = -1;
+  // A loss: the death's picture, the one both outcomes show, the death's text and how long it
+  // stays, the game-over caption, the menu.
+  double dead2 = -1, dead3Loss = -1, deathText = -1, deathHide = -1, deadtext = -1, backstart = -1;
 };
 
 // One of a round's operations for its item buttons: the saving item has no death text; a wrong
@@ -28,14 +33,15 @@ struct Item {
 };
 
 struct RoundTable {
-  std::string_view name;  // the class name; its captions are "<name>.<operation>" in the script
-  std::span<const marro::ItemButton> buttons;  // in the order they are shown and hidden
-  std::span<const Item> items;
-  std::string_view winPicture, losePicture;  // shown at the press
-  std::string_view live1Shows, dead2Shows, dead3Shows;
-  std::string_view gameover;  // the card the game-over caption comes with
-  bool ownsLock;  // round one releases the lock when the scene starts and sets it at the press
-  Timings t;
+  std::string_view name =
+      {};  // the class name; its captions are "<name>.<operation>" in the script
+  std::span<const marro::ItemButton> buttons = {};  // in the order they are shown and hidden
+  std::span<const Item> items = {};
+  std::string_view winPicture = {}, losePicture = {};  // shown at the press
+  std::string_view live1Shows = {}, dead2Shows = {}, dead3Shows = {};
+  std::string_view gameover = {};  // the card the game-over caption comes with
+  bool ownsLock = false;  // round one releases the lock when the scene starts, sets it at the press
+  Timings t = {};
 
   // The operation of the saving item.
   constexpr std::string_view winner() const {

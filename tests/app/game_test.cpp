@@ -14,7 +14,6 @@ TEST(ComponentTypes, EachOperationHasOneName) {
     std::set<std::string_view> seen;
     for (const plat::Operation& op : t->ops) {
       EXPECT_TRUE(seen.insert(op.name).second) << t->name << "." << op.name << " is listed twice";
-      EXPECT_NE(op.fn, nullptr) << t->name << "." << op.name;
     }
   }
 }

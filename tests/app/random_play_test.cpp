@@ -11,21 +11,25 @@ namespace {
 using testing_support::envInt;
 using testing_support::Game;
 
-TEST(RandomPlay, NothingFailsAndNothingGetsStuck) {
-  int seeds = envInt("ONEMORE_SOAK_SEEDS", 8);
-  double minutes = envInt("ONEMORE_SOAK_MINUTES", 45);
-  unsigned first = static_cast<unsigned>(envInt("ONEMORE_SOAK_FIRST_SEED", 1));
-  for (unsigned s = first; s < first + static_cast<unsigned>(seeds); ++s) {
-    // ONEMORE_SOAK_TRACE=1 keeps the trace, and a failure then shows its last events.
-    Game g(ONEMORE_TEST_ASSETS, 60, envInt("ONEMORE_SOAK_TRACE", 0) != 0);
-    std::string fault = testing_support::playRandomly(g, s, minutes);
-    EXPECT_TRUE(fault.empty()) << fault << "\n(replay with ONEMORE_SOAK_FIRST_SEED=" << s
-                               << " ONEMORE_SOAK_SEEDS=1)";
-  }
+// One test a seed, so that they run side by side and a failure names its seed.
+class RandomPlay : public testing::TestWithParam<int> {};
+
+TEST_P(RandomPlay, NothingFailsAndNothingGetsStuck) {
+  const double minutes = envInt("ONEMORE_SOAK_MINUTES", 45);
+  const auto seed = static_cast<unsigned>(GetParam());
+  // ONEMORE_SOAK_TRACE=1 keeps the trace, and a failure then shows its last events.
+  Game g(ONEMORE_TEST_ASSETS, 60, envInt("ONEMORE_SOAK_TRACE", 0) != 0);
+  std::string fault = testing_support::playRandomly(g, seed, minutes);
+  EXPECT_TRUE(fault.empty()) << fault << "\n(replay with ONEMORE_SOAK_FIRST_SEED=" << seed
+                             << " ONEMORE_SOAK_SEEDS=1)";
 }
 
+const int kFirstSeed = envInt("ONEMORE_SOAK_FIRST_SEED", 1);
+INSTANTIATE_TEST_SUITE_P(Seed, RandomPlay,
+                         testing::Range(kFirstSeed, kFirstSeed + envInt("ONEMORE_SOAK_SEEDS", 8)));
+
 #if !defined(__SANITIZE_ADDRESS__)
-TEST(RandomPlay, MemoryStaysFlatAcrossAThousandSceneLoads) {
+TEST(SceneLoads, MemoryStaysFlatAcrossAThousand) {
   Game g(ONEMORE_TEST_ASSETS, 60, false);  // no trace: it would grow by itself
   ASSERT_TRUE(g.start());
   auto names = game::sceneNames();

@@ -29,9 +29,9 @@ std::string digest(const std::string& trace) {
   return buf;
 }
 
-std::map<std::string, std::string> recorded() {
+std::map<std::string, std::string> recorded(const char* file = kRecord) {
   std::map<std::string, std::string> out;
-  std::ifstream in(kRecord);
+  std::ifstream in(file);
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     auto sp = line.find(' ');
@@ -40,41 +40,51 @@ std::map<std::string, std::string> recorded() {
   return out;
 }
 
-std::map<std::string, std::string> playAll() {
-  std::map<std::string, std::string> out;
-  {
-    Game g;
+// The trace of one play: "walkthrough", or "randomNN" for a seed.
+std::string play(int seed) {
+  Game g;
+  if (seed == 0) {
     EXPECT_TRUE(g.start());
     testing_support::playMarroRoute(g);
     testing_support::playVeskRoute(g);
-    out["walkthrough"] = digest(g.traceText());
-  }
-  for (int seed = 1; seed <= kSeeds; ++seed) {
-    Game g;
+  } else {
     // The scenes alone: these traces record the game without the reader's overlay in use.
     std::string fault =
         testing_support::playRandomly(g, static_cast<unsigned>(seed), kMinutes, false);
     EXPECT_TRUE(fault.empty()) << fault;
-    char name[32];
-    std::snprintf(name, sizeof name, "random%02d", seed);
-    out[name] = digest(g.traceText());
   }
-  return out;
+  return digest(g.traceText());
 }
 
-TEST(TraceRecord, WalkthroughAndSeededPlaysAreUnchanged) {
-  auto now = playAll();
+std::string nameOf(int seed) {
+  char name[32];
+  std::snprintf(name, sizeof name, "random%02d", seed);
+  return seed == 0 ? "walkthrough" : name;
+}
+
+// One test a play (0: the walkthrough), side by side.
+class TraceRecord : public testing::TestWithParam<int> {};
+
+TEST_P(TraceRecord, IsUnchanged) {
+  const std::string name = nameOf(GetParam());
+  const std::string now = play(GetParam());
+  auto want = recorded();
   if (const char* out = std::getenv("ONEMORE_RECORD_TRACES"); out && *out) {
+    // tools/record_traces.sh runs the plays one after another in one process, each adding its
+    // own line to what the others wrote.
+    want = recorded(out);
+    want[name] = now;
     std::ofstream f(out);
     f << "# FNV-1a hash and length of each trace; written by tools/record_traces.sh\n";
-    for (const auto& [name, d] : now)
-      f << name << " " << d << "\n";
+    for (const auto& [n, d] : want)
+      f << n << " " << d << "\n";
     GTEST_SKIP() << "recorded into " << out;
   }
-  auto want = recorded();
   ASSERT_FALSE(want.empty()) << kRecord << " is missing; run tools/record_traces.sh";
-  for (const auto& [name, d] : now)
-    EXPECT_EQ(d, want[name]) << name << "'s trace changed";
+  EXPECT_EQ(now, want[name]) << name << "'s trace changed";
 }
+
+INSTANTIATE_TEST_SUITE_P(Play, TraceRecord, testing::Range(0, kSeeds + 1),
+                         [](const testing::TestParamInfo<int>& p) { return nameOf(p.param); });
 
 }  // namespace

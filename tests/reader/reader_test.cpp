@@ -5,6 +5,7 @@
 #include <map>
 
 #include "dialogue/story_events.hpp"
+#include "reader/settings.hpp"
 #include "shell/alpha.hpp"
 #include "support/harness.hpp"
 
@@ -210,6 +211,41 @@ TEST(Reader, CardsWaitForTheTapThatLetsThemGo) {
       EXPECT_TRUE(g.errors().empty()) << g.errors().front();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Each row of the settings' table can be changed on the settings panel: its buttons there run
+// the row's operations, and what they change is what the panel shows and the store keeps.
+TEST(Reader, EverySettingChangesOnThePanelAndInTheStore) {
+  Game g;
+  ASSERT_TRUE(g.start("Vesk6"));
+  g.run("at 1 press settings\n", 1.1);
+  ASSERT_TRUE(g.rt().paused());
+  for (const reader::Setting& s : reader::kSettings) {
+    SCOPED_TRACE(std::string(s.key));
+    for (std::string_view op : {s.down, s.up}) {
+      if (op.empty()) continue;
+      const plat::Object* b = g.rt().findOverlay("setting_" + std::string(op));
+      ASSERT_NE(b, nullptr);
+      ASSERT_TRUE(b->button);
+      EXPECT_EQ(b->button->target->type().ops[static_cast<std::size_t>(b->button->op)].name, op);
+      const int before = reader::setting(g.store(), s.key);
+      const double t = g.rt().clock();
+      g.rt().frame(1.0 / 60, {true, b->rect.x + b->rect.w / 2, b->rect.y + b->rect.h / 2});
+      const int after = reader::setting(g.store(), s.key);
+      EXPECT_NE(after, before) << op;
+      EXPECT_GE(after, s.min);
+      EXPECT_LE(after, s.max);
+      EXPECT_EQ(g.rt().clock(), t);  // the game stands still behind the panel
+    }
+    const plat::Object* value = g.rt().findOverlay("settingvalue_" + std::string(s.key));
+    ASSERT_NE(value, nullptr);
+    EXPECT_FALSE(value->label->text.empty());
+  }
+  EXPECT_TRUE(g.errors().empty());
 }
 
 }  // namespace
