@@ -65,11 +65,12 @@ Reading read(const std::string& scene, const Rhythm& r) {
     auto* c =
         dynamic_cast<dialogue::PageController*>(g.rt().find("controller")->components.front());
     g.rt().frame(1.0 / 60, in);
+    // The scene left ends with its controller (the last tap went to a card, which holds it).
+    if (!g.inScene(scene)) break;
     // A tap taken in this frame (its timer starts again) took away the line that was up.
     if (c && in.down && c->putTimer == 0 && upSince >= 0 &&
         before + 1.0 / 60 - upSince + 1e-6 < dialogue::kTimeToRead)
       out.hurried.push_back(upText + " (" + std::to_string(before + 1.0 / 60 - upSince) + " s)");
-    if (!g.inScene(scene)) break;
     c = dynamic_cast<dialogue::PageController*>(g.rt().find("controller")->components.front());
     const bool up = c && dialogue::readable(c->text) && !c->text->label->text.empty();
     if (!up) {
