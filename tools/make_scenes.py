@@ -24,13 +24,10 @@ args = sys.argv[1:]
 check = "--check" in args
 names = [a for a in args if a != "--check"] or list(SCENES)
 problems = []
-for name in names:
-    if name not in SCENES:
-        raise SystemExit("make_scenes: no scene named %s" % name)
-    objects = SCENES[name]()
-    problems += scenegen.check_calls(name, objects)
-    text = scenegen.render(name, objects)
-    path = scenegen.scene_path(name)
+
+
+def put(path, text):
+    """Writes the file, or with --check says where it is not what would be written."""
     if check:
         try:
             with open(path, encoding="utf-8") as f:
@@ -44,22 +41,16 @@ for name in names:
         with open(path, "w", encoding="utf-8") as f:
             f.write(text)
         print(path)
+
+
+for name in names:
+    if name not in SCENES:
+        raise SystemExit("make_scenes: no scene named %s" % name)
+    objects = SCENES[name]()
+    problems += scenegen.check_calls(name, objects)
+    put(scenegen.scene_path(name), scenegen.render(name, objects))
 if not [a for a in args if a != "--check"]:
-    path = os.path.join(scenegen.ROOT, "assets", "layout.json")
-    text = json.dumps(story.layout(), indent=1) + "\n"
-    if check:
-        try:
-            with open(path, encoding="utf-8") as f:
-                same = f.read() == text
-        except OSError:
-            same = False
-        if not same:
-            problems.append("assets/layout.json is not what tools/make_scenes.py writes: run it and "
-                            "commit the result")
-    else:
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
-        print(path)
+    put(os.path.join(scenegen.ROOT, "assets", "layout.json"), json.dumps(story.layout(), indent=1) + "\n")
 for p in problems:
     print("make_scenes: " + p, file=sys.stderr)
 sys.exit(1 if problems else 0)
