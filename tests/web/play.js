@@ -13,8 +13,8 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const {spawn} = require('child_process');
 const {Browser, Page, findChromium, tempProfile} = require('../../tools/web/cdp.js');
+const {serve} = require('../../tools/web/serve.js');
 
 const [url, outDir] = process.argv.slice(2);
 const phone = {width: 390, height: 844, deviceScaleFactor: 3};  // a common phone, in CSS pixels
@@ -141,22 +141,6 @@ const countAudio = `(() => {
   }
   return true;
 })()`;
-
-// A second server of the same build, for the visit that goes offline (its own origin, so its
-// own storage and service worker).
-function ownServer() {
-  const root = path.join(__dirname, '../..');
-  const proc = spawn(process.execPath,
-                     [path.join(root, 'tools/web/serve.js'), path.join(root, 'build/web'), '0'],
-                     {stdio: ['ignore', 'pipe', 'inherit']});
-  return new Promise((resolve, reject) => {
-    proc.stdout.on('data', (d) => {
-      const m = /serving (\S+)/.exec(String(d));
-      if (m) resolve({proc, url: m[1] + 'index.html'});
-    });
-    proc.on('exit', () => reject(new Error('the second server stopped')));
-  });
-}
 
 async function main() {
   const exe = findChromium();
@@ -698,11 +682,13 @@ async function main() {
       await browser.send('Target.disposeBrowserContext', {browserContextId});
     }
 
-    // 14. A second visit with no network at all: the service worker has the whole game.
-    server2 = await ownServer();
+    // 14. A second visit with no network at all: the service worker has the whole game. It
+    // comes from a second server of the same build: its own origin, so its own storage and
+    // service worker.
+    server2 = await serve(path.join(__dirname, '../../build/web'));
     const away = await openGame(browser, true, await browser.newPage());
     await away.page.send('Network.enable');
-    await away.page.send('Page.navigate', {url: server2.url});
+    await away.page.send('Page.navigate', {url: server2.url + 'index.html'});
     await away.firstFrame();
     const headers = await away.page.eval(`Promise.all([
         fetch(Module.locateFile('onemore.wasm'), {cache: 'no-store'}),
@@ -714,7 +700,7 @@ async function main() {
     await away.page.until(`navigator.serviceWorker.controller !== null`,
                           'the service worker to take the page', 30000);
     await sleep(300);
-    server2.proc.kill();
+    server2.close();
     server2 = null;
     await away.page.send('Network.emulateNetworkConditions',
                          {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
@@ -746,7 +732,7 @@ async function main() {
     check(false, String(err.message || err));
     if (game) await game.page.screenshot(path.join(outDir, 'failure.png')).catch(() => {});
   } finally {
-    if (server2) server2.proc.kill();
+    if (server2) server2.close();
     await browser.close();
     fs.rmSync(profile, {recursive: true, force: true});
     fs.closeSync(logFile);
