@@ -187,7 +187,7 @@ async function main() {
                     {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
     const loading = await page.eval(`(() => {
       const files = performance.getEntriesByType('resource')
-                        .filter((e) => /onemore\.[0-9a-f]{10}\./.test(e.name));
+                        .filter((e) => /onemore\\.[0-9a-f]{10}\\./.test(e.name));
       const start = files.filter((e) => !e.name.includes(Module.locateFile('onemore-more.data')));
       return {steps: onemoreLoading, arrived: Math.max(...files.map((e) => e.responseEnd)),
               started: Math.max(...start.map((e) => e.responseEnd)),
@@ -272,11 +272,11 @@ async function main() {
     await game.event(mark, `e.ev === 'show' && e.obj === 'Text_0'`, 'the first text box');
     let shot = false, saveShown = false, taps = 0;
     for (let i = 0; i < 12 && !saveShown; i++, taps++) {
-      const before = await game.mark();
+      const tapped = await game.mark();
       await game.tap(kCentre);
-      await game.event(before, `e.ev === 'tap'`, 'the tap', 5000);
+      await game.event(tapped, `e.ev === 'tap'`, 'the tap', 5000);
       await sleep(100);
-      const all = await game.events(before);
+      const all = await game.events(tapped);
       saveShown = all.some((e) => e.ev === 'show' && e.obj === 'savebutton');
       const line = all.find((e) => e.ev === 'text' && e.obj.startsWith('Text_'));
       if (!shot && line) {
@@ -461,7 +461,7 @@ async function main() {
       const canvas = () => p.eval(`(() => { const r = Module.canvas.getBoundingClientRect();
           return {x: r.left, y: r.top, width: r.width, height: r.height, scale: 1}; })()`)
           .then((clip) => p.send('Page.captureScreenshot', {format: 'png', clip}))
-          .then((shot) => shot.data);
+          .then((picture) => picture.data);
       const clean = await canvas();
       // Each entry's bytes, hashed, by name; with `damage`, the largest one garbled first.
       const entries = (damage) => `new Promise((resolve, reject) => {
@@ -496,7 +496,7 @@ async function main() {
       })`;
       await p.send('Page.navigate', {url: new URL('icon.svg', url).href});
       await sleep(500);
-      const kept = await p.eval(entries(true));
+      const stored = await p.eval(entries(true));
       const said = [];
       p.on('Runtime.consoleAPICalled', (e) => said.push(e.args.map((a) => a.value).join(' ')));
       await p.send('Page.navigate', {url});
@@ -506,16 +506,16 @@ async function main() {
       await sleep(2500);
       const again = await canvas();
       const after = await p.eval(entries(false));
-      const name = String(kept.damaged).replace(/.*\//, '');
+      const name = String(stored.damaged).replace(/.*\//, '');
       const told = said.find((l) => l.includes('the kept picture /pictures/' + name));
-      const pictures = Object.keys(kept).filter((k) => k[0] === '/');
+      const pictures = Object.keys(stored).filter((k) => k[0] === '/');
       check(pictures.some((k) => /^\/pictures\/[0-9a-f]{16}-\d+x\d+\.px$/.test(k)) &&
                 /does not match its checksum; it is drawn again/.test(told || '') &&
-                after[kept.damaged] === kept[kept.damaged] && again === clean,
+                after[stored.damaged] === stored[stored.damaged] && again === clean,
             `the menu's pictures are kept in IndexedDB (${pictures.length} of them); one ` +
                 `damaged there is said (${told || 'nothing said'}), drawn again as it was ` +
                 `(${again === clean ? 'the same' : 'NOT the same'} menu) and kept again ` +
-                `(${after[kept.damaged] === kept[kept.damaged] ? 'as it was' : 'DIFFERENT'})`);
+                `(${after[stored.damaged] === stored[stored.damaged] ? 'as it was' : 'DIFFERENT'})`);
     }
 
     // 9. 退出游戏 cannot close a tab: the page says goodbye (the release of that tap does not
