@@ -105,7 +105,7 @@ async function serveWhile(dir, command) {
   const server = await serve(dir);
   const child = spawn(command[0], command.slice(1).map((a) => a.replaceAll('@URL@', server.url)),
                       {stdio: 'inherit'});
-  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => child.kill(signal));
+  for (const name of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(name, () => child.kill(name));
   const [code, signal] = await new Promise((resolve) => {
     child.on('error', (err) => {
       console.error(`serve.js: cannot run ${command[0]}: ${err.message}`);
