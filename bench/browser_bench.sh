@@ -8,21 +8,7 @@ for tool in chromium emcc node; do
 done
 tools/web/build.sh >/dev/null
 work=$(mktemp -d)
-server=""
-cleanup() {
-  [[ -n "$server" ]] && kill "$server" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache TMPDIR=$work
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
-node tools/web/serve.js build/web 0 >"$work/server.out" 2>&1 &
-server=$!
-url=""
-for _ in $(seq 100); do
-  url=$(sed -n 's/^serving //p' "$work/server.out")
-  [[ -n "$url" ]] && break
-  sleep 0.05
-done
-[[ -n "$url" ]] || { echo "browser bench: the server did not start" >&2; exit 1; }
-timeout 300 node bench/browser_bench.js "${url}index.html"
+node tools/web/serve.js build/web -- timeout 300 node bench/browser_bench.js @URL@index.html

@@ -21,28 +21,15 @@ for tool in emcc chromium node; do
 done
 
 work=$(mktemp -d)
-server=""
-cleanup() {
-  [[ -n "$server" ]] && kill "$server" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache TMPDIR=$work
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 if ! tools/web/build.sh >"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   exit 1
 fi
-node tools/web/serve.js build/web 0 >"$work/server.out" 2>&1 &
-server=$!
-url=""
-for _ in $(seq 100); do
-  url=$(sed -n 's/^serving //p' "$work/server.out")
-  [[ -n "$url" ]] && break
-  sleep 0.05
-done
-[[ -n "$url" ]] || { echo "web bench: the server did not start" >&2; exit 1; }
-if ! node bench/web_bench.js "${url}index.html" "$runs" >"$work/bench.json" 2>"$work/bench.log"; then
+if ! node tools/web/serve.js build/web -- node bench/web_bench.js @URL@index.html "$runs" \
+  >"$work/bench.json" 2>"$work/bench.log"; then
   cat "$work/bench.log" >&2
   exit 1
 fi

@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ pkg-config libsqlite3-dev nlohmann-json3-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libvorbis-dev fonts-wqy-microhei)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool sox clang libclang-rt-14-dev
-    clang-format shellcheck python3)
+    clang-format shellcheck python3 flake8 python3-flake8-builtins eslint)
   "$(dirname "$0")/web/setup.sh" --test  # the browser build and its test
 fi
 

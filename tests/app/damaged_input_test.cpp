@@ -8,6 +8,7 @@
 
 #include "platform/notice_keys.hpp"
 #include "support/harness.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -20,17 +21,15 @@ using testing_support::Game;
 
 // A private copy of the shipped assets that a case may damage.
 struct Assets {
-  fs::path root;
+  testing_support::TempDir tmp;
+  const fs::path& root = tmp.path;
   Assets() {
-    char tmpl[] = "/tmp/onemore-assets-XXXXXX";
-    root = mkdtemp(tmpl);
     fs::path shipped = ONEMORE_TEST_ASSETS;
     fs::copy(shipped / "scenes", root / "scenes");
     fs::copy(shipped / "scripts", root / "scripts");
     fs::copy(shipped / "pictures", root / "pictures", fs::copy_options::recursive);
     fs::copy(shipped / "sounds", root / "sounds", fs::copy_options::recursive);
   }
-  ~Assets() { fs::remove_all(root); }
   std::string read(const std::string& rel) const {
     std::ifstream in(root / rel, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -284,8 +283,8 @@ TEST(DamagedInputs, DamagedStoreFilesAreMovedAsideAndTheGameStartsAndTells) {
        ""},
   };
   for (const Case& c : cases) {
-    char tmpl[] = "/tmp/onemore-store-XXXXXX";
-    fs::path dir = mkdtemp(tmpl);
+    testing_support::TempDir tmp;
+    const fs::path& dir = tmp.path;
     std::string file = (dir / "progress.db").string();
     c.damage(file);
     std::string err;
@@ -310,7 +309,6 @@ TEST(DamagedInputs, DamagedStoreFilesAreMovedAsideAndTheGameStartsAndTells) {
         EXPECT_EQ(line.find(dir.string()), std::string::npos) << "a path in the trace: " << line;
       }
     EXPECT_TRUE(told) << c.what;
-    fs::remove_all(dir);
   }
 }
 
@@ -355,8 +353,8 @@ TEST(DamagedInputs, TheDataCheckFindsFilesThatDoNotLoad) {
   }
   {
     // Only a font, cut short, and the shared texts: they are enough to find it cannot draw.
-    char tmpl[] = "/tmp/onemore-font-XXXXXX";
-    fs::path root = mkdtemp(tmpl);
+    testing_support::TempDir tmp;
+    const fs::path& root = tmp.path;
     fs::create_directories(root / "fonts");
     fs::create_directories(root / "scripts");
     fs::copy_file(fs::path(ONEMORE_TEST_ASSETS) / "scripts/common.json",
@@ -369,15 +367,14 @@ TEST(DamagedInputs, TheDataCheckFindsFilesThatDoNotLoad) {
     EXPECT_EQ(runGame("--check-data --assets " + root.string(), err), 1);
     EXPECT_NE(err.find("fonts/onemore-sc.ttf: has no glyph for"), std::string::npos) << err;
     EXPECT_NE(err.find("the game shows"), std::string::npos) << err;
-    fs::remove_all(root);
   }
   std::string err;
   EXPECT_EQ(runGame("--check-data", err), 0) << err;
 }
 
 TEST(DamagedInputs, AFontThatCannotBeUsedIsAClearError) {
-  char tmpl[] = "/tmp/onemore-font-XXXXXX";
-  fs::path dir = mkdtemp(tmpl);
+  testing_support::TempDir tmp;
+  const fs::path& dir = tmp.path;
   std::ofstream(dir / "broken.ttf") << "not a font";
   for (const fs::path& font : {dir / "broken.ttf", dir / "missing.ttf"}) {
     std::string err;
@@ -389,7 +386,6 @@ TEST(DamagedInputs, AFontThatCannotBeUsedIsAClearError) {
     EXPECT_NE(err.find(font.string()), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(dir / "x.png"));
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

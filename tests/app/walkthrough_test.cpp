@@ -8,6 +8,7 @@
 #include <map>
 
 #include "support/harness.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -62,8 +63,8 @@ TEST(Walkthrough, ARecordedScriptReplaysTheWholeGameInTheDriver) {
       loads.push_back(e["name"]);
     }
   }
-  char tmpl[] = "/tmp/onemore-replay-XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  testing_support::TempDir tmp;
+  const std::string dir = tmp.path.string();
   std::ofstream(dir + "/game.txt") << script;
   std::string cmd = std::string(ONEMORE_EXE) + " --headless --store :memory: --input " + dir +
                     "/game.txt --trace " + dir + "/trace.jsonl --until " +
@@ -80,7 +81,6 @@ TEST(Walkthrough, ARecordedScriptReplaysTheWholeGameInTheDriver) {
   }
   EXPECT_EQ(replayed, loads);
   EXPECT_TRUE(finished);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

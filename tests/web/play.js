@@ -13,8 +13,8 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const {spawn} = require('child_process');
 const {Browser, Page, findChromium, tempProfile} = require('../../tools/web/cdp.js');
+const {serve} = require('../../tools/web/serve.js');
 
 const [url, outDir] = process.argv.slice(2);
 const phone = {width: 390, height: 844, deviceScaleFactor: 3};  // a common phone, in CSS pixels
@@ -142,22 +142,6 @@ const countAudio = `(() => {
   return true;
 })()`;
 
-// A second server of the same build, for the visit that goes offline (its own origin, so its
-// own storage and service worker).
-function ownServer() {
-  const root = path.join(__dirname, '../..');
-  const proc = spawn(process.execPath,
-                     [path.join(root, 'tools/web/serve.js'), path.join(root, 'build/web'), '0'],
-                     {stdio: ['ignore', 'pipe', 'inherit']});
-  return new Promise((resolve, reject) => {
-    proc.stdout.on('data', (d) => {
-      const m = /serving (\S+)/.exec(String(d));
-      if (m) resolve({proc, url: m[1] + 'index.html'});
-    });
-    proc.on('exit', () => reject(new Error('the second server stopped')));
-  });
-}
-
 async function main() {
   const exe = findChromium();
   const profile = tempProfile();
@@ -203,7 +187,7 @@ async function main() {
                     {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
     const loading = await page.eval(`(() => {
       const files = performance.getEntriesByType('resource')
-                        .filter((e) => /onemore\.[0-9a-f]{10}\./.test(e.name));
+                        .filter((e) => /onemore\\.[0-9a-f]{10}\\./.test(e.name));
       const start = files.filter((e) => !e.name.includes(Module.locateFile('onemore-more.data')));
       return {steps: onemoreLoading, arrived: Math.max(...files.map((e) => e.responseEnd)),
               started: Math.max(...start.map((e) => e.responseEnd)),
@@ -288,11 +272,11 @@ async function main() {
     await game.event(mark, `e.ev === 'show' && e.obj === 'Text_0'`, 'the first text box');
     let shot = false, saveShown = false, taps = 0;
     for (let i = 0; i < 12 && !saveShown; i++, taps++) {
-      const before = await game.mark();
+      const tapped = await game.mark();
       await game.tap(kCentre);
-      await game.event(before, `e.ev === 'tap'`, 'the tap', 5000);
+      await game.event(tapped, `e.ev === 'tap'`, 'the tap', 5000);
       await sleep(100);
-      const all = await game.events(before);
+      const all = await game.events(tapped);
       saveShown = all.some((e) => e.ev === 'show' && e.obj === 'savebutton');
       const line = all.find((e) => e.ev === 'text' && e.obj.startsWith('Text_'));
       if (!shot && line) {
@@ -477,7 +461,7 @@ async function main() {
       const canvas = () => p.eval(`(() => { const r = Module.canvas.getBoundingClientRect();
           return {x: r.left, y: r.top, width: r.width, height: r.height, scale: 1}; })()`)
           .then((clip) => p.send('Page.captureScreenshot', {format: 'png', clip}))
-          .then((shot) => shot.data);
+          .then((picture) => picture.data);
       const clean = await canvas();
       // Each entry's bytes, hashed, by name; with `damage`, the largest one garbled first.
       const entries = (damage) => `new Promise((resolve, reject) => {
@@ -512,7 +496,7 @@ async function main() {
       })`;
       await p.send('Page.navigate', {url: new URL('icon.svg', url).href});
       await sleep(500);
-      const kept = await p.eval(entries(true));
+      const stored = await p.eval(entries(true));
       const said = [];
       p.on('Runtime.consoleAPICalled', (e) => said.push(e.args.map((a) => a.value).join(' ')));
       await p.send('Page.navigate', {url});
@@ -522,16 +506,16 @@ async function main() {
       await sleep(2500);
       const again = await canvas();
       const after = await p.eval(entries(false));
-      const name = String(kept.damaged).replace(/.*\//, '');
+      const name = String(stored.damaged).replace(/.*\//, '');
       const told = said.find((l) => l.includes('the kept picture /pictures/' + name));
-      const pictures = Object.keys(kept).filter((k) => k[0] === '/');
+      const pictures = Object.keys(stored).filter((k) => k[0] === '/');
       check(pictures.some((k) => /^\/pictures\/[0-9a-f]{16}-\d+x\d+\.px$/.test(k)) &&
                 /does not match its checksum; it is drawn again/.test(told || '') &&
-                after[kept.damaged] === kept[kept.damaged] && again === clean,
+                after[stored.damaged] === stored[stored.damaged] && again === clean,
             `the menu's pictures are kept in IndexedDB (${pictures.length} of them); one ` +
                 `damaged there is said (${told || 'nothing said'}), drawn again as it was ` +
                 `(${again === clean ? 'the same' : 'NOT the same'} menu) and kept again ` +
-                `(${after[kept.damaged] === kept[kept.damaged] ? 'as it was' : 'DIFFERENT'})`);
+                `(${after[stored.damaged] === stored[stored.damaged] ? 'as it was' : 'DIFFERENT'})`);
     }
 
     // 9. 退出游戏 cannot close a tab: the page says goodbye (the release of that tap does not
@@ -698,11 +682,13 @@ async function main() {
       await browser.send('Target.disposeBrowserContext', {browserContextId});
     }
 
-    // 14. A second visit with no network at all: the service worker has the whole game.
-    server2 = await ownServer();
+    // 14. A second visit with no network at all: the service worker has the whole game. It
+    // comes from a second server of the same build: its own origin, so its own storage and
+    // service worker.
+    server2 = await serve(path.join(__dirname, '../../build/web'));
     const away = await openGame(browser, true, await browser.newPage());
     await away.page.send('Network.enable');
-    await away.page.send('Page.navigate', {url: server2.url});
+    await away.page.send('Page.navigate', {url: server2.url + 'index.html'});
     await away.firstFrame();
     const headers = await away.page.eval(`Promise.all([
         fetch(Module.locateFile('onemore.wasm'), {cache: 'no-store'}),
@@ -714,7 +700,7 @@ async function main() {
     await away.page.until(`navigator.serviceWorker.controller !== null`,
                           'the service worker to take the page', 30000);
     await sleep(300);
-    server2.proc.kill();
+    server2.close();
     server2 = null;
     await away.page.send('Network.emulateNetworkConditions',
                          {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
@@ -746,7 +732,7 @@ async function main() {
     check(false, String(err.message || err));
     if (game) await game.page.screenshot(path.join(outDir, 'failure.png')).catch(() => {});
   } finally {
-    if (server2) server2.proc.kill();
+    if (server2) server2.close();
     await browser.close();
     fs.rmSync(profile, {recursive: true, force: true});
     fs.closeSync(logFile);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The browser build's test: builds it (the libraries come from the cache), serves build/web on
-# 127.0.0.1 and plays it in headless Chromium (tests/web/play.js). Screenshots, the benchmark
+# 127.0.0.1 (tools/web/serve.js) and plays it in headless Chromium (tests/web/play.js). Screenshots, the benchmark
 # figures and the browser's log go to build/web-test/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -45,28 +45,9 @@ mapfile -d '' pictures < <(find assets/pictures -name '*.svg' -print0 | sort -z)
 
 # Chromium keeps caches and settings under these; none of it may touch the real ones.
 work=$(mktemp -d)
-server=""
-cleanup() {
-  [[ -n "$server" ]] && kill "$server" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache TMPDIR=$work
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 
-node tools/web/serve.js build/web 0 >"$work/server.out" 2>&1 &
-server=$!
-url=""
-for _ in $(seq 100); do
-  url=$(sed -n 's/^serving //p' "$work/server.out")
-  [[ -n "$url" ]] && break
-  sleep 0.05
-done
-if [[ -z "$url" ]]; then
-  echo "web test FAILED: the server did not start:" >&2
-  cat "$work/server.out" >&2
-  exit 1
-fi
-
-echo "web: playing ${url}index.html in headless Chromium"
-timeout 180 node tests/web/play.js "${url}index.html" "$out"
+echo "web: playing build/web, served on 127.0.0.1, in headless Chromium"
+node tools/web/serve.js build/web -- timeout 180 node tests/web/play.js @URL@index.html "$out"

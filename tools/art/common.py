@@ -2,9 +2,8 @@
 import math
 import random
 
-import kit
 from kit import *  # noqa: F401,F403
-from svg import rect, circle, ellipse, line, path, poly, pline, g, star, arc
+from svg import rect, circle, line, poly, pline, g, star
 
 
 def night_road(d, rng, hy=760, lamps=True, moon_at=(820, 230), city=True, ahead=None, dusk=False, vx=540):

@@ -2,7 +2,7 @@
 its object's name and its scene, so that a new picture never comes out as a placeholder."""
 import kit
 import ui
-from svg import rect, circle
+from svg import rect
 
 
 def choose(key, info):

@@ -997,7 +997,7 @@ def digits(txt, x, y, h, col, off="#3a1a1a"):
 # ---------------------------------------------------------------- bubbles
 def bubble(x, y, w, h, tx, ty, col=WHITE, edge=INK):
     """A speech bubble, top-left (x, y), with its tail pointing at (tx, ty)."""
-    cx, cy = x + w / 2, y + h / 2
+    cy = y + h / 2
     bx = min(max(tx, x + 60), x + w - 60)
     by = y + h if ty > cy else y
     tail = poly([(bx - 30, by), (bx + 30, by), (tx, ty)], col, stroke=edge, sw=5, join="round")
@@ -1323,7 +1323,6 @@ def home_room(d, rng, floor_y=1150, night=False, sofa=True):
 
 
 def palace_street(d, rng, floor_y=1080, carpet=True):
-    m = MOOD["dusk"]
     out = [sky(d, "#f3c48a", "#e98a6a", floor_y)]
     out.append(circle(820, 300, 110, "#fff1c8", fo=0.7))
     # palace on a hill

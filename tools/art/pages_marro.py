@@ -75,7 +75,6 @@ def over_shoulder_vesk(d, rng, vesk_expr="laugh", marro_expr="neutral", bubble_i
 def marro_p0(d, c):
     """Credit line and the hint to save at every choice: the route's title page. A dusk highway,
     the red car from behind, a great clock of time rings rising in the sky."""
-    rng = c.rng
     d.add(sky(d, "#2d2650", "#e0875a", 900))
     d.add(rings(d, 540, 560, 430, cols=("#ffd08a", "#e0409a", "#fff4d6", "#d7443a"), seed=31, n=10))
     for k in range(12):
@@ -121,7 +120,6 @@ def marro_p2(d, c):
 @pic("marro/page3")
 def marro_p3(d, c):
     """Panel: the blue car spins straight at the windscreen — impact."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#1a1030"))
     d.add(burst(540, 700, 520, seed=33, n=12))
     d.add(g(car_front("ahead"), 540, 900, s=1.6, rot=24))
@@ -175,7 +173,6 @@ def marro_p6(d, c):
 @pic("marro/page7")
 def marro_p7(d, c):
     """Panel: Marro's eyes snap open."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#2a2630"))
     d.add(g(person("marro", "stand", "shock", bust=True), 540, 2160, s=3.0))
     d.add(shock_lines(540, 330, 300, "#fff4d6", n=7, a0=-160, a1=-20))
@@ -218,7 +215,6 @@ def marro_p11(d, c):
 @pic("marro/page12")
 def marro_p12(d, c):
     """Panel: impact again — the glass shatters in a white burst."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#fff4d6"))
     d.add(burst(540, 660, 640, seed=c.seed, cols=("#ffffff", "#fff3b0", "#ffc43a", "#ff7a2a"), n=14))
     for k in range(16):
@@ -232,7 +228,6 @@ def marro_p12(d, c):
 @pic("marro/page13")
 def marro_p13(d, c):
     """Panel: darkness; Marro's silhouette falls away among fading rings."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#08060e"))
     d.add(rings(d, 540, 700, 420, cols=("#3a3a6a", "#5a3a6a", "#6a6a8a", "#3a2a4a"), seed=c.seed, n=8))
     d.add(g(silhouette(person("marro", "leap", "closed"), "#000000"), 560, 560, s=1.2, rot=160))
@@ -267,7 +262,6 @@ def marro_p15(d, c):
 @pic("marro/page16")
 def marro_p16(d, c):
     """Panel: the dashboard clock shows the very same minute again."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#2a2630"))
     d.add(rect(120, 420, 840, 460, "#1a1820", rx=60, stroke=INK, sw=8))
     d.add(rect(180, 480, 720, 340, "#0e1a20", rx=30))
@@ -280,7 +274,6 @@ def marro_p16(d, c):
 @pic("marro/page17")
 def marro_p17(d, c):
     """Panel: Marro grips the wheel, jaw set."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#3a2630"))
     d.add(speedlines(540, 600, 300, 1200, n=30, col="#ffd45e", op=0.25, seed=c.seed))
     d.add(g(person("marro", "stand", "determined", bust=True), 540, 2050, s=2.6))
@@ -313,7 +306,6 @@ def marro_p19(d, c):
 @pic("marro/page20")
 def marro_p20(d, c):
     """Panel: the blue car slews across the lanes ahead."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#5a5a66"))
     for y in range(0, 1920, 180):
         d.add(rect(350, y, 14, 100, "#f3efe6") + rect(716, y, 14, 100, "#f3efe6"))
@@ -344,7 +336,6 @@ def marro_p22(d, c):
     """Quick — which way to steer? From above: the pile-up blocks the middle of the road ahead, a gap
     on each side; the red car rushes at it with a curved arrow to each gap. All of it above the two
     answer buttons."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#a8c07a"))
     d.add(rect(150, 0, 780, 1920, "#5a5a66"))
     d.add(rect(150, 0, 12, 1920, "#f3efe6") + rect(918, 0, 12, 1920, "#f3efe6"))
@@ -366,7 +357,6 @@ def marro_p22(d, c):
 @pic("marro/death1_1")
 def marro_death1_1(d, c):
     """The wrong way: the red car ploughs into the pile-up."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#2a1020"))
     d.add(burst(540, 800, 600, seed=c.seed, n=13))
     d.add(g(car_side("marro", crumple=80), 520, 1000, s=1.1, rot=-24))
@@ -378,7 +368,6 @@ def marro_death1_1(d, c):
 def marro_p23(d, c):
     """Marro: if only heaven would give him one more chance... He lies dying, eyes half closed,
     the crash's glow on his face."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, d.rad(540, 700, 1100, [(0, "#7a1a2a"), (1, "#1a0408")])))
     d.add(g(g(person("marro", "limp", "sad", turn=0.3), -320, 0, rot=90), 520, 980, s=1.5))
     d.add(rings(d, 820, 320, 150, cols=("#ff9a8a", "#e0409a", "#fff4d6", "#ffd45e"), seed=23, n=5))
@@ -394,7 +383,6 @@ def marro_death1_3(d, c):
 @pic("marro/live1")
 def marro_live1(d, c):
     """The right way: the red car swerves clear, arcs of motion behind it."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#1e3a40"))
     d.add(speedlines(540, 760, 200, 1300, n=36, col="#bff0e0", op=0.35, seed=c.seed, w=12))
     d.add(g(car_side("marro", heads=[("marro", "determined"), ("vesk", "shock")]), 560, 1000, s=1.2, rot=-8))
@@ -408,7 +396,6 @@ def marro_p24(d, c):
     """Vesk praises his reflexes, Marro calls it luck — but inside he thinks he may really have a
     power, and means to use it well. Parked at dawn, Marro looks at his hand, a ring of light in
     his palm."""
-    rng = c.rng
     d.add(sky(d, "#f3c48a", "#fbe8c6", 900), circle(900, 780, 110, "#fff1c8"))
     d.add(hills(900, "#b8a06a", 40, 24), rect(0, 900, 1080, 1020, "#8a9a6a"))
     d.add(poly([(420, 900), (660, 900), (1200, 1920), (-120, 1920)], "#5a5a66"))
@@ -424,7 +411,6 @@ def marro_p24(d, c):
 @pic("marro/page25")
 def marro_p25(d, c):
     """The last panel: Marro's grin against the rising sun and the rings — a hero is born."""
-    rng = c.rng
     d.add(sky(d, "#f0a040", "#fbe8c6", 1300))
     d.add(rings(d, 540, 620, 520, cols=("#fff4d6", "#ffd45e", "#e0409a", "#d7443a"), seed=25, n=10))
     d.add(g(person("marro", "hips", "grin", bust=True), 540, 1850, s=2.4))
@@ -891,7 +877,6 @@ def m1_dead11(d, c):
 @pic("marro1/live5")
 def m1_live5(d, c):
     """Round five, saved: in the green cloud the hero wears his gas mask and gives a thumbs-up."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#2a3a1a"))
     d.add(smoke(540, 700, 700, seed=5, col="#9ac04a", n=14))
     d.add(hero(540, 1500, 1150, pose="wave", expr="grin", pack=False))
@@ -901,7 +886,6 @@ def m1_live5(d, c):
 @pic("marro1/dead12")
 def m1_dead12(d, c):
     """Round five, the wrong item: poison gas swallows the hero."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#2a3a1a"))
     d.add(hero(540, 1500, 1100, pose="cover", expr="pain", pack=False))
     d.add(smoke(540, 800, 800, seed=12, col="#9ac04a", n=16))
@@ -917,7 +901,6 @@ def m1_dead13(d, c):
 @pic("marro1/live6")
 def m1_live6(d, c):
     """Round six, saved: the hero reads the book of reason in a halo of calm; the fans bounce off."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#2a2450"))
     d.add(circle(540, 760, 420, "#fff4d6", fo=0.25) + circle(540, 760, 300, "#fff4d6", fo=0.25))
     d.add(hero(540, 1500, 1050, pose="hold", expr="closed", pack=False, hold=g(kit.ICONS["book"](), -60, -40, s=1.2)))
@@ -1176,7 +1159,6 @@ def marro2_p8(d, c):
 @pic("marro2/die")
 def marro2_die(d, c):
     """A wrong turn: the walls' blades and guns; the red flash and Marro's fallen silhouette."""
-    rng = c.rng
     d.add(death_flash(d, seed=c.seed, who="marro_star", y=1140, flip=True, x=600, pose="run", rot=84))
     d.add(g(circle(0, 0, 160, "#6a2a30", stroke="#14040a", sw=8) + poly(star(0, 0, 190, 150, 16), "#6a2a30",
                                                                           stroke="#14040a", sw=6), 220, 420))
@@ -1188,7 +1170,6 @@ def marro2_die(d, c):
 def marro2_p9(d, c):
     """Host: he came out alive — nobody knows how! Marro becomes famous. Camera flashes pop as the
     press surround him at the maze's exit."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#241438"))
     d.add(rect(0, 0, 1080, 900, "#3b1a5a"))
     d.add(rect(380, 200, 320, 700, "#0a0610", stroke="#3fff9f", sw=10))
@@ -1223,7 +1204,6 @@ def marro2_p10(d, c):
 def marro2_p11(d, c):
     """Honours pour in, even a royal invitation; Marro and Vesk drift apart. Marro holds up a
     crown-sealed letter; far behind, Vesk's figure fades into grey."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#f3dcc0"))
     d.add(rect(0, 1100, 1080, 820, "#c0303a"))
     d.add(fig("marro_star", 360, 1330, 760, pose="hold_up", expr="smug", turn=0.4,
@@ -1241,7 +1221,6 @@ def marro2_p12(d, c):
     """The friends stop meeting; Vesk's calls go to the assistant; Marro now laughs at his Backpack
     Hero days. In a glossy office the assistant takes the call; Marro lounges; the old pack gathers
     dust in a corner."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#e8e2d8"))
     d.add(rect(0, 1120, 1080, 800, "#6a5a6a"))
     d.add(window(120, 160, 840, 420, "#9fd0e6", night=False, seed=4))
@@ -1321,7 +1300,6 @@ def marro2_p15(d, c):
 @pic("marro2/veskdie")
 def marro2_veskdie(d, c):
     """Vesk is dead: his portrait in a black frame with a black ribbon, white lilies, grey light."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#2a2a30"))
     d.add(rect(290, 300, 500, 640, "#141418", stroke="#8a8a90", sw=10))
     d.add(rect(330, 340, 420, 560, "#c8c8cc"))
@@ -1337,7 +1315,6 @@ def marro2_veskdie(d, c):
 def marro2_p16(d, c):
     """The report breaks up into noise... next, a magic show. The screen: static on one half, Marro's
     own grinning face on the other."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#141018"))
     w, h = 900, 640
     content = news(w, h, seed=16, static=True) + g(news(w / 2, h, seed=17, show=True), w / 2, 0)
@@ -1361,7 +1338,6 @@ def marro2_p17(d, c):
 @pic("marro2/page18")
 def marro2_p18(d, c):
     """Not even once. Marro small and alone in a black void; a single clock that does not turn."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#060408"))
     d.add(circle(540, 600, 200, stroke="#3a3a4a", sw=10) + line(540, 600, 540, 470, "#3a3a4a", 10) +
           line(540, 600, 620, 640, "#3a3a4a", 8))
@@ -1400,7 +1376,6 @@ def marro2_p19(d, c):
 @pic("marro2/page20")
 def marro2_p20(d, c):
     """Tick, tick, tick... the bomb's red digits count down in the dark."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#1a0608"))
     d.add(bomb_box(540, 640, 1.4, time="0259"))
     for k in range(3):
@@ -1472,7 +1447,6 @@ def marro2_p24(d, c):
 @pic("marro2/cut")
 def marro2_cut(d, c):
     """Close on the cutters' jaws round the wires, the timer's glow on the blades."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#140406"))
     for i, col in enumerate(("#e0342a", "#3fbf5f", "#3a7ae0")):
         d.add(path("M-40 %d Q540 %d 1120 %d" % (300 + i * 220, 200 + i * 260, 420 + i * 200), stroke=INK, sw=60))
@@ -1531,7 +1505,6 @@ def marro2_boom4(d, c):
 def marro2_boom5(d, c):
     """The last wire parts with a small bright snip. Which wire is last depends on the cuts before,
     so it is seen dark against the flash, with no colour of its own."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#141018"))
     d.add(circle(540, 690, 420, "#fff4d6", fo=0.1) + circle(540, 690, 240, "#fff4d6", fo=0.15))
     for a, b in (("M-40 700 Q300 560 470 680", "M-40 688 Q300 548 470 668"),
@@ -1568,7 +1541,6 @@ def marro2_boom7(d, c):
 @pic("marro2/page25")
 def marro2_p25(d, c):
     """Marro, back before the blast: it hurts... He clutches his chest at the bomb, cold sweat."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#241014"))
     d.add(bomb_box(780, 520, 0.6, time="0118"))
     d.add(fig("marro_star", 400, 1700, 1400, pose="cover", expr="pain", turn=0.4))
@@ -1595,7 +1567,6 @@ def marro2_p26(d, c):
 def marro2_p27(d, c):
     """Marro: it really hurts... Vesk, did it hurt this much when you died? He kneels, a tear on his
     cheek; a faint image of Vesk's smile in the smoke."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#1e1218"))
     d.add(smoke(600, 460, 380, seed=27, col="#3a2a34", n=9))
     d.add(g(silhouette(person("vesk", "stand", "smile", bust=True), "#5a4a5a"), 720, 900, s=1.1))
@@ -1624,7 +1595,6 @@ def marro2_p29(d, c):
 @pic("marro2/page30")
 def marro2_p30(d, c):
     """Thirty years pass: a wall calendar's pages turn through the seasons beside a ticking clock."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#efd9b8"))
     for k, col in enumerate(("#8ac07a", "#f0c040", "#e0703a", "#d8e8f0")):
         d.add(g(rect(-150, -190, 300, 380, "#fbf6ee", stroke=INK, sw=6) + rect(-150, -190, 300, 80, col) +
@@ -1638,7 +1608,6 @@ def marro2_p30(d, c):
 def marro2_p31(d, c):
     """Marro: hardly room left on the wall for more medals; he stayed on the front line of bomb
     disposal until he grew old. Grey-haired in his squad jacket before a wall of medals."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#5a4a5a"))
     d.add(rect(0, 1150, 1080, 770, "#3a2e3a"))
     for r in range(5):
@@ -1725,7 +1694,6 @@ def marro2_ending5(d, c):
 @pic("marro2/ending6")
 def marro2_ending6(d, c):
     """Ending, seven: his trembling old hands on the road."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#5a5860"))
     for y in range(200, 1400, 200):
         d.add(rect(0, y, 1080, 6, "#6a6870"))
@@ -1823,7 +1791,6 @@ def marro2_p35(d, c):
 @pic("marro2/page36")
 def marro2_p36(d, c):
     """Marro's part: the end. An old hand and a young hand clasp, the rings of time round them."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#f3c48a"))
     d.add(rings(d, 540, 720, 460, cols=("#fff4d6", "#ffd45e", "#e0409a", "#40d0e0"), seed=36, n=9))
     d.add(line(-40, 980, 430, 760, INK, 170) + line(-40, 980, 430, 760, "#b8463c", 154))

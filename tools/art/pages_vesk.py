@@ -221,7 +221,6 @@ def vesk1_p3(d, c):
 def vesk1_p4(d, c):
     """The scientist's life ended before it began. Chapter end: his workshop at home, dark, the
     thing he made for Marro under a cloth, moonlight on an empty chair."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#1e2640"))
     d.add(window(120, 200, 380, 460, "#101a36", seed=5))
     d.add(poly([(120, 660), (500, 660), (900, 1300), (300, 1300)], "#9fb8e0", fo=0.1))
@@ -241,7 +240,6 @@ def vesk1_p4(d, c):
 def vesk2_p0(d, c):
     """The story begins on a road one day: a bright morning, the red car coming up the road
     between the fields."""
-    rng = c.rng
     d.add(sky(d, "#8fc6e0", "#f3e2bf", 760), circle(820, 260, 90, "#fff6d8"))
     for k in range(3):
         d.add(g(ellipse(0, 0, 110, 34, WHITE, fo=0.9) + ellipse(50, -20, 70, 34, WHITE, fo=0.9), 200 + k * 330,
@@ -258,7 +256,6 @@ def vesk2_p0(d, c):
 def vesk2_p1(d, c):
     """On the way to the reunion Vesk can't wait to share his wave-particle experiment: he holds up
     the double-slit stripes on a sheet while Marro drives."""
-    rng = c.rng
     d.add(sky(d, "#8fc6e0", "#f3e2bf", 700), hills(560, "#8ab06a", 50, 4))
     d.add(windshield_view(d, "neutral", "laugh", vesk_pose="hold_up"))
     d.add(g(kit.ICONS["slits"](), 330, 600, s=1.3, rot=-6))
@@ -270,7 +267,6 @@ def vesk2_p2(d, c):
     """Vesk invites Marro; to his surprise Marro eagerly agrees (then Vesk cries a warning, which ends
     the page and leads into the near miss). Marro's thumbs-up grin, Vesk talking, a little star of
     delight."""
-    rng = c.rng
     d.add(sky(d, "#8fc6e0", "#f3e2bf", 700), hills(560, "#8ab06a", 50, 5))
     d.add(windshield_view(d, "grin", "laugh", vesk_pose="sit_talk", marro_pose=dict(ra=(140, 170), la=(-30, 40),
                                                                                      rl=(4, 2), ll=(-4, -2), sit=True)))
@@ -280,7 +276,6 @@ def vesk2_p2(d, c):
 @pic("vesk2/die1")
 def vesk2_die1(d, c):
     """Near miss, one: the car ahead swerves right into our lane, brake lights blazing."""
-    rng = c.rng
     d.add(sky(d, "#8fc6e0", "#f3e2bf", 700), hills(700, "#8ab06a", 40, 6), rect(0, 700, 1080, 1220, "#a8c07a"))
     d.add(road(d, 700, col="#5a5a66", edge="#f3efe6", dash="#f3efe6", w_bottom=2400))
     d.add(g(car_rear("ahead", brake=True), 560, 1180, s=2.1, rot=-16))
@@ -292,7 +287,6 @@ def vesk2_die1(d, c):
 @pic("vesk2/die2")
 def vesk2_die2(d, c):
     """Near miss, two: Marro yanks the wheel hard, eyes sharp, motion arcs round his hands."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#2a2630"))
     d.add(speedlines(540, 760, 200, 1300, n=34, col="#ffd45e", op=0.3, seed=4, w=10))
     d.add(fig("marro", 540, 2200, 2000, pose=dict(ra=(40, 120), la=(-60, -10), rl=(4, 2), ll=(-4, -2), sit=True),
@@ -307,7 +301,6 @@ def vesk2_die2(d, c):
 @pic("vesk2/die3")
 def vesk2_die3(d, c):
     """Near miss, three: from above, the red car swerves clear past the crash, skid marks behind."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#a8c07a"))
     d.add(rect(260, 0, 560, 1920, "#5a5a66"))
     for y in range(0, 1920, 160):
@@ -342,7 +335,6 @@ def vesk2_p3(d, c):
 def vesk2_p4(d, c):
     """The accident was narrowly avoided — an ordinary mishap to Vesk, yet the turning point of
     everything: the red car at a fork where one road glows."""
-    rng = c.rng
     d.add(sky(d, "#f3c48a", "#e98a6a", 760), circle(540, 640, 140, "#fff1c8", fo=0.8))
     d.add(hills(760, "#b86a6a", 40, 8), rect(0, 760, 1080, 1160, "#8a6a5a"))
     d.add(path("M540 1700 C540 1300 540 1200 540 1100 C500 900 200 850 80 760", stroke="#4a3a44", sw=160))
@@ -416,7 +408,6 @@ def robber_fight(d, rng, flying=True, bg="mall"):
 def vesk3_p0(d, c):
     """The story begins with the survival of the road accident: from above, the red car's long
     swerve round the wreck, and the morning sun."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#a8c07a"))
     d.add(rect(300, 0, 480, 1920, "#5a5a66"))
     for y in range(0, 1920, 160):
@@ -560,7 +551,6 @@ def vesk3_p8(d, c):
 def vesk3_p9(d, c):
     """Vesk: he is worried, but he can only trust him. A close-up under the spotlight, the stage's
     lit arc behind his head."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#1a0f2e"))
     d.add(path(arc(540, 1000, 560, -70, 70), stroke="#e0409a", sw=12, so=0.5))
     for k in range(9):
@@ -643,7 +633,6 @@ def vesk4_p2(d, c):
 def vesk4_p3(d, c):
     """Host: traps everywhere; three hundred forks, one way out. Inside a corridor: floor spikes,
     a saw blade, gun slits in the walls, the passage forking."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#1a0f2e"))
     d.add(poly([(0, 0), (400, 500), (400, 1000), (0, 1400)], "#3a2a4a", stroke=INK, sw=5))
     d.add(poly([(1080, 0), (680, 500), (680, 1000), (1080, 1400)], "#3a2a4a", stroke=INK, sw=5))
@@ -681,7 +670,6 @@ def vesk4_p4(d, c):
 def vesk4_p5(d, c):
     """Vesk, ill at ease before the black lens, forces a smile; worried, but he can only trust him.
     The huge camera lens in the foreground mirrors his strained face."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#2a1a3a"))
     d.add(closeup("vesk", 740, s=3.2, pose="stand", expr="smile", turn=-0.5))
     d.add(sweat(900, 760), sweat(590, 780))
@@ -767,7 +755,6 @@ def vesk4_p9(d, c):
 def vesk4_p10(d, c):
     """Vesk never gets the chance: Marro dies in a knife-throwing act. Vesk falls ill, leaves and
     lives an ordinary life. In a dim room, wrapped in a blanket, he stares at the TV's knife box."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#1e1a2a"))
     d.add(rect(0, 1100, 1080, 820, "#16121e"))
     content = rect(0, 0, 520, 360, "#3b0a1a") + knife_box(260, 350, 0.6, knives=12, seed=4, smoke_=False)
@@ -841,7 +828,6 @@ def tv_full(d, content_fn, frame="#2a2630", rot=0, s=1.0, fg=None):
 @pic("vesk5/page0")
 def vesk5_p0(d, c):
     """The story begins with the televised knife-throwing act: the screen lights a dark room."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#10141c"))
     d.add(poly([(140, 300), (940, 300), (1300, 1920), (-220, 1920)], "#40d0e0", fo=0.06))
     d.add(tv_set(140, 300, 800, 560, knife_show(800, 560, seed=c.seed)))
@@ -865,7 +851,6 @@ def vesk5_p2(d, c):
 @pic("vesk5/page3")
 def vesk5_p3(d, c):
     """Vesk mutters over his experiment: his hands on the knob, the wave on the screen all wrong."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#24382e"))
     d.add(instrument(540, 1200, 2.6, wave="noise", knob_rot=-30))
     for (hx, hy, bx, by) in ((800, 700, 1000, 1500), (380, 1040, 260, 1600)):
@@ -903,7 +888,6 @@ def vesk5_p6(d, c):
 @pic("vesk5/page7")
 def vesk5_p7(d, c):
     """Vesk mutters: once more — only this last bit. A close-up, the wave reflected in his glasses."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#15302a"))
     d.add(closeup("vesk", 540, s=3.8, pose="stand", expr="determined"))
     hx, hy, ey, sc = closeup_head(540, s=3.8)
@@ -959,7 +943,6 @@ def vesk5_p12(d, c):
     """That random turn solved his problem and the work leaps ahead; the last step needs a real
     crossing, so Vesk must ask Marro — but Marro's assistants turn him away. Vesk with his
     glowing device at a glass door, two assistants barring it under a poster of the star."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#e8e2d8"))
     d.add(rect(0, 1150, 1080, 770, "#b8b0a4"))
     d.add(rect(380, 160, 660, 990, "#9fc4d4", fo=0.5, stroke=INK, sw=8))
@@ -1132,7 +1115,6 @@ def vesk5_p23(d, c):
 @pic("vesk5/die1")
 def vesk5_die1(d, c):
     """Running out with the bomb hugged to his chest — and the blast."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#2a0a0e"))
     d.add(burst(540, 760, 700, seed=c.seed, n=14))
     d.add(speedlines(540, 760, 300, 1400, n=40, col="#fff3b0", op=0.4, seed=c.seed, w=12))
@@ -1229,7 +1211,6 @@ def vesk5_end3(d, c):
 @pic("vesk5/end4")
 def vesk5_end4(d, c):
     """Vesk sees it: his eyes go wide behind his glasses."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#f0a040"))
     d.add(speedlines(540, 760, 380, 1400, n=40, col="#fff4d6", op=0.6, seed=c.seed, w=12))
     d.add(fig("vesk", 540, 2400, 2300, pose="stand", expr="shock", pack=True))
@@ -1261,7 +1242,6 @@ def vesk5_p27(d, c):
 @pic("vesk5/end6")
 def vesk5_end6(d, c):
     """The old man looks up: it is Marro, grey and aged, face to face with his friend again."""
-    rng = c.rng
     d.add(rect(0, 0, 1080, 1920, "#f3c48a"))
     d.add(circle(540, 700, 520, "#fff1c8", fo=0.6))
     d.add(fig("marro_old", 300, 2000, 1700, pose="stand", expr="shock", turn=0.7))

@@ -3,7 +3,7 @@ so their fill stays mid to dark and an item's icon sits at the left, clear of th
 import random
 
 from registry import pic
-from svg import rect, circle, ellipse, line, path, poly, g, star, arc
+from svg import rect, circle, line, path, poly, g, star, arc
 import kit
 from kit import INK
 

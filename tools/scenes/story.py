@@ -1,5 +1,5 @@
 """Layout shared by the story scenes: full-screen pages, overlays between them, the text box."""
-from scenegen import W, H, obj, fading, label, call, sound, cue, text, CLICK
+from scenegen import W, H, obj, fading, label, call, cue, text, CLICK
 
 # The bottom of the screen is the reader's: the text box, and under it a strip of controls (the
 # reading bar, the save button), so that no control stands on a picture's story. A control is at

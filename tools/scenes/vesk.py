@@ -1,5 +1,5 @@
 """The seven scenes of the Vesk route."""
-from scenegen import W, H, obj, fading, label, sound, text, script_line
+from scenegen import W, H, fading, label, sound, text, script_line
 from story import pages_with, overlay, textbox, choice_button, controller, CHOICES
 
 

@@ -1,14 +1,19 @@
 #!/usr/bin/env node
 // Serves a folder on 127.0.0.1, compressed and with the cache headers a web host would send.
-// Usage: serve.js DIR [PORT]   (PORT 0 or none: any free port). Prints "serving URL" once ready.
+// Usage: serve.js DIR [PORT]          serves until stopped (PORT 0 or none: any free port);
+//                                     prints "serving URL" once ready
+//        serve.js DIR -- COMMAND...   serves on a free port while COMMAND runs, "@URL@" in its
+//                                     arguments replaced by the address; exits as COMMAND does
+// In a script: const {serve} = require('.../serve.js'); const s = await serve(DIR); s.url;
+// s.close() (every connection dropped at once, as if the host went away).
 'use strict';
 const http = require('http');
 const fs = require('fs');
 const path = require('path');
+const os = require('os');
 const zlib = require('zlib');
+const {spawn} = require('child_process');
 
-const root = path.resolve(process.argv[2] || '.');
-const port = Number(process.argv[3] || 0);
 const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -19,9 +24,25 @@ const types = {
   '.webmanifest': 'application/manifest+json',
 };
 const hashed = /\.[0-9a-f]{10}\.(js|wasm|data)$/;
-const gzipCache = new Map();  // path -> {mtime, body}
 
-const server = http.createServer((req, res) => {
+// Resolves once the server listens, to {url, close()}.
+function serve(dir, port = 0) {
+  const root = path.resolve(dir);
+  const gzipCache = new Map();  // path -> {mtime, body}
+  const server = http.createServer((req, res) => respond(root, gzipCache, req, res));
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve({
+      url: `http://127.0.0.1:${server.address().port}/`,
+      close() {
+        server.close();
+        server.closeAllConnections();
+      },
+    }));
+  });
+}
+
+function respond(root, gzipCache, req, res) {
   let rel;
   try {
     rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -76,8 +97,37 @@ const server = http.createServer((req, res) => {
     res.writeHead(200, headers);
     res.end(req.method === 'HEAD' ? undefined : cached.body);
   });
-});
+}
 
-server.listen(port, '127.0.0.1', () => {
-  console.log(`serving http://127.0.0.1:${server.address().port}/`);
-});
+// Runs `command` while `dir` is served; the server stops when it ends, and a signal that stops
+// this process stops the command first.
+async function serveWhile(dir, command) {
+  const server = await serve(dir);
+  const child = spawn(command[0], command.slice(1).map((a) => a.replaceAll('@URL@', server.url)),
+                      {stdio: 'inherit'});
+  for (const name of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(name, () => child.kill(name));
+  const [code, signal] = await new Promise((resolve) => {
+    child.on('error', (err) => {
+      console.error(`serve.js: cannot run ${command[0]}: ${err.message}`);
+      resolve([127, null]);
+    });
+    child.on('exit', (c, s) => resolve([c, s]));
+  });
+  server.close();
+  process.exit(signal ? 128 + os.constants.signals[signal] : code);
+}
+
+if (require.main === module) {
+  const args = process.argv.slice(2);
+  const dashes = args.indexOf('--');
+  const dir = dashes === 0 ? '.' : args[0] || '.';
+  const started = dashes >= 0 && dashes < args.length - 1 ?
+      serveWhile(dir, args.slice(dashes + 1)) :
+      serve(dir, Number(args[1] || 0)).then((s) => console.log(`serving ${s.url}`));
+  started.catch((err) => {
+    console.error(`serve.js: ${err.message}`);
+    process.exit(1);
+  });
+}
+
+module.exports = {serve};

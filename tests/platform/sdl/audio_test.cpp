@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/sdl/mixer_audio.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -26,9 +27,6 @@ const std::string kLong = ONEMORE_TEST_ASSETS "/sounds/start/load.ogg";    // 0.
 class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "onemore-audio-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
     setenv("HOME", dir.c_str(), 1);
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
@@ -36,13 +34,13 @@ class AudioTest : public ::testing::Test {
   void TearDown() override {
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
-    fs::remove_all(dir);
   }
   sdlfront::LogFn logger() {
     return [this](const std::string& l) { log.push_back(l); };
   }
 
-  fs::path dir;
+  testing_support::TempDir tmp;
+  const fs::path& dir = tmp.path;
   std::vector<std::string> log;
 };
 

@@ -1,16 +1,25 @@
-// The shipped font has every character the game puts on screen.
+// The fonts have every character the game and its page put on screen: the window's (committed)
+// and the browser's, which tools/font.py cuts from the same list at each web build.
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+const fs::path kAssets = ONEMORE_TEST_ASSETS;
+const fs::path kRoot = kAssets.parent_path();
 
 void collect(const nlohmann::json& j, std::set<std::string>& out) {
   if (j.is_string()) out.insert(j.get<std::string>());
@@ -34,32 +43,60 @@ std::vector<char32_t> codepoints(const std::string& s) {
   return out;
 }
 
-TEST(ShippedFont, CoversEveryTextOnScreen) {
-  ASSERT_EQ(TTF_Init(), 0);
-  fs::path assets = ONEMORE_TEST_ASSETS;
-  TTF_Font* font = TTF_OpenFont((assets / "fonts/onemore-sc.ttf").c_str(), 32);
-  ASSERT_NE(font, nullptr) << TTF_GetError();
-  // Written by the code: labels (the notices are among the shared texts).
+// The scripts (assets/scripts/common.json, the shared texts and the notices among them), the
+// scene files, the texts the code writes (labels) and the web page's files, whole.
+std::set<std::string> textsOnScreen() {
   std::set<std::string> texts = {"保存成功", "保存失败", "存档", "蓝线", "最后一根线"};
   for (const char* dir : {"scripts", "scenes"})
-    for (const auto& f : fs::directory_iterator(assets / dir)) {
+    for (const auto& f : fs::directory_iterator(kAssets / dir)) {
       std::ifstream in(f.path());
       collect(nlohmann::json::parse(in), texts);
     }
+  for (const auto& f : fs::directory_iterator(kRoot / "tools/web/page"))
+    texts.insert(testing_support::bytesOf(f.path()));
+  return texts;
+}
+
+// The characters of the texts on screen that `font` cannot draw, as " U+XXXX" each.
+std::string missingFrom(const fs::path& file) {
+  if (TTF_Init() != 0) return std::string(" (TTF_Init: ") + TTF_GetError() + ")";
+  TTF_Font* font = TTF_OpenFont(file.c_str(), 32);
+  if (!font) {
+    std::string err = std::string(" (cannot open ") + file.string() + ": " + TTF_GetError() + ")";
+    TTF_Quit();
+    return err;
+  }
   std::set<char32_t> missing;
-  for (const auto& t : texts)
+  // The ideographic space parts a chapter's number from its name: a font without it shows a box.
+  if (!TTF_GlyphIsProvided32(font, U'\u3000')) missing.insert(U'\u3000');
+  for (const auto& t : textsOnScreen())
     for (char32_t cp : codepoints(t))
       if (cp >= 0x20 && !TTF_GlyphIsProvided32(font, cp)) missing.insert(cp);
+  TTF_CloseFont(font);
+  TTF_Quit();
   std::string list;
   for (char32_t cp : missing) {
     char hex[16];
     std::snprintf(hex, sizeof hex, " U+%04X", static_cast<unsigned>(cp));
     list += hex;
   }
-  EXPECT_TRUE(missing.empty())
-      << "characters missing from the shipped font (run tools/make_font.sh):" << list;
-  TTF_CloseFont(font);
-  TTF_Quit();
+  return list;
+}
+
+TEST(ShippedFont, CoversEveryTextOnScreen) {
+  EXPECT_EQ(missingFrom(kAssets / "fonts/onemore-sc.ttf"), "")
+      << "characters missing from the window's font (run tools/make_font.sh)";
+}
+
+TEST(BrowserFont, CoversEveryTextOnScreen) {
+  testing_support::TempDir tmp;
+  const fs::path font = tmp.path / "game.ttf", log = tmp.path / "font.log";
+  // Debian's python3, which has fonttools, as tools/web/build.sh runs it.
+  const std::string cmd = "/usr/bin/python3 '" + (kRoot / "tools/font.py").string() +
+                          "' browser '" + font.string() + "' 2>'" + log.string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0)
+      << testing_support::bytesOf(log) << "(tools/setup.sh --test installs fonttools)";
+  EXPECT_EQ(missingFrom(font), "") << "characters missing from the browser's font (tools/font.py)";
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/sdl/canvas.hpp"
 #include "platform/sdl/picture_cache.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using sdlfront::PictureCache;
@@ -24,16 +24,9 @@ namespace {
 class PictureCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() /
-        ("onemore-cache-" + std::to_string(std::hash<std::string>{}(
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name())));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     source_ = (dir_ / "picture.svg").string();
     writeFile(source_, "<svg width=\"4\" height=\"3\"/>");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   static void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -89,7 +82,8 @@ class PictureCacheTest : public ::testing::Test {
   }
   std::string folder() const { return (dir_ / "kept").string(); }
 
-  fs::path dir_;
+  testing_support::TempDir tmp_;
+  const fs::path& dir_ = tmp_.path;
   std::string source_;
 };
 

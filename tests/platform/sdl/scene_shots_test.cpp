@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_dir.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -79,14 +81,7 @@ double difference(const Shot& a, const Shot& b, Region reg) {
   return sum / ((reg.w / 2) * (reg.h / 2));
 }
 
-struct Dir {
-  fs::path path;
-  Dir() {
-    char tmpl[] = "/tmp/onemore-scene-shots-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~Dir() { fs::remove_all(path); }
-};
+using Dir = testing_support::TempDir;
 
 // Runs the game headless with `args` and an input script; shots are taken as the args say.
 bool runGame(const Dir& d, const std::string& args, const std::string& input) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/harness.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -21,13 +22,9 @@ namespace fs = std::filesystem;
 class ShotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "onemore-shot-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
     for (const char* sub : {"home", "data", "cache"})
       fs::create_directories(dir / sub);
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // Runs the game headless with `args`; returns its exit code, its standard error in `err`.
   int run(const std::string& args) {
@@ -46,7 +43,8 @@ class ShotTest : public ::testing::Test {
   }
   std::string file(const char* name) const { return (dir / name).string(); }
 
-  fs::path dir;
+  testing_support::TempDir tmp;
+  const fs::path& dir = tmp.path;
   std::string err;
 };
 
