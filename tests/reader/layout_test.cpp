@@ -43,16 +43,21 @@ void buttons(const plat::Object& o, std::vector<const plat::Object*>& out) {
     buttons(*c, out);
 }
 
+// A scene started with the Vesk route and every chapter open, so the menu offers all it can.
+bool startWithEverythingOpen(Game& g, const std::string& scene) {
+  g.store().setInt("marropass", 1);
+  for (std::string_view flag : shell::kChapterFlags)
+    g.store().setInt(flag, 1);
+  return g.start(scene);
+}
+
 TEST(Layout, ControlsStandOffThePicturesApartAndBigEnoughForAThumb) {
   const reader::Layout l = layout();
   const plat::Rect& box = l.textSizes.front().box;
   for (const std::string& scene : game::sceneNames()) {
     SCOPED_TRACE(scene);
     Game g;
-    g.store().setInt("marropass", 1);
-    for (std::string_view flag : shell::kChapterFlags)
-      g.store().setInt(flag, 1);
-    ASSERT_TRUE(g.start(scene));
+    ASSERT_TRUE(startWithEverythingOpen(g, scene));
     std::vector<const plat::Object*> controls;
     buttons(*g.rt().overlayRoot(), controls);
     buttons(*g.rt().root(), controls);
@@ -80,10 +85,7 @@ TEST(Layout, TheNoticeCoversNoButton) {
   for (const std::string& scene : game::sceneNames()) {
     SCOPED_TRACE(scene);
     Game g;
-    g.store().setInt("marropass", 1);
-    for (std::string_view flag : shell::kChapterFlags)
-      g.store().setInt(flag, 1);
-    ASSERT_TRUE(g.start(scene));
+    ASSERT_TRUE(startWithEverythingOpen(g, scene));
     const plat::Object* notice = g.rt().findOverlay("notice");
     ASSERT_NE(notice, nullptr);
     std::vector<const plat::Object*> all;
