@@ -11,6 +11,7 @@
 
 #include "dialogue/script.hpp"
 #include "platform/notice_texts.hpp"
+#include "reader/layout.hpp"
 #include "reader/reader.hpp"
 #include "rounds/rounds.hpp"
 #include "scenes/marro/marro_controlers.hpp"
@@ -93,6 +94,16 @@ std::string describe() {
       entry["fields"].push_back(f.name);
   }
   return out.dump(1);
+}
+
+ReaderControls readerControls(const std::string& assets, std::string& error) {
+  constexpr float kCanvasW = 1080, kCanvasH = 1920;  // the scenes' reference canvas
+  ReaderControls c;
+  reader::Layout layout;
+  if (!reader::loadLayout(assets, layout, error) || layout.textSizes.empty()) return c;
+  const float top = layout.textSizes.front().box.y;
+  if (top < kCanvasH) c.backlogSwipe = {0, top, kCanvasW, kCanvasH - top};
+  return c;
 }
 
 std::string findAssets(const std::string& argv0) {

@@ -31,6 +31,7 @@
 #include "platform/sdl/canvas.hpp"
 #include "platform/sdl/frontend.hpp"
 #include "platform/sdl/mixer_audio.hpp"
+#include "platform/sdl/window_input.hpp"
 #include "platform/web/files.hpp"
 
 namespace sdlfront {
@@ -419,109 +420,17 @@ class Window {
                                 wy * float(ph) / float(std::max(wh, 1)), cx, cy);
   }
 
-  // A press at window coordinates (points); dropped in the bars.
-  void press(float wx, float wy) {
-    float cx = 0, cy = 0;
-    if (toCanvas(wx, wy, cx, cy)) presses_.push_back({true, cx, cy});
-  }
-
-  // A press on one of the overlay's buttons, as a key asks for it (fast-forward, settings…); none
-  // while the button cannot be pressed by hand (its bar hidden under a cover), where the press
-  // would fall through to the scene.
-  void pressOverlay(plat::Runtime& rt, const char* name) {
-    const plat::Object* o = rt.findOverlay(name);
-    if (!o || !o->button) return;
-    for (const plat::Object* up = o; up; up = up->parent)
-      if (!up->active || (up->group && (!up->group->pointer || up->group->opacity < 0.5f))) return;
-    presses_.push_back({true, o->rect.x + o->rect.w / 2, o->rect.y + o->rect.h / 2});
-  }
-
-  // A finger that went down on the text box is held back for a moment: moving down it opens the
-  // backlog; lifted, it is the tap it was.
-  void fingerDown(const SDL_TouchFingerEvent& f) {
-    int ww = 1, wh = 1;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    float cx = 0, cy = 0;
-    if (!toCanvas(f.x * float(ww), f.y * float(wh), cx, cy)) return;
-    if (cy < kBoxTop) {
-      presses_.push_back({true, cx, cy});
-      return;
-    }
-    finger_ = {true, cx, cy};
-    fingerId_ = f.fingerId;
-    fingerSince_ = now();
-  }
-  void fingerMoved(const SDL_TouchFingerEvent& f, plat::Runtime& rt) {
-    if (!finger_.down || f.fingerId != fingerId_) return;
-    int ww = 1, wh = 1;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    float cx = 0, cy = 0;
-    if (toCanvas(f.x * float(ww), f.y * float(wh), cx, cy) && cy - finger_.y > kSwipe) {
-      finger_.down = false;
-      pressOverlay(rt, "log");
-    }
-  }
-  void releaseFinger() {
-    if (!finger_.down) return;
-    presses_.push_back(finger_);
-    finger_.down = false;
-  }
-
   void handle(const SDL_Event& e, plat::Runtime& rt) {
+    if (input_.handle(e, rt, now())) return;
     switch (e.type) {
       case SDL_QUIT:
         rt.quit();
         break;
-      case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
-          press(float(e.button.x), float(e.button.y));
-        break;
-      case SDL_FINGERDOWN:
-        fingerDown(e.tfinger);
-        break;
-      case SDL_FINGERMOTION:
-        fingerMoved(e.tfinger, rt);
-        break;
-      case SDL_FINGERUP:
-        if (e.tfinger.fingerId == fingerId_) releaseFinger();
-        break;
-      case SDL_MOUSEWHEEL:
-        // Up: the backlog, or older lines in it; down: newer ones.
-        if (e.wheel.y > 0) pressOverlay(rt, rt.findOverlay("logup") ? "logup" : "log");
-        if (e.wheel.y < 0) pressOverlay(rt, "logdown");
-        break;
       case SDL_KEYDOWN:
-        if (e.key.repeat) break;
-        switch (e.key.keysym.sym) {
-          case SDLK_SPACE:
-          case SDLK_RETURN:
-          case SDLK_KP_ENTER:
-            presses_.push_back({true, kCanvasW / 2.0f, kCanvasH / 2.0f, true});
-            break;
-          case SDLK_F11: {
-            bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            stale_ = true;
-            break;
-          }
-          case SDLK_ESCAPE:  // the settings (and back out of them), as the back gesture on a phone
-          case SDLK_AC_BACK:
-            pressOverlay(rt, rt.paused() ? "close" : "settings");
-            break;
-          case SDLK_TAB:
-            pressOverlay(rt, "skip");
-            break;
-          case SDLK_a:
-            pressOverlay(rt, "auto");
-            break;
-          case SDLK_PAGEUP:
-            pressOverlay(rt, rt.findOverlay("logup") ? "logup" : "log");
-            break;
-          case SDLK_PAGEDOWN:
-            pressOverlay(rt, "logdown");
-            break;
-          default:
-            break;
+        if (!e.key.repeat && e.key.keysym.sym == SDLK_F11) {
+          bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          stale_ = true;
         }
         break;
       case SDL_WINDOWEVENT:
@@ -742,9 +651,9 @@ class Window {
     const double start = now();
     const double due = rt.nextDue();
     // Nothing moves and nothing is due soon: sleep until an event or the next delayed call.
-    const bool idle = presses_.empty() && !stale_ && !waiting_ && !painter_->busy() &&
+    const bool idle = input_.quiet() && !stale_ && !waiting_ && !painter_->busy() &&
                       !rt.animating() && (due < 0 || due > rt.clock() + frame_) &&
-                      look(rt.root(), rt.overlayRoot()) == drawn_ && !replaying_ && !finger_.down;
+                      look(rt.root(), rt.overlayRoot()) == drawn_ && !replaying_;
     SDL_Event e;
     if (idle && !kBrowser) {
       double wait = kIdleWait;
@@ -761,15 +670,14 @@ class Window {
     const double wall = std::min(kMaxStep, t - last_);
     double dt = wall;
     last_ = t;
-    if (finger_.down && now() - fingerSince_ > kHoldAtMost) releaseFinger();
+    input_.expire(now());
     plat::PointerInput in;
     if (replaying_) {
       dt = kFrame;
-      presses_.clear();
+      input_.clear();
       if (!replayInput(rt, in)) return false;
-    } else if (!presses_.empty()) {
-      in = presses_.front();
-      presses_.pop_front();
+    } else {
+      input_.take(in);
     }
     // Held Ctrl fast-forwards.
     in.hurry = (SDL_GetModState() & KMOD_CTRL) != 0;
@@ -919,13 +827,10 @@ class Window {
   std::unique_ptr<MixerAudio> audio_;
   std::unique_ptr<plat::Runtime> rt_;
   plat::Trace* trace_ = nullptr;
-  std::deque<plat::PointerInput> presses_;
-  plat::PointerInput finger_;  // a finger on the text box, not yet a tap
-  SDL_FingerID fingerId_ = -1;
-  double fingerSince_ = 0;
-  static constexpr float kBoxTop = 1472;      // canvas y from which a finger may swipe the box
-  static constexpr float kSwipe = 90;         // canvas pixels down that make a swipe
-  static constexpr double kHoldAtMost = 0.3;  // then it is a tap, held or not
+  WindowInput input_{
+      opt_.actions,
+      [this](float x, float y, float& cx, float& cy) { return toCanvas(x, y, cx, cy); },
+      [this](int& w, int& h) { SDL_GetWindowSize(window_, &w, &h); }};
   std::vector<Shot> shots_;
   std::size_t nextShot_ = 0;
   bool shotFailed_ = false;
