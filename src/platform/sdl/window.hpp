@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/runtime.hpp"
-#include "platform/sdl/canvas.hpp"
 #include "platform/sdl/frame_look.hpp"
 #include "platform/sdl/frontend.hpp"
 #include "platform/sdl/mixer_audio.hpp"
+#include "platform/sdl/painter.hpp"
 #include "platform/sdl/picture_cache.hpp"
 #include "platform/sdl/replay.hpp"
 #include "platform/sdl/window_input.hpp"

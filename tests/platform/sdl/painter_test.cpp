@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/canvas.hpp"
+#include "platform/sdl/painter.hpp"
 #include "platform/sdl/picture_cache.hpp"
 #include "support/temp_dir.hpp"
 
