@@ -66,7 +66,9 @@ class Painter {
   // way, taken from and kept in `cache`, and drawn stretched (ready() says Provisional) where
   // covers of one colour above it hide most of it (a scene fading in from black), else made
   // whole before it is drawn: on one thread such a first frame comes several times sooner.
-  void draftFirst(int divisor, const PictureCache* cache);
+  void draftFirst(int divisor, const PictureCache* cache) {
+    budget_.jobs().draftFirst(divisor, cache);
+  }
   bool drafting() const { return budget_.jobs().drafting(); }
   // Ends drafting: makes the pictures the drafts stand in for, at once, for up to `seconds`
   // (a draft of one flat colour is drawn as its picture would be: that one comes later).
