@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/sdl/canvas.hpp"
+#include "platform/sdl/painter.hpp"
 
 namespace {
 

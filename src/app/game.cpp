@@ -17,6 +17,7 @@
 #include "reader/cards.hpp"
 #include "reader/cues.hpp"
 #include "reader/drive.hpp"
+#include "reader/layout.hpp"
 #include "reader/loop_record.hpp"
 #include "reader/notices.hpp"
 #include "reader/read_marks.hpp"
@@ -157,6 +158,16 @@ std::string describe() {
       entry["fields"].push_back(f.name);
   }
   return out.dump(1);
+}
+
+ReaderControls readerControls(const std::string& assets, std::string& error) {
+  constexpr float kCanvasW = 1080, kCanvasH = 1920;  // the scenes' reference canvas
+  ReaderControls c;
+  reader::Layout layout;
+  if (!reader::loadLayout(assets, layout, error) || layout.textSizes.empty()) return c;
+  const float top = layout.textSizes.front().box.y;
+  if (top < kCanvasH) c.backlogSwipe = {0, top, kCanvasW, kCanvasH - top};
+  return c;
 }
 
 std::string findAssets(const std::string& argv0) {

@@ -18,6 +18,22 @@ plat::Runtime::Config config(const std::string& assets, plat::Store* store, plat
 std::vector<std::string> sceneNames();
 // The scene file drawn above every scene: the reader's marker, plates and panels.
 inline constexpr const char* kOverlay = "Reader";
+// The reader's buttons that a window gives keys and a gesture to, by their names in the overlay,
+// and where a finger drawn down opens the backlog: from the top of the text box at the standard
+// text size to the bottom of the canvas, across it.
+struct ReaderControls {
+  std::string fastForward = "skip";
+  std::string autoAdvance = "auto";
+  std::string backlog = "log";
+  std::string older = "logup";  // inside the backlog
+  std::string newer = "logdown";
+  std::string settings = "settings";
+  std::string close = "close";  // the panel open
+  plat::Rect backlogSwipe;
+};
+// The controls, their swipe area read from `assets`/layout.json; without it (`error` says why)
+// there is no swipe area.
+ReaderControls readerControls(const std::string& assets, std::string& error);
 // The assets folder: $ONEMORE_ASSETS, beside the executable, or the source tree's.
 std::string findAssets(const std::string& argv0);
 // Tries one picture, sound or font file the way the game uses it; empty when it is usable, else

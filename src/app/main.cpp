@@ -188,6 +188,18 @@ int main(int argc, char** argv) {
     wo.scene = opt.scene;
     for (const auto& [t, f] : opt.shots)
       wo.shots.push_back({t, f});
+    std::string controlsError;
+    const game::ReaderControls controls = game::readerControls(assets, controlsError);
+    if (!controlsError.empty()) log(controlsError);
+    wo.actions.tab = controls.fastForward;
+    wo.actions.keyA = controls.autoAdvance;
+    wo.actions.escape = controls.settings;
+    wo.actions.escapePaused = controls.close;
+    wo.actions.pageUp = controls.older;
+    wo.actions.pageUpElse = controls.backlog;
+    wo.actions.pageDown = controls.newer;
+    wo.actions.swipeDown = controls.backlog;
+    wo.actions.swipeArea = controls.backlogSwipe;
     rc = sdlfront::runWindow(wo, config, log);
     trace.flush();
     if (traceFile && traceFile != stdout) std::fclose(traceFile);

@@ -33,8 +33,8 @@ echo "web: download ${sizes}together $((total / 1024)) KB gzipped" | tee "$out/s
 # built here natively against the libraries' nanosvg, must draw what SDL_image draws
 # (tests/web/svg_bands.cpp), at the size of a phone's page and in the game's bands.
 libs=$(tools/web/libs.sh)
-rows=$(sed -n 's/^constexpr int kSliceRows = \([0-9]*\);.*/\1/p' src/platform/sdl/canvas.cpp)
-[[ -n $rows ]] || { echo "web test FAILED: no kSliceRows in src/platform/sdl/canvas.cpp" >&2; exit 1; }
+rows=$(sed -n 's/^constexpr int kSliceRows = \([0-9]*\);.*/\1/p' src/platform/sdl/picture_maker.cpp)
+[[ -n $rows ]] || { echo "web test FAILED: no kSliceRows in src/platform/sdl/picture_maker.cpp" >&2; exit 1; }
 # shellcheck disable=SC2046  # the flags are words
 c++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror \
   -DONEMORE_NANOSVG -DONEMORE_TEST_DATA="\"$root/tests/data\"" -isystem "$libs/include/nanosvg" \

@@ -30,11 +30,31 @@ class ShotRenderer {
   virtual bool save(const plat::Runtime& rt, const std::string& file, std::string& error) = 0;
 };
 
+// What the keys, the wheel and a finger's gesture press: buttons of the overlay scene, by name.
+// A name left empty, or one the overlay has no active object for, presses nothing; so does a
+// button a finger could not press now (a group above it hidden, faded below half or taking no
+// pointer), rather than the press falling through to the scene beneath.
+struct Actions {
+  std::string tab;           // the Tab key
+  std::string keyA;          // the A key
+  std::string escape;        // Escape, and a phone's back gesture
+  std::string escapePaused;  // the same while the runtime is paused
+  std::string pageUp;        // PageUp and the wheel turned up, while the overlay has this button
+  std::string pageUpElse;    // PageUp and the wheel turned up, while it has not
+  std::string pageDown;      // PageDown and the wheel turned down
+  std::string swipeDown;     // a finger drawn down from inside `swipeArea`
+  // Canvas area where a finger that goes down is held back for a moment: drawn down, it presses
+  // `swipeDown`; lifted or held, it is the tap it was, where it went down. Elsewhere a finger is
+  // a tap at once. Empty: nowhere.
+  plat::Rect swipeArea;
+};
+
 struct WindowOptions {
   std::string assets;
   std::string font;  // empty: find an installed Simplified-Chinese font
   std::string scene = "Start";
   std::vector<Shot> shots;
+  Actions actions;
 };
 
 // Tries a picture, sound or font file as the game uses it (a picture drawn at each of its sizes

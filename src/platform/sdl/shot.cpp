@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/sdl/canvas.hpp"
 #include "platform/sdl/frontend.hpp"
+#include "platform/sdl/painter.hpp"
 
 namespace sdlfront {
 namespace {

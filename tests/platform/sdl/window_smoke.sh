@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real window under Xvfb: click the "loadgame" button, click a letterbox bar after a resize,
-# press Space, take a screenshot, close the window, and read it all back from the trace. Then
-# launch again: the menu drawn from the pictures kept by the first launch must be the same.
+# press Space, press Escape twice, take a screenshot, close the window, and read it all back from
+# the trace. Then launch again: the menu drawn from the pictures kept by the first launch must be
+# the same.
 # Last, an input script replayed through the window must leave the headless driver's trace.
 # Usage: tests/platform/sdl/window_smoke.sh ONEMORE_EXE [LSAN_SUPPRESSIONS]
 set -euo pipefail
@@ -94,6 +95,11 @@ case "$last" in
   *'"ev":"tap","x":540,"y":960'*) ;;
   *) fail "Space gave $last" ;;
 esac
+# Escape presses the button the game names for it: the settings, and with them open, their close.
+xdotool key --window "$wid" Escape
+await '"ev":"press","obj":"settings"' 1
+xdotool key --window "$wid" Escape
+await '"ev":"press","obj":"close"' 1
 
 kill -TERM "$pid"  # SDL turns this into the same quit as closing the window
 rc=0
@@ -101,7 +107,7 @@ wait "$pid" || rc=$?
 pid=
 [[ $rc -eq 0 ]] || fail "the game exited with $rc"
 grep -q '"ev":"quit"' "$trace" || fail "no quit in the trace"
-[[ $(grep -c "$pointer" "$trace") -eq 3 ]] || fail "expected exactly three presses"
+[[ $(grep -c "$pointer" "$trace") -eq 5 ]] || fail "expected exactly five presses"
 # The window's screenshot is the whole canvas: a PNG of 1080 x 1920.
 size=$(od -An -tu1 -j16 -N8 "$SMOKE_WORK/shot.png" 2>/dev/null | awk '{ print $3 * 256 + $4, $7 * 256 + $8 }')
 [[ "$size" == "1080 1920" ]] || fail "the screenshot is not a 1080 x 1920 PNG (got \"$size\")"

@@ -4,13 +4,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/sdl/canvas.hpp"
+#include "platform/sdl/painter.hpp"
 #include "platform/sdl/picture_cache.hpp"
 #include "support/temp_dir.hpp"
 
@@ -604,6 +605,57 @@ TEST_F(Canvas, ThePagesUnderATitleCardComeNext) {
   painter().lookAhead(&root);
   EXPECT_EQ(painter().comingNext(),
             (std::vector<std::string>{"half.svg@1080x1920", "grey.svg@1080x1920"}));
+  EXPECT_TRUE(log.empty());
+}
+
+// Where there are no threads the first screen's large pictures are made at a quarter of their
+// size each way and drawn stretched while a cover of one colour hides most of them (the menu
+// fading in from black), then made whole; where no cover hides a picture, its draft is not drawn.
+TEST_F(Canvas, TheFirstScreenIsDrawnFromDraftsOnlyUnderACover) {
+  using R = sdlfront::Painter::Readiness;
+  const std::size_t page = 540u * 960u * 4u, draft = 135u * 240u * 4u;
+  auto whenNotWaiting = [&] {
+    R r = R::Waiting;
+    for (int i = 0; i < 5000 && (r = painter().ready(&root)) == R::Waiting; ++i) {
+      painter().idle(0.01);
+      SDL_Delay(1);
+    }
+    return r;
+  };
+  for (const float cover : {0.95f, 0.5f}) {
+    SCOPED_TRACE("cover at " + std::to_string(cover));
+    newPainter();
+    root.children.clear();
+    painter().showAt(540, 960, true);
+    painter().draftFirst(4, nullptr);
+    picture(root, {0, 0, 1080, 1920}, {}, "page-grey.svg");
+    picture(root, {0, 0, 1080, 1920}, {1, 1, 1, cover}, "dark.svg");
+    const bool hidden = cover >= 0.9f;
+    // As a window starts: the first screen's pictures made before its first frame is asked for.
+    painter().prefetch(&root);
+    for (int i = 0; i < 5000 && painter().busy(); ++i) {
+      painter().idle(0.01);
+      painter().settle();
+      SDL_Delay(1);
+    }
+    EXPECT_EQ(whenNotWaiting(), R::Provisional) << "the cover's own draft is flat: it stands in";
+    EXPECT_EQ(painter().textureBytes(), hidden ? draft : draft + page)
+        << (hidden ? "the page drawn from its draft" : "the page made whole before it shows");
+    draw();
+    painter().finishDrafts(&root, nullptr, 2.0);
+    EXPECT_FALSE(painter().drafting());
+    for (int i = 0; i < 5000 && whenNotWaiting() != R::Ready; ++i) {
+      painter().idle(0.01);
+      painter().settle();
+      SDL_Delay(1);
+    }
+    ASSERT_EQ(painter().ready(&root), R::Ready);
+    draw();
+    EXPECT_GE(painter().textureBytes(), page) << "the page whole";
+    const int grey = 0x80, dark = 0x20;
+    const int mixed = int(std::lround(cover * float(dark) + (1 - cover) * float(grey)));
+    expectNear(at(270, 480), {mixed, mixed, mixed}, "the page under its cover");
+  }
   EXPECT_TRUE(log.empty());
 }
 

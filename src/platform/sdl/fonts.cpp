@@ -1,0 +1,115 @@
+#include "platform/sdl/fonts.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "platform/file_bytes.hpp"
+
+namespace sdlfront {
+namespace {
+
+bool endsWith(const std::string& s, std::string_view tail) {
+  if (s.size() < tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    char c = s[s.size() - tail.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+// A font that can be opened and has Chinese in it.
+bool usableChinese(const FontFile& f) {
+  TTF_Font* font = TTF_OpenFontIndex(f.path.c_str(), 16, f.face);
+  if (!font) return false;
+  bool ok = TTF_GlyphIsProvided32(font, U'再') && TTF_GlyphIsProvided32(font, U'。');
+  TTF_CloseFont(font);
+  return ok;
+}
+
+}  // namespace
+
+std::optional<FontFile> findFont(const std::string& requested, const std::string& assets,
+                                 std::string& error) {
+  if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+    error = std::string("cannot start the text renderer: ") + TTF_GetError();
+    return std::nullopt;
+  }
+  if (!requested.empty()) {
+    TTF_Font* font = TTF_OpenFontIndex(requested.c_str(), 16, 0);
+    if (!font) {
+      error = "cannot open the font " + requested + ": " + TTF_GetError();
+      return std::nullopt;
+    }
+    TTF_CloseFont(font);
+    return FontFile{requested, 0};
+  }
+  std::vector<FontFile> candidates{{"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 0}};
+  std::vector<std::string> bundled;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(assets + "/fonts", ec)) {
+    std::string p = e.path().string();
+    if (endsWith(p, ".ttf") || endsWith(p, ".otf") || endsWith(p, ".ttc")) bundled.push_back(p);
+  }
+  std::sort(bundled.begin(), bundled.end());
+  for (auto& p : bundled)
+    candidates.push_back({p, 0});
+  // Face 2 of the collection is the Simplified-Chinese one.
+  candidates.push_back({"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2});
+  std::string tried;
+  for (const FontFile& f : candidates) {
+    if (usableChinese(f)) return f;
+    tried += "\n  " + f.path + (f.face ? " (face " + std::to_string(f.face) + ")" : "");
+  }
+  if (bundled.empty()) tried += "\n  " + assets + "/fonts/*.ttf, *.otf, *.ttc (none there)";
+  error = "no Simplified-Chinese font found; tried:" + tried +
+          "\ninstall the package fonts-wqy-microhei (tools/setup.sh does) or pass --font FILE";
+  return std::nullopt;
+}
+
+Fonts::Fonts(FontFile file, LogFn log) : file_(std::move(file)), log_(std::move(log)) {
+  if (TTF_WasInit() == 0) TTF_Init();
+}
+
+Fonts::~Fonts() {
+  for (auto& [px, f] : open_)
+    if (f) TTF_CloseFont(f);
+}
+
+TTF_Font* Fonts::get(int px) {
+  px = std::clamp(px, 1, 1000);
+  auto it = open_.find(px);
+  if (it != open_.end()) return it->second;
+  TTF_Font* f = failed_ ? nullptr : TTF_OpenFontIndex(file_.path.c_str(), px, file_.face);
+  if (!f && !failed_) {
+    failed_ = true;  // the file went away or is broken: say so once, draw no text
+    if (log_) log_("cannot open the font " + file_.path + ": " + TTF_GetError());
+  }
+  open_.emplace(px, f);
+  return f;
+}
+
+const std::string& Fonts::identity() {
+  if (identified_) return identity_;
+  identified_ = true;
+  std::string bytes;
+  if (plat::readWhole(file_.path, bytes) != plat::FileRead::Read) return identity_;
+  const std::uint64_t h = plat::fnv(plat::kFnvStart, bytes.data(), bytes.size());
+  const SDL_version* ttf = TTF_Linked_Version();
+  int ftMajor = 0, ftMinor = 0, ftPatch = 0;
+  TTF_GetFreeTypeVersion(&ftMajor, &ftMinor, &ftPatch);
+  char id[96];
+  std::snprintf(id, sizeof id, "%016llx/%d/ttf %d.%d.%d/ft %d.%d.%d",
+                static_cast<unsigned long long>(h), file_.face, ttf->major, ttf->minor, ttf->patch,
+                ftMajor, ftMinor, ftPatch);
+  identity_ = id;
+  return identity_;
+}
+
+}  // namespace sdlfront
