@@ -18,6 +18,7 @@
 #include "platform/file_bytes.hpp"
 #include "platform/sdl/frontend.hpp"
 #include "platform/sdl/svg.hpp"
+#include "platform/utf8.hpp"
 
 namespace sdlfront {
 namespace {
@@ -216,26 +217,6 @@ std::string soundProblem(const std::string& file) {
   return {};
 }
 
-std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 std::string fontProblem(const std::string& file, const std::u32string& characters) {
   if (!TTF_WasInit() && TTF_Init() != 0) return std::string("fonts unavailable: ") + TTF_GetError();
   TTF_Font* f = TTF_OpenFont(file.c_str(), 48);
@@ -244,12 +225,12 @@ std::string fontProblem(const std::string& file, const std::u32string& character
   std::size_t nMissing = 0, nUndrawn = 0;
   for (char32_t c : characters) {
     if (!TTF_GlyphIsProvided32(f, c)) {
-      if (++nMissing <= 10) missing += utf8(c);
+      if (++nMissing <= 10) plat::utf8::append(missing, c);
       continue;
     }
     SDL_Surface* g = TTF_RenderGlyph32_Blended(f, c, SDL_Color{255, 255, 255, 255});
     if (!g || !anyInk(g)) {
-      if (++nUndrawn <= 10) undrawn += utf8(c);
+      if (++nUndrawn <= 10) plat::utf8::append(undrawn, c);
     }
     if (g) SDL_FreeSurface(g);
   }

@@ -87,13 +87,10 @@ class Painter {
   // before, or kept there: a browser's first screen, whose text would cost a slow phone's start
   // as much as its pictures.
   void keepText(const PictureCache* cache) { texts_.keep(cache); }
-  // The cache entries the pictures drawn so far came from or went to.
-  const std::set<std::string>& cacheEntries() const { return budget_.cacheEntries(); }
   // Until then the painter only prefetches.
   void useRenderer(SDL_Renderer* r) { out_.renderer = r; }
-  // Bytes of picture textures held, and of pictures kept packed in memory.
+  // Bytes of picture textures held.
   std::size_t textureBytes() const { return budget_.textureBytes(); }
-  std::size_t packedBytes() const { return budget_.packedBytes(); }
 
  private:
   struct Item {

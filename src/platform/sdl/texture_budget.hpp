@@ -93,9 +93,7 @@ class TextureBudget {
   // After a draw: what is held beyond the budgets goes.
   void trim();
 
-  const std::set<std::string>& cacheEntries() const { return cacheEntries_; }
   std::size_t textureBytes() const { return picBytes_; }
-  std::size_t packedBytes() const { return packedBytes_; }
 
  private:
   struct Kept {
