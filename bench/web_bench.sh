@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The browser build's figures beside their targets, as rows "| what | figure | target | |": the
-# first download gzipped, by part, and the first frame of a first (cold) and a second (warm) visit
-# on an emulated phone with the CPU slowed 4x on a fast 4G link (bench/web_bench.js).
+# The browser build's figures beside their targets, as rows "| what | figure | target | |", by the
+# browser's own trace and screen on an emulated phone with the CPU slowed 4x on a fast 4G link
+# (bench/web_bench.js): bytes over the link at a first visit, when the menu is readable at a first
+# and a second visit, the longest task before it settles, and in play.
 # Usage: bench/web_bench.sh [--strict] [RUNS]   (--strict: exit 1 when a figure misses its target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 strict=0
 [[ "${1:-}" == "--strict" ]] && strict=1 && shift
-runs=${1:-3}
+runs=${1:-5}
 
 # The libraries are built once, into the user's own cache even when the caller (./benchmark)
 # has pointed HOME at a temporary folder; Chromium gets a home of its own below.
@@ -47,32 +48,50 @@ def row(what, figure, target="", ok=None):
     print(f"| {what} | {figure} | {target} | {'' if ok is None else ('ok' if ok else 'MISSED')} |")
 
 
-def gz(pattern):
-    return sum(os.path.getsize(f + ".gz") for f in glob.glob(os.path.join("build/web", pattern)))
+def size(pattern, ext):
+    return sum(os.path.getsize(f + ext) for f in glob.glob(os.path.join("build/web", pattern)))
 
 
-parts = {"wasm": gz("onemore.*.wasm"), "js": gz("onemore.*.js"), "data": gz("onemore.*.data"),
+def spread(xs, unit="s", scale=1000, digits=2):
+    xs = [x for x in xs if x is not None]
+    if not xs:
+        return None, "never"
+    m = statistics.median(xs) / scale
+    return m, (f"{m:.{digits}f} {unit} (median of {len(xs)}: " +
+               ", ".join(f"{x / scale:.{digits}f}" for x in xs) + ")")
+
+
+parts = {"wasm": size("onemore.*.wasm", ".br"), "js": size("onemore.*.js", ".br"),
+         "data": size("onemore.*.data", ".br"),
          "page": len(gzip.compress(open("build/web/index.html", "rb").read(), 9))}
-total = sum(parts.values())
-row("browser: first download, gzipped", f"{total / 1024:.0f} KB (" +
-    ", ".join(f"{k} {v / 1024:.0f} KB" for k, v in parts.items()) + ")",
-    "≤ 1000 KB", total <= 1000 * 1024)
-row("  browser: bytes over the link at the first visit",
-    f"{statistics.median(b['bytes']) / 1024:.0f} KB in {b['requests'][0]} requests")
-n = len(b["cold"])
-cold, warm = statistics.median(b["cold"]) / 1000, statistics.median(b["warm"]) / 1000
-row("browser: first frame, first visit (slowed phone, fast 4G)",
-    f"{cold:.2f} s (median of {n}: " + ", ".join(f"{x / 1000:.2f}" for x in b["cold"]) + ")",
-    "≤ 2.0 s", cold <= 2.0)
-row("browser: first frame, second visit (service worker, caches)",
-    f"{warm:.2f} s (median of {n}: " + ", ".join(f"{x / 1000:.2f}" for x in b["warm"]) + ")",
-    "≤ 0.6 s", warm <= 0.6)
-# Where the time went: each mark's median, in the order they came.
-for visit in ("cold", "warm"):
-    runs = b.get(visit + "Phases") or []
-    names = sorted({k for r in runs for k in r},
-                   key=lambda k: statistics.median(r[k] for r in runs if k in r))
-    row(f"  browser: {visit} start, ms from the navigation",
-        ", ".join(f"{k} {statistics.median(r[k] for r in runs if k in r):.0f}" for k in names))
+row("browser: the game's files, brotli", f"{sum(parts.values()) / 1024:.0f} KB (" +
+    ", ".join(f"{k} {v / 1024:.0f} KB" for k, v in parts.items()) + ")")
+kb, text = spread(b["bytes"], "KB", 1024, 0)
+row("browser: first visit on the wire, every request (the service worker's too)", text,
+    "≤ 900 KB", kb <= 900)
+cold, warm = b["cold"], b["warm"]
+m, text = spread([c["readable"] for c in cold])
+row("browser: menu readable, first visit (4x slowed phone, fast 4G)", text, "≤ 1.6 s",
+    m is not None and m <= 1.6 and all(c["readable"] is not None for c in cold))
+m, text = spread([c["longest"]["ms"] for c in cold], "ms", 1, 0)
+row("browser: longest task to the settled menu, first visit", text, "≤ 100 ms", m <= 100)
+_, text = spread([c["first"] for c in cold])
+row("  browser: first frame, first visit", text + ", brightness " +
+    ", ".join(f"{c['firstBrightness']:.2f}" for c in cold) + " of the settled menu's")
+m, text = spread([c["readable"] for c in warm])
+row("browser: menu readable, second visit (service worker)", text, "≤ 0.6 s",
+    m is not None and m <= 0.6)
+_, text = spread([c["longest"]["ms"] for c in warm], "ms", 1, 0)
+row("  browser: longest task to the settled menu, second visit", text)
+m, text = spread(b["turns"], "ms", 1, 0)
+row("browser: longest task in the second after a tap in play",
+    f"{max(b['turns']):.0f} ms (of {len(b['turns'])} taps; median {m:.0f} ms)", "≤ 50 ms",
+    max(b["turns"]) <= 50)
+row("browser: longest task at a scene change (new game, a chapter)",
+    f"{max(b['scenes']):.0f} ms (" + ", ".join(f"{x:.0f}" for x in b["scenes"]) + ")",
+    "≤ 50 ms", max(b["scenes"]) <= 50)
+for c in cold:
+    row("  browser: tasks over 50 ms, first visit (ms from the navigation: ms)",
+        " ".join(f"{t}:{ms}" for t, ms in c["longTasks"]) or "none")
 sys.exit(1 if missed and os.environ["STRICT"] == "1" else 0)
 EOF
