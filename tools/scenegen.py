@@ -39,10 +39,14 @@ def obj(name, rect=None, *, children=None, active=None, group=None, picture=None
     return o
 
 
-def fading(name, rect=None, *, opacity=0.0, pointer=False, **kw):
-    """An object with a fade panel, hidden and letting input through until first shown."""
+def fading(name, rect=None, *, opacity=0.0, pointer=False, launch=None, **kw):
+    """An object with a fade panel, hidden and letting input through until first shown; with
+    `launch`, the opacity it starts at when its scene is the first of a launch."""
     comps = ["Alpha"] + kw.pop("components", [])
-    return obj(name, rect, group={"opacity": opacity, "pointer": pointer}, components=comps, **kw)
+    group = {"opacity": opacity, "pointer": pointer}
+    if launch is not None:
+        group["launch"] = launch
+    return obj(name, rect, group=group, components=comps, **kw)
 
 
 class Key(str):

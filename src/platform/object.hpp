@@ -27,6 +27,10 @@ struct Color {
 struct OpacityGroup {
   float opacity = 1;
   bool pointer = true;
+  // The opacity it starts at instead when its scene is the first of a launch (below 0: none).
+  // A menu that fades in from black when the player comes back to it shows at once when the
+  // game opens on it: the window or the page had nothing on it to fade from.
+  float atLaunch = -1;
 };
 
 struct Picture {

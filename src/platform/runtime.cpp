@@ -117,6 +117,14 @@ bool Runtime::start(std::string_view scene, bool overlayLater) {
   std::string why, detail;
   const bool ok = loadNow(scene, why, detail);
   if (!ok) notice(notice::kSceneFailed, why, detail);
+  if (ok && scene_ && scene_->root) {
+    auto launch = [](auto&& self, Object& o) -> void {
+      if (o.group && o.group->atLaunch >= 0) o.group->opacity = o.group->atLaunch;
+      for (auto& c : o.children)
+        self(self, *c);
+    };
+    launch(launch, *scene_->root);
+  }
   // What the store met before the runtime existed is told now, in the first scene.
   if (cfg_.store)
     for (const Store::Problem& p : cfg_.store->takeOpeningProblems())

@@ -156,6 +156,10 @@ struct Builder {
     r.number("opacity", grp.opacity);
     if (grp.opacity < 0 || grp.opacity > 1) r.fail("opacity must lie in 0..1");
     r.flag("pointer", grp.pointer);
+    if (r.get("launch")) {
+      r.number("launch", grp.atLaunch);
+      if (grp.atLaunch < 0 || grp.atLaunch > 1) r.fail("launch must lie in 0..1");
+    }
     r.finish();
     o.group = grp;
   }

@@ -240,4 +240,14 @@ TEST(OverlayLater, SeededPlaysGiveTheSameTrace) {
   }
 }
 
+// A group may start otherwise when its scene opens the game: a menu that fades in from black
+// when the player comes back to it shows at once at a launch.
+TEST_F(Fixture, AGroupStartsAtItsLaunchOpacityOnlyInTheFirstScene) {
+  auto veil = [&] { return rt->find("veil")->group->opacity; };
+  EXPECT_EQ(veil(), 0.0f) << "the launch";
+  rt->requestLoad("Probe");
+  frames(1);
+  EXPECT_EQ(veil(), 1.0f) << "a later load takes the scene data's opacity";
+}
+
 }  // namespace

@@ -80,9 +80,10 @@ def build():
         fading("changing", (0, 0, W, H), picture="pictures/common/black.svg",
                children=[obj("changing_caption", (0, 900, W, 120),
                              label=label(text("menu.loading"), 60, "#fff4d6", "center", "middle"))]),
-        # Every entry to the menu fades in from black: the cover starts opaque and, with no
-        # "Show", its fade panel takes it away.
-        fading("cover", (0, 0, W, H), opacity=1.0, picture="pictures/common/black.svg"),
+        # Every return to the menu fades in from black: the cover starts opaque and, with no
+        # "Show", its fade panel takes it away. When the game opens on the menu it shows at once:
+        # the loading screen before it was dark already.
+        fading("cover", (0, 0, W, H), opacity=1.0, launch=0.0, picture="pictures/common/black.svg"),
         fading("nosave", NOSAVE, picture="pictures/common/notice.svg",
                children=[obj("nosave_caption", (0, 0, NOSAVE[2], NOSAVE[3]),
                              label=label(text("menu.nosave"), 48, "#fff4d6", "center", "middle"))]),

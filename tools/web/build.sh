@@ -134,12 +134,31 @@ for f in "$js" "$wasm" "$data" "$more"; do
   fi
 done
 for p in "${pids[@]+"${pids[@]}"}"; do wait "$p"; done
+# And with brotli (FILE.br), a sixth smaller again, which every browser of these years takes:
+# what a phone's first visit downloads.
+pids=()
+for f in "$js" "$wasm" "$data" "$more"; do
+  if [[ -f $out/$f.br ]]; then
+    cp "$out/$f.br" "$out.new/"
+  else
+    node -e '
+const fs = require("fs"), zlib = require("zlib"), raw = fs.readFileSync(process.argv[1]);
+const c = zlib.constants;
+fs.writeFileSync(process.argv[1] + ".br", zlib.brotliCompressSync(raw, {params: {
+  [c.BROTLI_PARAM_QUALITY]: 11, [c.BROTLI_PARAM_LGWIN]: 24, [c.BROTLI_PARAM_SIZE_HINT]: raw.length}}));
+' "$out.new/$f" &
+    pids+=($!)
+  fi
+done
+for p in "${pids[@]+"${pids[@]}"}"; do wait "$p"; done
 size() { stat -c %s "$1"; }
 gz() { stat -c %s "$1.gz"; }
-entry() { printf '"%s":{"url":"%s","raw":%d,"gz":%d}' "$1" "$2" "$(size "$out.new/$2")" "$(gz "$out.new/$2")"; }
+br() { stat -c %s "$1.br"; }
+entry() { printf '"%s":{"url":"%s","raw":%d,"gz":%d,"br":%d}' "$1" "$2" "$(size "$out.new/$2")" "$(gz "$out.new/$2")" "$(br "$out.new/$2")"; }
 files="{$(entry js "$js"),$(entry wasm "$wasm"),$(entry data "$data"),$(entry more "$more")}"
-# What the service worker keeps for play without a network.
-cached="[\"./\",\"index.html\",\"$js\",\"$wasm\",\"$data\",\"$more\",\"manifest.webmanifest\",\"icon.svg\",\"icon-192.png\",\"icon-512.png\",\"icon-maskable-192.png\",\"icon-maskable-512.png\"]"
+# What the service worker keeps for play without a network: the page once (it answers every
+# navigation with it), the game and its data. The install icons are kept when asked for.
+cached="[\"index.html\",\"$js\",\"$wasm\",\"$data\",\"$more\",\"manifest.webmanifest\",\"icon.svg\"]"
 fill() {  # template output
   BUILD=$build_id FILES=$files CACHED=$cached /usr/bin/python3 -c '
 import os, sys

@@ -8,4 +8,8 @@ mergeInto(LibraryManager.library, {
   onemore_pictures_kept: function() {
     if (Module['onemorePicturesKept']) Module['onemorePicturesKept']();
   },
+  // The frame just drawn ends a change: pre.js reads its edges for the bars.
+  onemore_frame_settled: function() {
+    if (Module['onemoreFrameSettled']) Module['onemoreFrameSettled']();
+  },
 });

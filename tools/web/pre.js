@@ -45,7 +45,6 @@
         if (e.ev === 'quit' && onemore.onQuit) onemore.onQuit();
         onemore.trace.push(e);
         if (onemore.trace.length > 20000) onemore.trace.splice(0, 5000);
-        edgesUntil = performance.now() + 3000;  // what is shown may have changed
         if (onemore.onEvent) onemore.onEvent(e);
         if (onemore.echoTrace) print(line);
         return;
@@ -67,7 +66,6 @@
     var m = /first frame presented at (\d+) ms/.exec(line);
     if (m) {
       onemore.firstFrameAt = Number(m[1]);
-      edgesUntil = performance.now() + 3000;
       if (onemore.onFirstFrame) onemore.onFirstFrame();
       if (afterFirstFrame) setTimeout(afterFirstFrame, 0);
       afterFirstFrame = null;
@@ -90,9 +88,14 @@
   // The bars beside the canvas take the colours of its top and bottom rows (each row itself, and
   // its mean where the bar is wider than the canvas). They are read right after a step that
   // drew, while the drawing buffer still holds its picture (after a step that drew nothing it
-  // holds a cleared one), at most once a second and only for a while after the game showed
-  // something new: a read waits for the GPU to finish the frame.
-  var edgesUntil = 0, edgesAt = 0, edges = '', drew = false;
+  // holds a cleared one), every step that drew but no more often than kEdgeGap (a read waits
+  // for the GPU to finish the frame), and always the frame that ends a change, so that the
+  // bars end on the colours the page ends on.
+  var kEdgeGap = 150;
+  Module['onemoreFrameSettled'] = function() {
+    if (onemore.firstFrameAt) sampleEdges(true);
+  };
+  var edgesAt = 0, edges = '', drew = false;
   function watchDrawing(gl) {
     ['clear', 'drawArrays', 'drawElements'].forEach(function(name) {
       var real = gl[name];
@@ -103,7 +106,8 @@
     });
     gl.onemoreWatched = true;
   }
-  function sampleEdges() {
+  // `settled`: the game says this frame ends a change (library.js): read whatever the gap.
+  function sampleEdges(settled) {
     var gl = typeof GL !== 'undefined' && GL.currentContext && GL.currentContext.GLctx;
     if (!gl) return;
     if (!gl.onemoreWatched) {
@@ -112,7 +116,7 @@
     }
     var now = performance.now(), fresh = drew;
     drew = false;
-    if (!fresh || now > edgesUntil || now - edgesAt < 1000 || !onemore.onEdges) return;
+    if (!fresh || (!settled && now - edgesAt < kEdgeGap) || !onemore.onEdges) return;
     var w = gl.drawingBufferWidth, h = gl.drawingBufferHeight;
     var rows = [new Uint8Array(w * 4), new Uint8Array(w * 4)];
     var bound = gl.getParameter(gl.FRAMEBUFFER_BINDING);

@@ -1,5 +1,6 @@
 #!/usr/bin/env node
-// Serves a folder on 127.0.0.1, compressed and with the cache headers a web host would send.
+// Serves a folder on 127.0.0.1, compressed (brotli or gzip) and with the cache headers a web host
+// would send.
 // Usage: serve.js DIR [PORT]          serves until stopped (PORT 0 or none: any free port);
 //                                     prints "serving URL" once ready
 //        serve.js DIR -- COMMAND...   serves on a free port while COMMAND runs, "@URL@" in its
@@ -28,8 +29,8 @@ const hashed = /\.[0-9a-f]{10}\.(js|wasm|data)$/;
 // Resolves once the server listens, to {url, close()}.
 function serve(dir, port = 0) {
   const root = path.resolve(dir);
-  const gzipCache = new Map();  // path -> {mtime, body}
-  const server = http.createServer((req, res) => respond(root, gzipCache, req, res));
+  const packed = new Map();  // "coding:path" -> {mtime, body}
+  const server = http.createServer((req, res) => respond(root, packed, req, res));
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => resolve({
@@ -42,7 +43,7 @@ function serve(dir, port = 0) {
   });
 }
 
-function respond(root, gzipCache, req, res) {
+function respond(root, packed, req, res) {
   let rel;
   try {
     rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -73,26 +74,39 @@ function respond(root, gzipCache, req, res) {
       res.writeHead(304, headers).end();
       return;
     }
-    const gzip = /\bgzip\b/.test(req.headers['accept-encoding'] || '') && !file.endsWith('.png');
-    if (!gzip) {
+    // Brotli where the browser takes it (any browser of these years; a web host sends a
+    // build's FILE.br as it is), else gzip; never for pictures that are compressed already.
+    const accepts = req.headers['accept-encoding'] || '';
+    const coding = file.endsWith('.png') ? '' : /\bbr\b/.test(accepts) ? 'br' :
+                   /\bgzip\b/.test(accepts) ? 'gzip' : '';
+    headers['Vary'] = 'Accept-Encoding';
+    if (!coding) {
       headers['Content-Length'] = st.size;
       res.writeHead(200, headers);
       if (req.method === 'HEAD') return res.end();
       fs.createReadStream(file).pipe(res);
       return;
     }
-    let cached = gzipCache.get(file);
+    const key = coding + ':' + file;
+    let cached = packed.get(key);
     if (!cached || cached.mtime !== st.mtimeMs) {
-      // A file compressed at build time (FILE.gz, no older than FILE) is sent as it is.
+      // A file compressed at build time (FILE.br, FILE.gz, no older than FILE) is sent as it is.
       let body;
       try {
-        if (fs.statSync(file + '.gz').mtimeMs >= st.mtimeMs) body = fs.readFileSync(file + '.gz');
+        const built = file + (coding === 'br' ? '.br' : '.gz');
+        if (fs.statSync(built).mtimeMs >= st.mtimeMs) body = fs.readFileSync(built);
       } catch {
       }
-      cached = {mtime: st.mtimeMs, body: body || zlib.gzipSync(fs.readFileSync(file), {level: 9})};
-      gzipCache.set(file, cached);
+      if (!body) {
+        const raw = fs.readFileSync(file);
+        body = coding === 'br' ?
+            zlib.brotliCompressSync(raw, {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11}}) :
+            zlib.gzipSync(raw, {level: 9});
+      }
+      cached = {mtime: st.mtimeMs, body};
+      packed.set(key, cached);
     }
-    headers['Content-Encoding'] = 'gzip';
+    headers['Content-Encoding'] = coding;
     headers['Content-Length'] = cached.body.length;
     res.writeHead(200, headers);
     res.end(req.method === 'HEAD' ? undefined : cached.body);

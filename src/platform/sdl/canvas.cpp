@@ -32,7 +32,7 @@ SDL_Rect Output::place(const plat::Rect& r) const {
 }
 
 void Output::pictureSize(const plat::Rect& r, int& w, int& h) const {
-  const float s = scale();
+  const float s = exact ? 1.0f : box.scale * std::clamp(density, 0.1f, 1.0f);
   w = int(std::lround(r.w * s));
   h = int(std::lround(r.h * s));
 }

@@ -45,13 +45,16 @@ struct Output {
   // that need them rather than left to its slow blitter.
   bool software = true;
   Letterbox box;
+  // Pictures are made at this much of their drawn size in pixels (at most 1): a phone's screen
+  // of three pixels a point shows pictures made at two as sharp, for half the work and memory.
+  float density = 1;
 
   float scale() const { return exact ? 1.0f : box.scale; }
   // The canvas in output pixels.
   SDL_Rect canvasArea() const;
   // A rectangle of the canvas in output pixels, on whole pixels.
   SDL_Rect place(const plat::Rect& r) const;
-  // The size in pixels of a picture drawn at `r`.
+  // The size in pixels of a picture drawn at `r` (made at `density` of it; drawn stretched).
   void pictureSize(const plat::Rect& r, int& w, int& h) const;
   // Whether a picture placed at `r` covers the whole canvas as drawn.
   bool coversAll(const plat::Rect& r) const;

@@ -197,4 +197,45 @@ void LabelTexts::prepare(const plat::Object* root) {
   }
 }
 
+// Where there are no threads: the labels shown now laid out here, for about `seconds`; the next
+// draw takes them. True once all are.
+bool LabelTexts::layOutAhead(const plat::Object* root, double seconds) {
+  if (!root) return true;
+  const Uint64 t0 = SDL_GetPerformanceCounter();
+  const double freq = double(SDL_GetPerformanceFrequency());
+  bool all = true;
+  auto visit = [&](auto&& self, const plat::Object& o, float opacity) -> void {
+    if (!o.active || !all) return;
+    if (o.group) opacity *= o.group->opacity;
+    if (opacity <= 0) return;
+    if (o.label && !o.label->shown().empty() && o.label->color.a > 0) {
+      const plat::Label& l = *o.label;
+      const int px = int(std::lround(l.size)), rpx = renderPx(l.size);
+      auto same = [&](const auto& x) {
+        return x.revision == l.revision && x.px == px && x.renderPx == rpx && x.width == o.rect.w &&
+               x.text == l.shown();
+      };
+      auto built = texts_.find(&o);
+      auto laid = laid_.find(&o);
+      if ((built == texts_.end() || built->second.used == 0 || !same(built->second)) &&
+          (laid == laid_.end() || !same(laid->second))) {
+        if (double(SDL_GetPerformanceCounter() - t0) / freq >= seconds) {
+          all = false;
+          return;
+        }
+        if (laid != laid_.end()) {
+          for (SDL_Surface* line : laid->second.lines)
+            if (line) SDL_FreeSurface(line);
+          laid_.erase(laid);
+        }
+        laid_.emplace(&o, laidOut(l, o.rect.w, rpx));
+      }
+    }
+    for (const auto& c : o.children)
+      self(self, *c, opacity);
+  };
+  visit(visit, *root, 1.0f);
+  return all;
+}
+
 }  // namespace sdlfront

@@ -49,8 +49,9 @@ class LabelTexts {
   void endDraw();
   // The labels of a scene gone with its objects.
   void clear();
-  // See Painter::prepareText() and Painter::keepText().
+  // See Painter::prepareText(), Painter::layOutAhead() and Painter::keepText().
   void prepare(const plat::Object* root);
+  bool layOutAhead(const plat::Object* root, double seconds);
   void keep(const PictureCache* cache) { textCache_ = cache; }
 
  private:

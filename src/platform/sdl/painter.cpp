@@ -8,9 +8,6 @@
 namespace sdlfront {
 namespace {
 
-// A draft (see Painter::draftFirst()) shows only where covers of one colour above it hide at
-// least this much of it.
-constexpr float kDraftCover = 0.9f;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kThreads = false;
 #else
@@ -51,9 +48,10 @@ Painter::Painter(SDL_Renderer* renderer, std::string assets, Fonts& fonts, LogFn
 
 Painter::~Painter() = default;
 
-void Painter::showAt(int w, int h, bool software) {
+void Painter::showAt(int w, int h, bool software, float density) {
   out_.exact = false;
   out_.software = software;
+  out_.density = density;
   out_.box = fitCanvas(w, h);
 }
 
@@ -122,7 +120,7 @@ Painter::Readiness Painter::ready(const plat::Object* root, const plat::Object* 
                                   bool take) {
   if (out_.exact) return Readiness::Ready;
   PictureJobs& jobs = budget_.jobs();
-  // Whether a draft may show depends on the covers above it, drafts too: all in first.
+  // The drafts made are textures before they are asked for.
   if (jobs.drafting() && take)
     while (settle()) {
     }
@@ -166,22 +164,9 @@ Painter::Readiness Painter::ready(const plat::Object* root, const plat::Object* 
         if (i < first || (job && job->task->done() && !take)) continue;
         return Readiness::Waiting;
       }
-      // A draft shows only under a cover; a flat one is drawn as its picture would be.
-      if (drafted->flat || coverAbove(list, i) >= kDraftCover) {
-        out = Readiness::Provisional;
-        continue;
-      }
-      if (i < first) continue;
-      const PictureJobs::Job* whole = budget_.making(key);
-      if (!whole) {
-        budget_.start(key, asset, w, h, jobs.draftCache(), false);
-      } else if (whole->task->done() && !take) {
-        continue;
-      } else if (whole->task->done()) {
-        budget_.take(key);
-        continue;
-      }
-      return Readiness::Waiting;
+      // Drawn stretched until finishDrafts(); a flat one is drawn as its picture would be.
+      out = Readiness::Provisional;
+      continue;
     }
     const PictureJobs::Job* job = budget_.making(key);
     if (job && job->task->done()) {
@@ -416,26 +401,12 @@ void Painter::prefetch(const plat::Object* root, const PictureCache* cache) {
   }
 }
 
-float Painter::coverAbove(const std::vector<Item>& list, std::size_t i) {
-  float through = 1;
-  for (std::size_t j = i + 1; j < list.size(); ++j) {
-    const plat::Object& o = *list[j].o;
-    if (!o.picture || o.picture->asset.empty()) continue;
-    if (!out_.coversAll(o.rect)) continue;
-    const TextureBudget::Pic* p = budget_.anySize(o.picture->asset);
-    if (p && p->flat) through *= 1 - std::clamp(o.picture->tint.a * list[j].opacity, 0.0f, 1.0f);
-  }
-  return 1 - through;
-}
-
-void Painter::finishDrafts(const plat::Object* root, const plat::Object* overlay, double seconds) {
+void Painter::finishDrafts(const plat::Object* root, const plat::Object* overlay) {
   PictureJobs& jobs = budget_.jobs();
   if (!jobs.drafting()) return;
   const int divisor = jobs.divisor();
   const PictureCache* cache = jobs.draftCache();
   jobs.endDrafts();
-  std::vector<std::string> making;
-  jobs.makeWhole(true);
   for (const Item& it : items(root, overlay)) {
     const plat::Object& o = *it.o;
     if (!o.picture || o.picture->asset.empty()) continue;
@@ -448,20 +419,7 @@ void Painter::finishDrafts(const plat::Object* root, const plat::Object* overlay
         budget_.find(TextureBudget::pictureKey(asset, w / divisor, h / divisor));
     if (!draft || draft->flat || budget_.find(key) || budget_.making(key)) continue;
     budget_.start(key, asset, w, h, cache, false);
-    making.push_back(key);
   }
-  jobs.makeWhole(false);
-  if (jobs.threaded()) return;  // they are being made already
-  const Uint64 t0 = SDL_GetPerformanceCounter();
-  const double freq = double(SDL_GetPerformanceFrequency());
-  auto pending = [&] {
-    return std::any_of(making.begin(), making.end(), [&](const std::string& k) {
-      const PictureJobs::Job* j = budget_.making(k);
-      return j && !j->task->done();
-    });
-  };
-  while (pending() && double(SDL_GetPerformanceCounter() - t0) / freq < seconds)
-    jobs.run(0);
 }
 
 void Painter::drawLabel(const plat::Object& o, float opacity, float shade) {

@@ -32,7 +32,8 @@ class Painter {
   // letterboxed in an output of `w` x `h`, with pictures made at that size; it never waits for
   // one (see ready()). `software`: the renderer blends on the CPU, where colour and opacity are
   // put into the pixels of the textures that need them rather than left to its slow blitter.
-  void showAt(int w, int h, bool software);
+  // `density`: pictures are made at this much of their drawn size (see Output::density).
+  void showAt(int w, int h, bool software, float density = 1);
   void showCanvas();
   bool exact() const { return out_.exact; }
   // The canvas in output pixels.
@@ -63,16 +64,16 @@ class Painter {
   // ahead for it, before the new one's pictures are made.
   void sceneChanged(const plat::Object* root, const plat::Object* overlay = nullptr);
   // Until finishDrafts(), each large picture shown is made first at 1/`divisor` of its size each
-  // way, taken from and kept in `cache`, and drawn stretched (ready() says Provisional) where
-  // covers of one colour above it hide most of it (a scene fading in from black), else made
-  // whole before it is drawn: on one thread such a first frame comes several times sooner.
+  // way, taken from and kept in `cache`, and drawn stretched (ready() says Provisional): on one
+  // thread a first frame comes several times sooner, and the whole pictures follow in slices.
   void draftFirst(int divisor, const PictureCache* cache) {
     budget_.jobs().draftFirst(divisor, cache);
   }
   bool drafting() const { return budget_.jobs().drafting(); }
-  // Ends drafting: makes the pictures the drafts stand in for, at once, for up to `seconds`
-  // (a draft of one flat colour is drawn as its picture would be: that one comes later).
-  void finishDrafts(const plat::Object* root, const plat::Object* overlay, double seconds);
+  // Ends drafting: starts making the pictures the drafts stand in for (a slice at a time where
+  // there are no threads); until they are made, ready() says Provisional and the drafts are
+  // drawn. A draft of one flat colour is drawn as its picture would be: that one comes later.
+  void finishDrafts(const plat::Object* root, const plat::Object* overlay);
   // Where there are no threads: makes pictures for about `seconds`, a slice at a time.
   void idle(double seconds) { budget_.jobs().run(seconds); }
   // Whether pictures are still being made, or made and not yet textures.
@@ -83,6 +84,14 @@ class Painter {
   // Lays out, on another thread, the labels the tree shows now; the next draw() waits for it.
   // Nothing else may use the fonts until then.
   void prepareText(const plat::Object* root) { texts_.prepare(root); }
+  // Where there are no threads: lays out the labels the trees show now, for about `seconds`;
+  // true once all are (the next draw() draws them without laying them out).
+  bool layOutAhead(const plat::Object* root, const plat::Object* overlay, double seconds) {
+    return texts_.layOutAhead(root, seconds) && texts_.layOutAhead(overlay, seconds);
+  }
+  // How many pictures have become textures so far: a frame drawn from drafts is drawn again
+  // when this moves.
+  std::uint64_t texturesMade() const { return budget_.texturesMade(); }
   // Until told otherwise (null), each label laid out is taken from `cache` as it was laid out
   // before, or kept there: a browser's first screen, whose text would cost a slow phone's start
   // as much as its pictures.
@@ -105,8 +114,6 @@ class Painter {
   std::size_t firstSeen(const std::vector<Item>& items, std::size_t below = SIZE_MAX,
                         bool* found = nullptr, bool partly = false) const;
   std::size_t underCover(const std::vector<Item>& items, std::size_t first) const;
-  // How much of item i the full-canvas pictures of one colour above it hide, 0 to 1.
-  float coverAbove(const std::vector<Item>& list, std::size_t i);
   void drawPicture(const plat::Object& o, float opacity, float shade);
   void drawLabel(const plat::Object& o, float opacity, float shade);
   void copy(SDL_Texture* tex, SDL_Surface*& original, Uint32& baked, bool opaque, SDL_Color c,

@@ -112,6 +112,19 @@ bool PictureMaker::step() {
         }
         raster_ = SvgRaster::open(src_.file, src_.w, src_.h, bands, kTextureFormat);
         if (!raster_) return fail("cannot load the picture");
+        SDL_Color c{};
+        if (src_.window && raster_->flat(c)) {
+          // Drawn as a filled rectangle: a pixel of it says which colour, and nothing is kept.
+          raster_.reset();
+          surface = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, kTextureFormat);
+          if (!surface) return fail("cannot load the picture");
+          *static_cast<Uint32*>(surface->pixels) = SDL_MapRGBA(surface->format, c.r, c.g, c.b, c.a);
+          opaque = true;
+          kept_ = {};
+          entry.clear();
+          phase_ = Phase::Done;
+          return true;
+        }
         phase_ = Phase::Bands;
         return false;
       }
@@ -263,7 +276,7 @@ PictureJobs::~PictureJobs() {
 
 void PictureJobs::start(const std::string& key, const std::string& asset, const std::string& file,
                         int w, int h, const PictureCache* cache,
-                        std::shared_ptr<const Packed> packed, bool ahead, bool drawnYet) {
+                        std::shared_ptr<const Packed> packed, bool ahead) {
   PictureMaker::Source src;
   src.file = file;
   src.w = w;
@@ -271,9 +284,9 @@ void PictureJobs::start(const std::string& key, const std::string& asset, const 
   src.keep = cache != nullptr;
   src.cache = packed ? nullptr : cache;
   src.packed = std::move(packed);
-  // In slices where there are no threads, so that the frames go on; before the first frame
-  // there are none to keep going, and a picture in one piece is read once, not once a band.
-  src.sliced = !workers_->threaded() && drawnYet && !whole_;
+  // In slices where there are no threads, so that the frames go on, and so that the page's
+  // tasks stay short before the first frame too.
+  src.sliced = !workers_->threaded();
   // Made ahead on one core, so the frames and the display keep the others.
   src.threads = ahead || !kThreads ? 1 : std::clamp(usableCores(), 1, 8);
   src.pack = !out_.exact;

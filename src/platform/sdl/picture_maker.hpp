@@ -103,11 +103,9 @@ class PictureJobs {
 
   // Starts making `file` at `w` x `h` under `key`. `cache`: read from it, and keep what is
   // made there; `packed`: unpack this instead. `ahead`: made for later, on one core, after
-  // what the frame on screen needs; `drawnYet`: a frame has been drawn, so where there are no
-  // threads the picture is made in slices for the frames to go on.
+  // what the frame on screen needs. Where there are no threads it is made a slice at a time.
   void start(const std::string& key, const std::string& asset, const std::string& file, int w,
-             int h, const PictureCache* cache, std::shared_ptr<const Packed> packed, bool ahead,
-             bool drawnYet);
+             int h, const PictureCache* cache, std::shared_ptr<const Packed> packed, bool ahead);
   void drop(Map::iterator it);
   Map& all() { return jobs_; }
   const Map& all() const { return jobs_; }
@@ -116,8 +114,6 @@ class PictureJobs {
   bool threaded() const { return workers_->threaded(); }
   // Finishes one picture now, on this thread where it has not started.
   void finish(Job& j);
-  // While set, pictures started are made in one piece, not a band a step.
-  void makeWhole(bool whole) { whole_ = whole; }
 
   // Until endDrafts(), each large picture is made first at 1/`divisor` of its size each way,
   // taken from and kept in `cache` (see Painter::draftFirst()).
@@ -135,7 +131,6 @@ class PictureJobs {
   Map jobs_;
   int draft_ = 1;
   const PictureCache* draftCache_ = nullptr;
-  bool whole_ = false;
 };
 
 }  // namespace sdlfront

@@ -428,6 +428,36 @@ void SvgRaster::drawAll(int threads) {
     t.join();
 }
 
+bool SvgRaster::flat(SDL_Color& colour) const {
+#ifdef ONEMORE_NANOSVG
+  if (!kept_ || !kept_->image) return false;
+  const NSVGimage& im = *kept_->image;
+  const NSVGshape* s = im.shapes;
+  if (!s || s->next || !(s->flags & NSVG_FLAGS_VISIBLE) || s->fill.type != NSVG_PAINT_COLOR ||
+      s->stroke.type != NSVG_PAINT_NONE || s->opacity < 1.0f || (s->fill.color >> 24) != 0xFF)
+    return false;
+  // Its bounds hold the whole picture, and every segment of its one path runs along them: a
+  // rectangle, filled.
+  const float x0 = s->bounds[0], y0 = s->bounds[1], x1 = s->bounds[2], y1 = s->bounds[3];
+  if (x0 > 0 || y0 > 0 || x1 < im.width || y1 < im.height) return false;
+  const NSVGpath* path = s->paths;
+  if (!path || path->next || path->npts < 4) return false;
+  auto onEdge = [&](float x, float y) { return x == x0 || x == x1 || y == y0 || y == y1; };
+  for (int i = 0; i + 3 < path->npts; i += 3) {
+    const float* p = &path->pts[i * 2];  // a cubic segment: its start, two controls, its end
+    const bool vertical = p[0] == p[2] && p[0] == p[4] && p[0] == p[6];
+    const bool horizontal = p[1] == p[3] && p[1] == p[5] && p[1] == p[7];
+    if (!(vertical || horizontal) || !onEdge(p[0], p[1]) || !onEdge(p[6], p[7])) return false;
+  }
+  const Uint32 c = s->fill.color;  // 0xAABBGGRR
+  colour = {Uint8(c & 0xFF), Uint8((c >> 8) & 0xFF), Uint8((c >> 16) & 0xFF), 0xFF};
+  return true;
+#else
+  (void)colour;
+  return false;
+#endif
+}
+
 SDL_Surface* SvgRaster::finish() {
   if (top_.empty()) {
     SDL_Surface* p = parts_[0];

@@ -38,6 +38,9 @@ class SvgRaster {
   void drawAll(int threads);
   // The whole picture once every piece is drawn; null (IMG_GetError says why) when it cannot be.
   SDL_Surface* finish();
+  // Whether the picture is one opaque colour all over (a black cover), known from its shapes
+  // without drawing it: then `colour` (R, G, B, A) says which. Only where it is parsed once.
+  bool flat(SDL_Color& colour) const;
 
  private:
   struct Kept;  // the picture parsed once, where bands are drawn from it

@@ -65,7 +65,7 @@ void TextureBudget::start(const std::string& key, const std::string& asset, int 
       kept->second.used = draws_;
     }
   }
-  jobs_.start(key, asset, assets_ + "/" + asset, w, h, cache, std::move(packed), ahead, draws_ > 0);
+  jobs_.start(key, asset, assets_ + "/" + asset, w, h, cache, std::move(packed), ahead);
 }
 
 void TextureBudget::drop(const std::string& key) {
@@ -232,6 +232,7 @@ TextureBudget::Pic* TextureBudget::upload(const std::string& key, const std::str
     pic.colour = m.colour;
     pic.used = draws_;
     opaque_.insert(key);
+    ++made_;
     return &pics_.insert_or_assign(key, pic).first->second;
   }
   if (pic.opaque && s->format->format == kTextureFormat) {
@@ -261,6 +262,7 @@ TextureBudget::Pic* TextureBudget::upload(const std::string& key, const std::str
   }
   SDL_SetTextureScaleMode(pic.tex, SDL_ScaleModeLinear);
   picBytes_ += pic.bytes;
+  ++made_;
   pic.used = draws_;
   return &pics_.insert_or_assign(key, pic).first->second;
 }

@@ -94,6 +94,7 @@ class TextureBudget {
   void trim();
 
   std::size_t textureBytes() const { return picBytes_; }
+  std::uint64_t texturesMade() const { return made_; }
 
  private:
   struct Kept {
@@ -118,6 +119,7 @@ class TextureBudget {
   std::set<std::string> cacheEntries_;
   std::set<std::string> opaque_;  // the pictures made so far without any see-through pixel
   std::size_t picBytes_ = 0, packedBytes_ = 0;
+  std::uint64_t made_ = 0;
   std::uint64_t draws_ = 0;
 };
 

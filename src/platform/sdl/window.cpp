@@ -28,12 +28,12 @@ namespace {
 constexpr double kMaxStep = 0.1;        // a stall never skips more than this of a timed sequence
 constexpr double kIdleWait = 0.05;      // longest sleep while nothing moves
 constexpr double kSliceBudget = 0.004;  // picture work per step where there are no threads
-// The same before the first frame: its pictures made in one step rather than several, each of
-// which also costs the page a composite and moves the menu's fade-in on by up to kMaxStep.
-constexpr double kFirstSliceBudget = 1.0;
-// Without threads, the step after the first frame makes its drafted pictures whole (see kDraft
-// in window_start.cpp), which may take this long; the clock moves no more than kMaxStep in it.
-constexpr double kWholeBudget = 2.0;
+// The same before the first frame, while the page shows its own status: each step is a task of
+// its own for the page, which would freeze for as long as one took.
+constexpr double kFirstSliceBudget = 0.025;
+// Without threads, the first frame's large pictures are drafts (see kDraft in window_start.cpp),
+// drawn until they are made whole, this much a step.
+constexpr double kWholeSliceBudget = 0.02;
 // What the browser keeps: the first screen at a size or two, so that reading it back stays quick.
 constexpr std::uintmax_t kBrowserKept = 6u << 20;
 
@@ -83,6 +83,7 @@ void Window::loop(plat::Runtime& rt) {
 // kept. A browser calls it once per animation frame. False once the game quits.
 bool Window::step(plat::Runtime& rt) {
   if (rt.quitting()) return false;
+  if (opening_ != Opening::Done) return openStep(rt);
   startOverlayWhenDue(rt);
   Pass pass;
   pass.start = now();
@@ -104,6 +105,7 @@ void Window::startOverlayWhenDue(plat::Runtime& rt) {
   overlayDue_ = false;
   rt.startOverlay();
   painter_->prefetch(rt.overlayRoot(), &cache_);
+  overlayBuilt_ = true;
 }
 
 // Input apart: what a press is (a click, a finger held back, a key on an overlay button, the
@@ -165,13 +167,26 @@ bool Window::advance(plat::Runtime& rt, Pass& pass) {
   }
 
   // Without threads, and nothing on screen yet (the page shows its own status): most of the
-  // step goes to the first frame's pictures, before it is drawn, so that it can be drawn in
-  // the same step as the last of them is made.
-  if (presented_ == 0) painter_->idle(kFirstSliceBudget);
+  // step goes to the first frame's pictures and then its text, before it is drawn, so that it
+  // can be drawn in the same step as the last of them is made.
+  if (presented_ == 0 && !kThreads) {
+    if (painter_->busy()) {
+      painter_->idle(kFirstSliceBudget);
+    } else {
+      textAhead_ = painter_->layOutAhead(rt.root(), rt.overlayRoot(), kFirstSliceBudget);
+    }
+  }
+  if (soundDue_ && !wholeDue_) {
+    // The step after the whole first screen: opening the sound takes a slow phone's page a task.
+    soundDue_ = false;
+    audio_->open();
+    pass.heavy = true;
+  }
 
+  // The drafts are on screen: what they stand in for is made from now on, a slice a step, and
+  // what is kept for the next launch once it is in (see presented()).
   if (presented_ == 1 && painter_->drafting()) {
-    painter_->finishDrafts(rt.root(), rt.overlayRoot(), kWholeBudget);
-    afterFirstFrame();
+    painter_->finishDrafts(rt.root(), rt.overlayRoot());
     wholeDue_ = true;
   }
   return true;
@@ -186,11 +201,15 @@ void Window::present(const plat::Runtime& rt, Pass& pass) {
     const double d0 = now();
     const Painter::Readiness ready = painter_->ready(rt.root(), rt.overlayRoot());
     SDL_Rect area{};
-    if (ready == Painter::Readiness::Waiting) {
+    if (ready == Painter::Readiness::Waiting || (presented_ == 0 && !kThreads && !textAhead_)) {
       // No picture is made inside a frame: what is on screen stays until the new ones are.
       waiting_ = true;
       ++held_;
       pass.what = "hold";
+    } else if (provisional_ && !stale_ && seen == drawn_ &&
+               painter_->texturesMade() == madeAtDraw_) {
+      // Drawn from drafts, and no picture has come since: the same frame again.
+      pass.what = "none";
     } else if (!stale_ && seen.noFades == drawn_.noFades && seen != drawn_ && sinceDraw_ < 2 &&
                !provisional_) {
       // A fade alone is drawn every other frame; the game itself still steps every frame.
@@ -199,9 +218,10 @@ void Window::present(const plat::Runtime& rt, Pass& pass) {
     } else {
       const bool part =
           !stale_ && !provisional_ && seen.noLabels == drawn_.noLabels && labelChange(rt, area);
-      drawFrame(rt, part ? &area : nullptr);
-      waiting_ = false;
       provisional_ = ready == Painter::Readiness::Provisional;
+      drawFrame(rt, part ? &area : nullptr);
+      madeAtDraw_ = painter_->texturesMade();
+      waiting_ = false;
       if (draws_ > 0) longestDraw_ = std::max(longestDraw_, now() - d0);
       ++draws_;
       sinceDraw_ = 0;
@@ -234,8 +254,13 @@ void Window::between(Pass& pass) {
     }
   }
   if (pass.loaded) trimAt_ = std::min(trimAt_, frames_ + 30);
-  // A larger slice while a frame waits for its pictures.
-  painter_->idle(waiting_ ? 3 * kSliceBudget : kSliceBudget);
+  // A larger slice while a frame waits for its pictures or drafts stand in for them; none in
+  // the step that built the overlay, which had its share.
+  double slice = waiting_ ? 3 * kSliceBudget : kSliceBudget;
+  if (wholeDue_) slice = kWholeSliceBudget;
+  if (overlayBuilt_ || pass.heavy) slice = 0;
+  overlayBuilt_ = false;
+  painter_->idle(slice);
 }
 
 // A line per step (ONEMORE_FRAME_LOG; bench/frames.py reads it): frame, game clock, ms of work
@@ -323,10 +348,21 @@ void Window::fitView(const plat::Runtime& rt) {
   if (w == outW_ && h == outH_) return;
   outW_ = w;
   outH_ = h;
-  painter_->showAt(w, h, software_);
+  painter_->showAt(w, h, software_, pictureDensity());
   painter_->prefetch(rt.root(), &cache_);
   painter_->prefetch(rt.overlayRoot(), &cache_);
   stale_ = true;
+}
+
+// Beyond two pixels a point (a phone's screen) pictures are made at two and stretched as they are
+// drawn, which a renderer on the GPU does for nothing; the software one would pay for it in
+// every frame.
+float Window::pictureDensity() const {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  if (software_ || ww <= 0 || outW_ <= 0) return 1;
+  const float perPoint = float(outW_) / float(ww);
+  return perPoint > 2 ? 2 / perPoint : 1;
 }
 
 Letterbox Window::letterbox() const {
@@ -365,25 +401,36 @@ void Window::drawFrame(const plat::Runtime& rt, const SDL_Rect* clip) {
   }
   presentMs_ = (now() - t1) * 1000;
   presented();
+  // The first frame's read would wait for all of its pictures to reach the GPU; the bars wait for
+  // the next settled one (the first screen drawn whole).
+  if (kBrowser && presented_ > 1 && !rt.animating()) plat::web::frameSettled();
 }
 
 void Window::presented() {
   ++presented_;
-  if (wholeDue_ && stats_) log_("first frame drawn whole at " + unixMs() + " ms (unix time)");
-  wholeDue_ = false;
+  if (wholeDue_ && !provisional_) {
+    if (stats_) log_("first frame drawn whole at " + unixMs() + " ms (unix time)");
+    wholeDue_ = false;
+    afterFirstFrame();
+  }
   if (presented_ != 1) return;
   // The frame is on screen now; what follows comes after it.
   if (stats_) log_("first frame presented at " + unixMs() + " ms (unix time)");
   rememberOutput(outW_, outH_);
-  // With drafts on screen, after the step that makes the whole pictures, for them to come sooner.
+  // With drafts on screen, once the whole pictures are (see above).
   if (!painter_->drafting()) afterFirstFrame();
 }
 
-// The sound opens, and what later launches need is kept; beyond the budget, the entries used
+// The sound opens (in a browser, in the next step), and what later launches need is kept; beyond
+// the budget, the entries used
 // longest ago go.
 void Window::afterFirstFrame() {
   painter_->keepText(nullptr);
-  audio_->open();
+  if (kBrowser) {
+    soundDue_ = true;
+  } else {
+    audio_->open();
+  }
   cache_.trim(kBrowser ? kBrowserKept : PictureCache::kBudget);
   if (kBrowser) plat::web::picturesKept();
 }
@@ -453,7 +500,7 @@ void Window::takeShots(const plat::Runtime& rt) {
     bool ok = s && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels,
                                         s->pitch) == 0;
     SDL_SetRenderTarget(renderer_, nullptr);
-    if (outW_ > 0) painter_->showAt(outW_, outH_, software_);
+    if (outW_ > 0) painter_->showAt(outW_, outH_, software_, pictureDensity());
     stale_ = true;
     if (!ok || IMG_SavePNG(s, file.c_str()) != 0) {
       log_("cannot write the picture " + file + ": " + SDL_GetError());

@@ -58,13 +58,17 @@ class Window {
     plat::PointerInput in;
     double stepMs = 0;  // in the runtime's frames
     bool loaded = false;
+    bool heavy = false;         // it did work that leaves no time for pictures
     const char* what = "none";  // what was drawn, or done instead (the frame log's words)
   };
 
   // Opening (window_start.cpp).
   static void skipUnusedServices();
   bool startVideo(std::string& err);
-  bool open(std::string& err);
+  bool open(std::string& err);  // in a browser, without its renderer
+  bool openRenderer(std::string& err);
+  void drawIn(const plat::Runtime& rt);
+  bool openStep(plat::Runtime& rt);
   std::string viewFile() const;
   // The window's size in pixels at the last launch.
   bool lastOutput(int& w, int& h) const;
@@ -84,6 +88,7 @@ class Window {
   void handle(const SDL_Event& e, plat::Runtime& rt);
   void fitView(const plat::Runtime& rt);
   Letterbox letterbox() const;
+  float pictureDensity() const;
   bool toCanvas(float wx, float wy, float& cx, float& cy);
   void drawFrame(const plat::Runtime& rt, const SDL_Rect* clip);
   void presented();
@@ -115,11 +120,18 @@ class Window {
   Look drawn_;
   // The labels drawn, with where: what a new line in one of them draws again.
   std::map<const plat::Object*, std::pair<LabelState, SDL_Rect>> labels_;
-  bool stale_ = true;         // the window needs drawing again, all of it
-  bool waiting_ = false;      // for pictures to be made before the frame can be drawn
-  bool provisional_ = false;  // drawn with pictures made at another size
-  bool wholeDue_ = false;     // the next frame out is the first without drafts
-  bool overlayDue_ = false;   // start() left the overlay for after the first frame
+  bool stale_ = true;             // the window needs drawing again, all of it
+  bool waiting_ = false;          // for pictures to be made before the frame can be drawn
+  bool provisional_ = false;      // drawn with pictures made at another size
+  bool wholeDue_ = false;         // the next frame out is the first without drafts
+  bool soundDue_ = false;         // the sound opens in the step after the whole first screen
+  bool textAhead_ = false;        // a browser's first frame's labels are laid out
+  std::uint64_t madeAtDraw_ = 0;  // the painter's textures made when the frame was drawn
+  bool overlayDue_ = false;       // start() left the overlay for after the first frame
+  bool overlayBuilt_ = false;     // in this step
+  // A browser opens the window and starts the scene in steps of their own.
+  enum class Opening { Window, Renderer, Scene, Done };
+  Opening opening_ = Opening::Done;
   std::uint64_t sinceDraw_ = 0;
   std::uint64_t presented_ = 0;
   std::uint64_t frames_ = 0, draws_ = 0, waits_ = 0, partial_ = 0, skipped_ = 0, held_ = 0;

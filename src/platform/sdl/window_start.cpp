@@ -27,10 +27,10 @@ constexpr const char* kTitle = "《再来一次》";  // SDL makes it the browse
 constexpr const char* kTitle = "再来一次 One More Time";
 #endif
 constexpr double kFrame = 1.0 / 60;  // the pace when the display does not say its own
-// Without threads, the first frame's large pictures are drafted at a quarter of their size (a
-// sixteenth of the pixels) under the cover the menu fades in from, and made whole in the next
-// step (see kWholeBudget in window.cpp).
-constexpr int kDraft = kThreads ? 1 : 4;
+// Without threads, the first frame's large pictures are drafted at half their size each way (a
+// quarter of the pixels: on a phone, one pixel a point) and made whole in slices after it (see
+// kWholeSliceBudget in window.cpp).
+constexpr int kDraft = kThreads ? 1 : 2;
 
 // Where pictures are kept between launches. In a browser, only where the page says: a folder it
 // copies to IndexedDB and reads back, all of it, before the game starts.
@@ -118,10 +118,11 @@ int Window::run(plat::Runtime::Config config) {
     config.audio = audio_.get();
     rt_ = std::make_unique<plat::Runtime>(config);
     // In a browser that starts on the menu (the home scene), the overlay is built once the
-    // first frame is out: the menu fades in from black, so that frame shows nothing of it, and
-    // building it took a slow phone a tenth of a second.
+    // first frame is out, and shows a step later: building it took a slow phone a tenth of a
+    // second, in a task of its own.
     overlayDue_ = kBrowser && !config.home.empty() && opt_.scene == config.home;
-    if (!rt_->start(opt_.scene, overlayDue_)) return;
+    // A page's tasks are short: there the scene starts in a step of its own (see openStep()).
+    if (!kBrowser && !rt_->start(opt_.scene, overlayDue_)) return;
     started = true;
     int guessW = 0, guessH = 0;
     if (lastOutput(guessW, guessH)) {
@@ -139,6 +140,18 @@ int Window::run(plat::Runtime::Config config) {
     }
   }
   if (!helper.joinable()) prepare();
+  if (kBrowser) {
+    // The window opens in the first step, its renderer in the next, and then the scene starts:
+    // each is a task of its own for the page, which holds no other work while one runs.
+    if (!fonts_) {
+      log_(startErr);
+      return 1;
+    }
+    trace_ = config.trace;
+    opening_ = Opening::Window;
+    loop(*rt_);
+    return 0;
+  }
   const bool video = startVideo(err) && open(err);
   if (helper.joinable()) helper.join();
   ttf_ = TTF_WasInit() != 0;
@@ -152,9 +165,7 @@ int Window::run(plat::Runtime::Config config) {
     return 1;
   }
   plat::Runtime& rt = *rt_;
-  painter_->useRenderer(renderer_);
-  if (kDraft > 1) painter_->draftFirst(kDraft, &cache_);
-  fitView(rt);
+  drawIn(rt);
   trace_ = config.trace;
   shots_ = opt_.shots;
   std::stable_sort(shots_.begin(), shots_.end(),
@@ -162,6 +173,42 @@ int Window::run(plat::Runtime::Config config) {
   takeShots(rt);
   loop(rt);
   return shotFailed_ ? 1 : 0;
+}
+
+// The painter draws in the window from now on, the first screen's large pictures drafted first.
+void Window::drawIn(const plat::Runtime& rt) {
+  painter_->useRenderer(renderer_);
+  if (kDraft > 1) painter_->draftFirst(kDraft, &cache_);
+  fitView(rt);
+}
+
+// A browser's first steps: the window, its renderer, then the scene. False when one cannot be.
+bool Window::openStep(plat::Runtime& rt) {
+  std::string err;
+  if (opening_ == Opening::Window) {
+    if (!startVideo(err) || !open(err)) {
+      log_(err);
+      return false;
+    }
+    opening_ = Opening::Renderer;
+    return true;
+  }
+  if (opening_ == Opening::Renderer) {
+    if (!openRenderer(err)) {
+      log_(err);
+      return false;
+    }
+    ttf_ = TTF_WasInit() != 0;
+    drawIn(rt);
+    opening_ = Opening::Scene;
+    return true;
+  }
+  opening_ = Opening::Done;
+  if (!rt.start(opt_.scene, overlayDue_)) return false;
+  painter_->prefetch(rt.root(), &cache_);
+  painter_->prefetch(rt.overlayRoot(), &cache_);
+  last_ = now();
+  return true;
 }
 
 // What SDL's video start would set up and the game never uses. With no session bus, libdbus
@@ -241,6 +288,10 @@ bool Window::open(std::string& err) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kCanvasW / 8, kCanvasH / 8);
+  return kBrowser || openRenderer(err);
+}
+
+bool Window::openRenderer(std::string& err) {
   renderer_ =
       SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);

@@ -608,12 +608,12 @@ TEST_F(Canvas, ThePagesUnderATitleCardComeNext) {
   EXPECT_TRUE(log.empty());
 }
 
-// Where there are no threads the first screen's large pictures are made at a quarter of their
-// size each way and drawn stretched while a cover of one colour hides most of them (the menu
-// fading in from black), then made whole; where no cover hides a picture, its draft is not drawn.
-TEST_F(Canvas, TheFirstScreenIsDrawnFromDraftsOnlyUnderACover) {
+// Where there are no threads the first screen's large pictures are made at half their size each
+// way and drawn stretched, then made whole while the drafts show; a cover of one colour stands in
+// for itself (it is drawn as a filled rectangle either way).
+TEST_F(Canvas, TheFirstScreenIsDrawnFromDraftsThenWhole) {
   using R = sdlfront::Painter::Readiness;
-  const std::size_t page = 540u * 960u * 4u, draft = 135u * 240u * 4u;
+  const std::size_t page = 540u * 960u * 4u, draft = 270u * 480u * 4u;
   auto whenNotWaiting = [&] {
     R r = R::Waiting;
     for (int i = 0; i < 5000 && (r = painter().ready(&root)) == R::Waiting; ++i) {
@@ -627,10 +627,9 @@ TEST_F(Canvas, TheFirstScreenIsDrawnFromDraftsOnlyUnderACover) {
     newPainter();
     root.children.clear();
     painter().showAt(540, 960, true);
-    painter().draftFirst(4, nullptr);
+    painter().draftFirst(2, nullptr);
     picture(root, {0, 0, 1080, 1920}, {}, "page-grey.svg");
     picture(root, {0, 0, 1080, 1920}, {1, 1, 1, cover}, "dark.svg");
-    const bool hidden = cover >= 0.9f;
     // As a window starts: the first screen's pictures made before its first frame is asked for.
     painter().prefetch(&root);
     for (int i = 0; i < 5000 && painter().busy(); ++i) {
@@ -638,12 +637,15 @@ TEST_F(Canvas, TheFirstScreenIsDrawnFromDraftsOnlyUnderACover) {
       painter().settle();
       SDL_Delay(1);
     }
-    EXPECT_EQ(whenNotWaiting(), R::Provisional) << "the cover's own draft is flat: it stands in";
-    EXPECT_EQ(painter().textureBytes(), hidden ? draft : draft + page)
-        << (hidden ? "the page drawn from its draft" : "the page made whole before it shows");
+    EXPECT_EQ(whenNotWaiting(), R::Provisional) << "drawn from the drafts";
+    EXPECT_EQ(painter().textureBytes(), draft) << "the page's draft, and the flat cover's none";
     draw();
-    painter().finishDrafts(&root, nullptr, 2.0);
+    const int grey = 0x80, dark = 0x20;
+    const int mixed = int(std::lround(cover * float(dark) + (1 - cover) * float(grey)));
+    expectNear(at(270, 480), {mixed, mixed, mixed}, "the draft under its cover");
+    painter().finishDrafts(&root, nullptr);
     EXPECT_FALSE(painter().drafting());
+    EXPECT_EQ(painter().ready(&root), R::Provisional) << "the drafts stand in meanwhile";
     for (int i = 0; i < 5000 && whenNotWaiting() != R::Ready; ++i) {
       painter().idle(0.01);
       painter().settle();
@@ -652,8 +654,6 @@ TEST_F(Canvas, TheFirstScreenIsDrawnFromDraftsOnlyUnderACover) {
     ASSERT_EQ(painter().ready(&root), R::Ready);
     draw();
     EXPECT_GE(painter().textureBytes(), page) << "the page whole";
-    const int grey = 0x80, dark = 0x20;
-    const int mixed = int(std::lround(cover * float(dark) + (1 - cover) * float(grey)));
     expectNear(at(270, 480), {mixed, mixed, mixed}, "the page under its cover");
   }
   EXPECT_TRUE(log.empty());

@@ -136,13 +136,13 @@ TEST_F(ShotTest, NewGameCoversTheMenuInBlack) {
   EXPECT_GT(after.share(0, 0, 1080, 1920, 0, 0, 0, 60), 0.98);  // nothing left brighter
 }
 
-TEST_F(ShotTest, TheMenuFadesInFromBlack) {
-  // Its first frame is the cover, opaque; a moment later the menu shows through it.
-  ASSERT_EQ(run("--shot 0 " + file("first.png") + " --shot 0.6 " + file("fading.png")), 0) << err;
-  Picture first(file("first.png")), fading(file("fading.png"));
-  ASSERT_TRUE(first.ok() && fading.ok());
-  EXPECT_GT(first.share(0, 0, 1080, 1920, 0, 0, 0, 4), 0.99);
-  EXPECT_LT(fading.share(0, 0, 1080, 1920, 0, 0, 0, 20), 0.9);
+// A launch opens on the menu itself: the window had nothing on it to fade from. (A return to the
+// menu still fades in from black, as the runtime test of a launch opacity shows.)
+TEST_F(ShotTest, TheMenuShowsAtOnceWhenTheGameOpens) {
+  ASSERT_EQ(run("--shot 0 " + file("first.png")), 0) << err;
+  Picture first(file("first.png"));
+  ASSERT_TRUE(first.ok());
+  EXPECT_LT(first.share(0, 0, 1080, 1920, 0, 0, 0, 20), 0.5);
 }
 
 TEST_F(ShotTest, NoFontIsAClearError) {

@@ -25,7 +25,13 @@ self.addEventListener('fetch', (event) => {
   // The game's page as this build has it, whatever the query (a start from the home screen
   // carries one); a new build arrives with its worker and shows from the next start on.
   const page = request.mode === 'navigate' && /\/(index\.html)?$/.test(url.pathname);
-  event.respondWith(caches.open(CACHE)
-                        .then((c) => c.match(page ? 'index.html' : request, {ignoreSearch: page}))
-                        .then((hit) => hit || fetch(request)));
+  // What only an install needs (its icons) is fetched when asked for, and kept from then on.
+  const icon = /\/icon[\w-]*\.png$/.test(url.pathname);
+  event.respondWith(caches.open(CACHE).then(async (c) => {
+    const hit = await c.match(page ? 'index.html' : request, {ignoreSearch: page});
+    if (hit) return hit;
+    const r = await fetch(request);
+    if (icon && r.ok) c.put(request, r.clone());
+    return r;
+  }));
 });
