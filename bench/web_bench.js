@@ -65,7 +65,9 @@ async function visit(browser, contextId, counter, address) {
   const seen = await w.stop();
   const scored = await watch.score(browser, seen.frames);
   const settled = watch.settledAt(scored);
-  const shown = scored.find((f) => f.t >= first - 5) || {t: first, brightness: 0};
+  // The screen a little after the game's first frame: the frames the page put up before it
+  // (its loading screen) may carry times just after it.
+  const shown = scored.find((f) => f.t >= first + 100) || {t: first, brightness: 0};
   const last = scored[scored.length - 1] || {brightness: 1};
   const longest = watch.longest(seen.tasks, 0, Math.max(settled, first) + 200);
   return {page, first, readable: watch.readableAt(scored, first), settled, longest,

@@ -1,5 +1,7 @@
 #include "dialogue/script.hpp"
 
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -28,13 +30,17 @@ bool readTexts(const json& texts, const std::string& file,
   return true;
 }
 
-bool readFile(const std::string& file, json& doc, std::string& error, const std::string& what) {
-  std::string text;
+bool readText(const std::string& file, std::string& text, std::string& error,
+              const std::string& what) {
   if (const plat::FileRead r = plat::readWhole(file, text); r != plat::FileRead::Read) {
     error =
         file + ": " + what + (r == plat::FileRead::Missing ? " are missing" : " cannot be read");
     return false;
   }
+  return true;
+}
+
+bool parseText(const std::string& file, const std::string& text, json& doc, std::string& error) {
   doc = json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     error = file + ": not a valid script (JSON object expected)";
@@ -43,13 +49,11 @@ bool readFile(const std::string& file, json& doc, std::string& error, const std:
   return true;
 }
 
-}  // namespace
-
-std::unique_ptr<Script> loadScript(const std::string& assets, const std::string& scene,
-                                   std::string& error) {
-  std::string file = assets + "/scripts/" + scene + ".json";
+// A scene's own script, parsed from `text`; null with `error`.
+std::unique_ptr<Script> parseScript(const std::string& file, const std::string& scene,
+                                    const std::string& text, std::string& error) {
   json doc;
-  if (!readFile(file, doc, error, "the story lines of \"" + scene + "\"")) return nullptr;
+  if (!parseText(file, text, doc, error)) return nullptr;
   std::vector<std::string> problems;
   plat::JsonReader top(doc, file, problems);
   auto script = std::make_unique<Script>();
@@ -89,6 +93,66 @@ std::unique_ptr<Script> loadScript(const std::string& assets, const std::string&
       error += "\n  " + problems[i];
     return nullptr;
   }
+  return script;
+}
+
+std::unique_ptr<Script> parseCommon(const std::string& file, const std::string& text,
+                                    std::string& error) {
+  json shared;
+  if (!parseText(file, text, shared, error)) return nullptr;
+  std::vector<std::string> problems;
+  auto script = std::make_unique<Script>();
+  plat::JsonReader top(shared, file, problems);
+  if (const json* texts = top.need("texts"))
+    if (!readTexts(*texts, file, script->texts, error)) return nullptr;
+  top.finish();
+  if (!problems.empty()) {
+    error = problems.front();
+    return nullptr;
+  }
+  return script;
+}
+
+// What each script file last parsed to, with the text it was parsed from: a scene's controller
+// and its labels read the same script, every scene the shared texts, and a slow phone's page
+// has no time to parse them again at each scene change. A file that reads otherwise is parsed
+// anew.
+struct Parsed {
+  std::string text;
+  std::unique_ptr<Script> script;  // null: it does not parse (`error` says why)
+  std::string error;
+};
+
+template <class Parse>
+std::unique_ptr<Script> parsedOnce(const std::string& file, const std::string& what,
+                                   std::string& error, Parse parse) {
+  static std::mutex guard;
+  static std::map<std::string, Parsed> parsed;
+  std::string text;
+  if (!readText(file, text, error, what)) return nullptr;
+  std::lock_guard<std::mutex> lock(guard);
+  Parsed& p = parsed[file];
+  if (p.text != text || (!p.script && p.error.empty())) {
+    p.error.clear();
+    p.script = parse(text, p.error);
+    p.text = std::move(text);
+  }
+  if (!p.script) {
+    error = p.error;
+    return nullptr;
+  }
+  return std::make_unique<Script>(*p.script);
+}
+
+}  // namespace
+
+std::unique_ptr<Script> loadScript(const std::string& assets, const std::string& scene,
+                                   std::string& error) {
+  const std::string file = assets + "/scripts/" + scene + ".json";
+  auto script = parsedOnce(
+      file, "the story lines of \"" + scene + "\"", error,
+      [&](const std::string& text, std::string& e) { return parseScript(file, scene, text, e); });
+  if (!script) return nullptr;
   // The texts every scene shares (the save button's, the chapters' titles) come after its own.
   auto shared = loadCommonTexts(assets, error);
   if (!shared) return nullptr;
@@ -97,20 +161,10 @@ std::unique_ptr<Script> loadScript(const std::string& assets, const std::string&
 }
 
 std::unique_ptr<Script> loadCommonTexts(const std::string& assets, std::string& error) {
-  std::string common = assets + "/scripts/common.json";
-  json shared;
-  if (!readFile(common, shared, error, "the shared texts")) return nullptr;
-  std::vector<std::string> problems;
-  auto script = std::make_unique<Script>();
-  plat::JsonReader top(shared, common, problems);
-  if (const json* texts = top.need("texts"))
-    if (!readTexts(*texts, common, script->texts, error)) return nullptr;
-  top.finish();
-  if (!problems.empty()) {
-    error = problems.front();
-    return nullptr;
-  }
-  return script;
+  const std::string file = assets + "/scripts/common.json";
+  return parsedOnce(file, "the shared texts", error, [&](const std::string& text, std::string& e) {
+    return parseCommon(file, text, e);
+  });
 }
 
 const Script* TextBook::script(std::string_view scene) {

@@ -188,21 +188,45 @@ void Runtime::buildOverlay() {
 }
 
 bool Runtime::loadNow(std::string_view name, std::string& why, std::string& detail) {
+  SceneFilePtr file = read(name, why, detail);
+  if (!file) return false;
+  auto next = build(*file, why, detail);
+  if (!next) return false;
+  begin(std::move(next));
+  return true;
+}
+
+SceneFilePtr Runtime::read(std::string_view name, std::string& why, std::string& detail) {
   const auto& names = cfg_.sceneNames;
   if (std::find(names.begin(), names.end(), name) == names.end()) {
     why = "refused to load scene " + quote(name) + ": it is not one of the game's scenes";
-    return false;
+    return nullptr;
   }
-  // Scenes read the store as they start: what another program wrote is seen.
-  if (cfg_.store) cfg_.store->refresh();
   std::vector<std::string> errors;
-  auto next = buildScene(std::string(name), cfg_.assets, *cfg_.types, errors, cfg_.text);
-  if (!next) {
+  SceneFilePtr file = readScene(std::string(name), cfg_.assets, errors);
+  if (!file) {
     why = "cannot load scene \"" + std::string(name) + "\"";
     for (const auto& e : errors)
       detail += "\n  " + e;
-    return false;
   }
+  return file;
+}
+
+std::unique_ptr<Scene> Runtime::build(const SceneFile& file, std::string& why,
+                                      std::string& detail) {
+  // Scenes read the store as they start: what another program wrote is seen.
+  if (cfg_.store) cfg_.store->refresh();
+  std::vector<std::string> errors;
+  auto next = buildScene(file, cfg_.assets, *cfg_.types, errors, cfg_.text);
+  if (!next) {
+    why = "cannot load scene \"" + sceneOf(file) + "\"";
+    for (const auto& e : errors)
+      detail += "\n  " + e;
+  }
+  return next;
+}
+
+void Runtime::begin(std::unique_ptr<Scene> next) {
   // The old scene ends: its sounds, its pending calls, the holds on it and its objects.
   if (cfg_.audio) cfg_.audio->stopAll();
   queue_.clear();
@@ -232,7 +256,6 @@ bool Runtime::loadNow(std::string_view name, std::string& why, std::string& deta
   if (overlay_)
     for (auto& c : overlay_->components)
       contained(*c, "scene", [&] { c->onScene(); });
-  return true;
 }
 
 void Runtime::failed(Component& c, std::string_view what, const char* why) {
@@ -280,6 +303,16 @@ Object* Runtime::hitTestTree(Object& root, float x, float y) const {
 
 void Runtime::frame(double dt, const PointerInput& given) {
   if (!scene_ || quit_) return;
+  if (built_) {
+    begin(std::move(built_));
+  } else if (read_) {
+    // A frame of building alone: nothing moves, and a press in it goes nowhere.
+    std::string why, detail;
+    built_ = build(*read_, why, detail);
+    read_.reset();
+    if (!built_) loadFailed(readName_, why, detail);
+    return;
+  }
   if (cfg_.store) cfg_.store->retry();
   ++frame_;
   hurry_ = given.hurry;
@@ -328,7 +361,13 @@ void Runtime::frame(double dt, const PointerInput& given) {
     loadOverHolds_ = false;
     std::string next = std::move(pendingScene_);
     std::string why, detail;
-    if (!loadNow(next, why, detail)) loadFailed(next, why, detail);
+    if (cfg_.loadInSteps) {
+      read_ = read(next, why, detail);
+      readName_ = next;
+      if (!read_) loadFailed(next, why, detail);
+    } else if (!loadNow(next, why, detail)) {
+      loadFailed(next, why, detail);
+    }
   }
 }
 

@@ -54,6 +54,19 @@ struct Scene {
 std::unique_ptr<Scene> buildScene(const std::string& sceneName, const std::string& assets,
                                   const TypeRegistry& types, std::vector<std::string>& errors,
                                   const TextLookup& texts = {});
+// buildScene() in two halves: the file read and parsed (null, with `errors`, when it cannot be),
+// then the scene built from it.
+struct SceneFile;
+struct SceneFileGone {
+  void operator()(SceneFile* f) const;
+};
+using SceneFilePtr = std::unique_ptr<SceneFile, SceneFileGone>;
+SceneFilePtr readScene(const std::string& sceneName, const std::string& assets,
+                       std::vector<std::string>& errors);
+const std::string& sceneOf(const SceneFile& file);
+std::unique_ptr<Scene> buildScene(const SceneFile& file, const std::string& assets,
+                                  const TypeRegistry& types, std::vector<std::string>& errors,
+                                  const TextLookup& texts = {});
 
 struct PointerInput {
   bool down = false;
@@ -96,6 +109,11 @@ class Runtime {
     std::function<void(const Notice&)> onNotice = {};
     // The game's texts by key, for labels and what components write.
     TextLookup text = {};
+    // A scene asked for is read in the frame that asks for it, built in a frame of its own (in
+    // which nothing else happens and the clock stands), and started as the frame after that
+    // begins: for a page, whose every step must stay short, three steps of a third of the work.
+    // The game sees the same frames and times either way.
+    bool loadInSteps = false;
   };
 
   explicit Runtime(Config c);
@@ -138,6 +156,8 @@ class Runtime {
   // The overlay's own hold on the scene: while paused, the scene's clock, components and delayed
   // calls stand still and only the overlay takes input and steps.
   void setPaused(bool p) { paused_ = p; }
+  // A scene asked for is being read or built (see Config::loadInSteps).
+  bool loading() const { return read_ || built_; }
   bool paused() const { return paused_; }
   // Traces a tap that stands for a finger's without one (a comfort reading on).
   void traceTap(float x, float y);
@@ -222,6 +242,11 @@ class Runtime {
 
   // False, with what went wrong (`why` without paths, `detail` with them), when it cannot.
   bool loadNow(std::string_view scene, std::string& why, std::string& detail);
+  // loadNow() in its parts: the scene read, then built (null, with why and detail, when it
+  // cannot be), then the old one ended and the new one started.
+  SceneFilePtr read(std::string_view scene, std::string& why, std::string& detail);
+  std::unique_ptr<Scene> build(const SceneFile& file, std::string& why, std::string& detail);
+  void begin(std::unique_ptr<Scene> next);
   void loadFailed(const std::string& scene, const std::string& why, const std::string& detail);
   void told(const Store::Problem& p);  // a problem of the store, for the player or the log
   void pausedFrame(double dt, const PointerInput& in);
@@ -270,6 +295,10 @@ class Runtime {
   bool loadsHeld_ = false;
   double inputHeldUntil_ = -1;
   std::string pendingScene_;
+  // A load in steps (see Config::loadInSteps): read, then built, then started.
+  SceneFilePtr read_;
+  std::string readName_;
+  std::unique_ptr<Scene> built_;
   std::vector<Notice> notices_;
   const Component* current_ = nullptr;  // the component whose operation runs now
   std::string_view currentOp_;

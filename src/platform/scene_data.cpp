@@ -1,5 +1,6 @@
 // Scene files: JSON object trees with parts, components, references and button bindings.
 #include <filesystem>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -84,9 +85,24 @@ struct Builder {
            std::string(what) + " path \"" + rel + "\" must be a relative path inside the assets");
       return;
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(assets + "/" + rel, ec))
+    if (!assetThere(assets + "/" + rel))
       scene.warnings.push_back(file + ": " + where + ": " + what + " \"" + rel + "\" is missing");
+  }
+
+  // A file found once is taken to stay (the scenes name the same pictures again and again, and
+  // a slow phone's page pays for each look); one missing is looked for again each time.
+  static bool assetThere(const std::string& path) {
+    static std::mutex guard;
+    static std::set<std::string> found;
+    {
+      std::lock_guard<std::mutex> lock(guard);
+      if (found.count(path)) return true;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::lock_guard<std::mutex> lock(guard);
+    found.insert(path);
+    return true;
   }
 
   std::string at(const std::string& where) const {
@@ -447,9 +463,21 @@ struct Builder {
 
 }  // namespace
 
-std::unique_ptr<Scene> buildScene(const std::string& sceneName, const std::string& assets,
-                                  const TypeRegistry& types, std::vector<std::string>& errors,
-                                  const TextLookup& texts) {
+struct SceneFile {
+  std::string name, file;
+  json doc;
+};
+
+void SceneFileGone::operator()(SceneFile* f) const {
+  delete f;
+}
+
+const std::string& sceneOf(const SceneFile& file) {
+  return file.name;
+}
+
+SceneFilePtr readScene(const std::string& sceneName, const std::string& assets,
+                       std::vector<std::string>& errors) {
   std::string file = assets + "/scenes/" + sceneName + ".json";
   std::string text;
   if (const FileRead r = readWhole(file, text); r != FileRead::Read) {
@@ -470,6 +498,23 @@ std::unique_ptr<Scene> buildScene(const std::string& sceneName, const std::strin
     errors.push_back(file + ": not valid JSON");
     return nullptr;
   }
+  return SceneFilePtr(new SceneFile{sceneName, std::move(file), std::move(doc)});
+}
+
+std::unique_ptr<Scene> buildScene(const std::string& sceneName, const std::string& assets,
+                                  const TypeRegistry& types, std::vector<std::string>& errors,
+                                  const TextLookup& texts) {
+  SceneFilePtr f = readScene(sceneName, assets, errors);
+  if (!f) return nullptr;
+  return buildScene(*f, assets, types, errors, texts);
+}
+
+std::unique_ptr<Scene> buildScene(const SceneFile& source, const std::string& assets,
+                                  const TypeRegistry& types, std::vector<std::string>& errors,
+                                  const TextLookup& texts) {
+  const std::string& sceneName = source.name;
+  const std::string& file = source.file;
+  const json& doc = source.doc;
   auto scene = std::make_unique<Scene>();
   scene->name = sceneName;
   scene->file = file;

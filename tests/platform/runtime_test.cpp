@@ -250,4 +250,42 @@ TEST_F(Fixture, AGroupStartsAtItsLaunchOpacityOnlyInTheFirstScene) {
   EXPECT_EQ(veil(), 1.0f) << "a later load takes the scene data's opacity";
 }
 
+// A page reads a scene in the frame that asks for it, builds it in a frame where nothing else
+// happens, and starts it as the next frame begins: the old scene is still the one shown in
+// between, nothing of it runs again, and the game's clock stands while it is built.
+TEST_F(Fixture, ASceneLoadedInStepsStartsTwoFramesOn) {
+  plat::Runtime paged(
+      plat::Runtime::Config{.assets = ONEMORE_TEST_DATA,
+                            .sceneNames = {"Probe", "Other", "Broken"},
+                            .types = &types,
+                            .store = store.get(),
+                            .audio = &audio,
+                            .log = [this](const std::string& l) { log.push_back(l); },
+                            .loadInSteps = true});
+  ASSERT_TRUE(paged.start("Probe"));
+  calls.clear();
+  auto& p = static_cast<Probe&>(*paged.find("probe")->components.front());
+  paged.schedule(p, "leave", 0);
+  paged.schedule(p, "one", 1.5 / 60);  // due in the frame that only builds: it never runs
+  paged.frame(1.0 / 60, {});
+  EXPECT_EQ(paged.sceneName(), "Probe") << "read, not built";
+  const double clock = paged.clock();
+  paged.frame(1.0 / 60, {true, 150, 150});
+  EXPECT_EQ(paged.sceneName(), "Probe") << "built, not started";
+  EXPECT_EQ(paged.clock(), clock) << "the clock stands while the scene is built";
+  EXPECT_TRUE(calls.empty());
+  paged.frame(1.0 / 60, {});
+  EXPECT_EQ(paged.sceneName(), "Other");
+  EXPECT_EQ(calls, (std::vector<std::string>{"start:other"}));
+  EXPECT_NEAR(paged.clock(), clock + 1.0 / 60, 1e-9) << "the frame that started it ran on";
+  EXPECT_TRUE(log.empty());
+  // A scene that cannot be built is said as a load that fails is.
+  paged.requestLoad("Broken");
+  for (int i = 0; i < 3; ++i)
+    paged.frame(1.0 / 60, {});
+  EXPECT_EQ(paged.sceneName(), "Other");
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log[0].find("unknown component type"), std::string::npos) << log[0];
+}
+
 }  // namespace

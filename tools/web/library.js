@@ -8,8 +8,8 @@ mergeInto(LibraryManager.library, {
   onemore_pictures_kept: function() {
     if (Module['onemorePicturesKept']) Module['onemorePicturesKept']();
   },
-  // The frame just drawn ends a change: pre.js reads its edges for the bars.
-  onemore_frame_settled: function() {
-    if (Module['onemoreFrameSettled']) Module['onemoreFrameSettled']();
+  // The colours along the canvas's edges changed (window.cpp): pre.js paints the bars.
+  onemore_edges: function(top, bottom, n) {
+    if (Module['onemoreEdges']) Module['onemoreEdges'](top, bottom, n);
   },
 });

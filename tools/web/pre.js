@@ -22,6 +22,21 @@
   }
   onemore.keepsProgress = idb;
 
+  // The game draws at most two pixels a CSS pixel: on a phone of three, its text is as sharp to
+  // the eye and each frame has half the pixels to fill and put on screen. SDL sizes the canvas
+  // from devicePixelRatio, read through here.
+  var ratio = Object.getOwnPropertyDescriptor(Window.prototype, 'devicePixelRatio') ||
+              Object.getOwnPropertyDescriptor(window, 'devicePixelRatio');
+  if (ratio && ratio.get && ratio.configurable !== false) {
+    try {
+      Object.defineProperty(window, 'devicePixelRatio', {
+        configurable: true,
+        get: function() { return Math.min(2, ratio.get.call(window) || 1); }
+      });
+    } catch (err) {
+    }
+  }
+
   if (!Module['arguments']) {
     Module['arguments'] = ['--store', idb ? SAVE + '/progress.kv' : ':memory:', '--assets',
                            '/assets', '--font', '/fonts/game.ttf', '--trace', '-'];
@@ -85,63 +100,33 @@
     printErr(line);
   };
 
-  // The bars beside the canvas take the colours of its top and bottom rows (each row itself, and
-  // its mean where the bar is wider than the canvas). They are read right after a step that
-  // drew, while the drawing buffer still holds its picture (after a step that drew nothing it
-  // holds a cleared one), every step that drew but no more often than kEdgeGap (a read waits
-  // for the GPU to finish the frame), and always the frame that ends a change, so that the
-  // bars end on the colours the page ends on.
-  var kEdgeGap = 150;
-  Module['onemoreFrameSettled'] = function() {
-    if (onemore.firstFrameAt) sampleEdges(true);
-  };
-  var edgesAt = 0, edges = '', drew = false;
-  function watchDrawing(gl) {
-    ['clear', 'drawArrays', 'drawElements'].forEach(function(name) {
-      var real = gl[name];
-      gl[name] = function() {
-        drew = true;
-        return real.apply(gl, arguments);
-      };
+  // The bars beside the canvas take the colours along its top and bottom rows, which the game
+  // works out from the pictures it draws and sends when they change (library.js): each row as a
+  // few points across it, and its mean where the bar is wider than the canvas.
+  Module['onemoreEdges'] = function(top, bottom, n) {
+    if (!onemore.onEdges) return;
+    var rows = [top, bottom].map(function(at) {
+      var row = new Uint8Array(n * 4), argb = HEAPU32.subarray(at >> 2, (at >> 2) + n);
+      for (var i = 0; i < n; i++) {
+        row[4 * i] = (argb[i] >> 16) & 255;
+        row[4 * i + 1] = (argb[i] >> 8) & 255;
+        row[4 * i + 2] = argb[i] & 255;
+        row[4 * i + 3] = 255;
+      }
+      return row;
     });
-    gl.onemoreWatched = true;
-  }
-  // `settled`: the game says this frame ends a change (library.js): read whatever the gap.
-  function sampleEdges(settled) {
-    var gl = typeof GL !== 'undefined' && GL.currentContext && GL.currentContext.GLctx;
-    if (!gl) return;
-    if (!gl.onemoreWatched) {
-      watchDrawing(gl);
-      drew = true;  // the step that showed the first frame
-    }
-    var now = performance.now(), fresh = drew;
-    drew = false;
-    if (!fresh || (!settled && now - edgesAt < kEdgeGap) || !onemore.onEdges) return;
-    var w = gl.drawingBufferWidth, h = gl.drawingBufferHeight;
-    var rows = [new Uint8Array(w * 4), new Uint8Array(w * 4)];
-    var bound = gl.getParameter(gl.FRAMEBUFFER_BINDING);
-    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
-    var colours = [h - 1, 0].map(function(y, k) {
-      var row = rows[k];
-      gl.readPixels(0, y, w, 1, gl.RGBA, gl.UNSIGNED_BYTE, row);
-      var r = 0, g = 0, b = 0, a = 0;
+    var colours = rows.map(function(row) {
+      var r = 0, g = 0, b = 0;
       for (var i = 0; i < row.length; i += 4) {
         r += row[i];
         g += row[i + 1];
         b += row[i + 2];
-        a += row[i + 3];
       }
-      return a ? 'rgb(' + Math.round(r / w) + ',' + Math.round(g / w) + ',' + Math.round(b / w) + ')'
-               : '';
+      return 'rgb(' + Math.round(r / n) + ',' + Math.round(g / n) + ',' + Math.round(b / n) + ')';
     });
-    gl.bindFramebuffer(gl.FRAMEBUFFER, bound);
-    if (!colours[0] || !colours[1]) return;
-    edgesAt = now;
-    if (colours.join() === edges) return;
-    edges = colours.join();
     onemore.edges = colours;
-    onemore.onEdges(colours[0], colours[1], rows[0], rows[1], w);
-  }
+    onemore.onEdges(colours[0], colours[1], rows[0], rows[1], n);
+  };
 
   Module['preMainLoop'] = function() { onemore.stepStart = performance.now(); };
   Module['postMainLoop'] = function() {
@@ -151,7 +136,6 @@
       onemore.frameCosts.shift();
       onemore.frameStarts.shift();
     }
-    if (onemore.firstFrameAt) sampleEdges();
   };
 
   // Copies the save folder to IndexedDB, one copy at a time; a write asked for during a copy

@@ -8,6 +8,10 @@ const {Page} = require('./cdp.js');
 
 const kCategories = ['devtools.timeline', 'disabled-by-default-devtools.timeline',
                      'blink.user_timing'];
+// With ONEMORE_TRACE_DIR set, each watch also samples the JavaScript and WebAssembly on the
+// stack and writes the whole trace there (trace-N.json), for finding what a long task did.
+const traceDir = process.env.ONEMORE_TRACE_DIR;
+let traces = 0;
 
 // A TCP proxy to 127.0.0.1:`port` that counts the bytes sent to the browser. Its `url` replaces
 // the server's; `bytes` can be reset between visits.
@@ -50,7 +54,9 @@ async function watch(browser, page) {
     if (m.method === 'Tracing.dataCollected') events.push(...m.params.value);
   };
   browser.on(take);
-  await browser.send('Tracing.start', {traceConfig: {includedCategories: kCategories},
+  const categories = traceDir ? [...kCategories, 'disabled-by-default-v8.cpu_profiler'] :
+                                kCategories;
+  await browser.send('Tracing.start', {traceConfig: {includedCategories: categories},
                                        transferMode: 'ReportEvents'});
   page.on('Page.screencastFrame', (p) => {
     frames.push({wall: p.metadata.timestamp * 1000, data: p.data});
@@ -65,6 +71,8 @@ async function watch(browser, page) {
       }));
       await browser.send('Tracing.end');
       await complete;
+      if (traceDir)
+        require('fs').writeFileSync(`${traceDir}/trace-${++traces}.json`, JSON.stringify(events));
       const origin = await page.eval('performance.timeOrigin');
       const marks = await page.eval(`performance.getEntriesByType('mark')
           .filter((m) => m.name.startsWith('onemore ')).map((m) => [m.name, m.startTime])`);

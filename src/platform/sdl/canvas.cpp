@@ -5,6 +5,20 @@
 
 namespace sdlfront {
 
+SDL_Surface* uncleared(int w, int h, Uint32 format) {
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return nullptr;
+  const int pitch = w * 4;
+  void* pixels = SDL_malloc(std::size_t(pitch) * std::size_t(h));
+  if (!pixels) return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, format);
+  if (!s) {
+    SDL_free(pixels);
+    return nullptr;
+  }
+  s->flags &= ~Uint32(SDL_PREALLOC);  // the surface owns them now
+  return s;
+}
+
 Letterbox fitCanvas(int w, int h) {
   Letterbox lb;
   lb.scale = std::min(float(w) / kCanvasW, float(h) / kCanvasH);

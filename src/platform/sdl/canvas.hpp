@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -21,10 +22,24 @@ constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_ARGB8888;
 
 using LogFn = std::function<void(const std::string&)>;
 
+// The colours along the canvas's top and bottom rows as drawn, a few points across each (ARGB):
+// what a page beside the canvas shows in its bars, worked out from the pictures drawn rather
+// than read back from the screen, which would wait for the GPU to finish each frame.
+constexpr int kEdgeSamples = 64;
+struct Edges {
+  std::array<Uint32, kEdgeSamples> top{}, bottom{};
+  bool operator==(const Edges&) const = default;
+};
+
 // A colour channel or an opacity, 0 to 1, as the renderer takes it.
 inline Uint8 byte(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
+
+// A 32-bit surface whose pixels are not cleared first, for one that is written all over at once
+// (a picture rasterised, or unpacked): clearing a page's megabytes first costs a slow phone a
+// frame. Freed as any other (SDL frees the pixels it did not get from its caller).
+SDL_Surface* uncleared(int w, int h, Uint32 format);
 
 // Where the canvas goes in an output of `w` x `h` pixels: scaled to fit, centred, bars around.
 struct Letterbox {

@@ -112,6 +112,7 @@ void LabelTexts::freeLaid(LaidMap& m) {
 
 void LabelTexts::buildText(Text& t, Laid laid) {
   freeText(t);
+  t.built = true;
   t.text = std::move(laid.text);
   t.revision = laid.revision;
   t.px = laid.px;
@@ -148,7 +149,7 @@ LabelTexts::Text* LabelTexts::text(const plat::Object& o) {
     return x.revision == l.revision && x.px == px && x.renderPx == rpx && x.width == o.rect.w &&
            x.text == l.shown();
   };
-  if (t.used == 0 || !same(t)) {
+  if (!t.built || !same(t)) {
     auto laid = laid_.find(&o);
     if (laid != laid_.end() && same(laid->second)) {
       buildText(t, std::move(laid->second));
@@ -197,8 +198,8 @@ void LabelTexts::prepare(const plat::Object* root) {
   }
 }
 
-// Where there are no threads: the labels shown now laid out here, for about `seconds`; the next
-// draw takes them. True once all are.
+// Where there are no threads: the labels shown now laid out here and made textures, for about
+// `seconds`; the next draw takes them. True once all are.
 bool LabelTexts::layOutAhead(const plat::Object* root, double seconds) {
   if (!root) return true;
   const Uint64 t0 = SDL_GetPerformanceCounter();
@@ -216,19 +217,13 @@ bool LabelTexts::layOutAhead(const plat::Object* root, double seconds) {
                x.text == l.shown();
       };
       auto built = texts_.find(&o);
-      auto laid = laid_.find(&o);
-      if ((built == texts_.end() || built->second.used == 0 || !same(built->second)) &&
-          (laid == laid_.end() || !same(laid->second))) {
+      if (built == texts_.end() || !built->second.built || !same(built->second)) {
         if (double(SDL_GetPerformanceCounter() - t0) / freq >= seconds) {
           all = false;
           return;
         }
-        if (laid != laid_.end()) {
-          for (SDL_Surface* line : laid->second.lines)
-            if (line) SDL_FreeSurface(line);
-          laid_.erase(laid);
-        }
-        laid_.emplace(&o, laidOut(l, o.rect.w, rpx));
+        // Its textures too: the first frame then only draws them.
+        text(o);
       }
     }
     for (const auto& c : o.children)

@@ -33,6 +33,7 @@ class LabelTexts {
     std::vector<Line> lines;
     int lineHeight = 0;
     std::uint64_t used = 0;
+    bool built = false;
   };
 
   LabelTexts(const Output& out, Fonts& fonts, LogFn log);

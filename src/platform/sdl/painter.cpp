@@ -242,11 +242,19 @@ void Painter::draw(const plat::Object* root, const plat::Object* overlay, const 
     if (TextureBudget::Pic* p = budget_.find(TextureBudget::pictureKey(o.picture->asset, w, h)))
       p->used = budget_.draws();
   }
+  edging_ = !out_.exact && !clip;
+  drawing_.top.fill(0xFF000000u);
+  drawing_.bottom.fill(0xFF000000u);
   for (std::size_t i = first; i < list.size(); ++i) {
     const plat::Object& o = *list[i].o;
     if (o.picture) drawPicture(o, list[i].opacity, list[i].shade);
     if (o.label) drawLabel(o, list[i].opacity, list[i].shade);
   }
+  if (edging_ && !(drawing_ == edges_)) {
+    edges_ = drawing_;
+    ++edgesChanged_;
+  }
+  edging_ = false;
   if (!out_.exact) SDL_RenderSetClipRect(out_.renderer, nullptr);
   texts_.endDraw();
   budget_.trim();
@@ -367,6 +375,9 @@ void Painter::drawPicture(const plat::Object& o, float opacity, float shade) {
   if (!pic) return;
   pic->used = pic->drawn = budget_.draws();
   const SDL_Rect d = out_.place(o.rect);
+  if (edging_)
+    addEdges(*pic, d, float(alpha) / 255.0f,
+             {byte(p.tint.r * shade), byte(p.tint.g * shade), byte(p.tint.b * shade), 255});
   if (pic->flat) {
     const auto mix = [&](Uint8 c, float t) { return byte(float(c) / 255.0f * t * shade); };
     SDL_SetRenderDrawBlendMode(out_.renderer,
@@ -379,6 +390,32 @@ void Painter::drawPicture(const plat::Object& o, float opacity, float shade) {
   }
   copy(pic->tex, pic->original, pic->baked, pic->opaque,
        {byte(p.tint.r * shade), byte(p.tint.g * shade), byte(p.tint.b * shade), alpha}, d);
+}
+
+void Painter::addEdges(const TextureBudget::Pic& pic, const SDL_Rect& d, float alpha,
+                       SDL_Color tint) {
+  const SDL_Rect c = out_.canvasArea();
+  if (d.w <= 0 || c.w <= 0) return;
+  auto blend = [&](Uint32& into, Uint32 src) {
+    const float a = float(src >> 24) / 255.0f * alpha;
+    auto mix = [&](int shift, Uint8 t) {
+      const float s = float((src >> shift) & 0xFF) * float(t) / 255.0f;
+      const float was = float((into >> shift) & 0xFF);
+      return Uint32(std::lround(s * a + was * (1 - a))) << shift;
+    };
+    into = 0xFF000000u | mix(16, tint.r) | mix(8, tint.g) | mix(0, tint.b);
+  };
+  const bool top = d.y <= c.y && d.y + d.h > c.y;
+  const bool bottom = d.y < c.y + c.h && d.y + d.h >= c.y + c.h;
+  if (!top && !bottom) return;
+  for (int k = 0; k < kEdgeSamples; ++k) {
+    const float x = float(c.x) + (float(k) + 0.5f) * float(c.w) / kEdgeSamples;
+    if (x < float(d.x) || x >= float(d.x + d.w)) continue;
+    const auto j = std::size_t(
+        std::clamp(int((x - float(d.x)) / float(d.w) * kEdgeSamples), 0, kEdgeSamples - 1));
+    if (top) blend(drawing_.top[std::size_t(k)], pic.edges.top[j]);
+    if (bottom) blend(drawing_.bottom[std::size_t(k)], pic.edges.bottom[j]);
+  }
 }
 
 void Painter::prefetch(const plat::Object* root, const PictureCache* cache) {

@@ -100,6 +100,10 @@ class Painter {
   void useRenderer(SDL_Renderer* r) { out_.renderer = r; }
   // Bytes of picture textures held.
   std::size_t textureBytes() const { return budget_.textureBytes(); }
+  // In a window: the colours along the canvas's edges as the last whole frame drew them (its
+  // pictures', labels aside), and how many times they have changed.
+  const Edges& edges() const { return edges_; }
+  std::uint64_t edgesChanged() const { return edgesChanged_; }
 
  private:
   struct Item {
@@ -115,11 +119,16 @@ class Painter {
                         bool* found = nullptr, bool partly = false) const;
   std::size_t underCover(const std::vector<Item>& items, std::size_t first) const;
   void drawPicture(const plat::Object& o, float opacity, float shade);
+  // Puts what a picture drawn at `d` shows along the canvas's edges into `drawing_`.
+  void addEdges(const TextureBudget::Pic& pic, const SDL_Rect& d, float alpha, SDL_Color tint);
   void drawLabel(const plat::Object& o, float opacity, float shade);
   void copy(SDL_Texture* tex, SDL_Surface*& original, Uint32& baked, bool opaque, SDL_Color c,
             const SDL_Rect& dst);
 
   Output out_;
+  Edges edges_, drawing_;
+  bool edging_ = false;  // a whole frame is being drawn: its edges are worked out
+  std::uint64_t edgesChanged_ = 0;
   TextureBudget budget_;
   LabelTexts texts_;
 };

@@ -261,7 +261,7 @@ bool pack(SDL_Surface* s, bool opaque, Packed& out) {
 
 SDL_Surface* unpack(const Packed& p) {
   if (p.w <= 0 || p.h <= 0 || std::size_t(p.w) * std::size_t(p.h) > kMaxPixels) return nullptr;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, p.w, p.h, 32, p.format);
+  SDL_Surface* s = uncleared(p.w, p.h, p.format);  // every pixel is written below
   if (!s) return nullptr;
   const std::uint8_t* in = p.bytes.data();
   const std::uint8_t* end = in + p.bytes.size();

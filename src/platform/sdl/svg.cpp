@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sdl/canvas.hpp"
 #include "platform/sdl/workers.hpp"
 
 #ifdef ONEMORE_NANOSVG
@@ -143,9 +144,38 @@ void toArgb(Uint8* row, int w) {
 }  // namespace
 
 #ifdef ONEMORE_NANOSVG
+namespace {
+
+using Parsed = std::shared_ptr<NSVGimage>;
+
+// Where there are no threads, the pictures parsed last, by their text: a picture is drafted and
+// then made whole, or made at two sizes, one after the other, and parsing it is a good part of
+// the work (rasterising from it only reads it; with threads each raster parses its own).
+Parsed parsedSvg(const std::string& text) {
+  struct Entry {
+    std::string text;
+    Parsed image;
+  };
+  static std::vector<Entry> last;
+  constexpr std::size_t kKept = 2;
+  if (!kThreads)
+    for (const Entry& e : last)
+      if (e.text == text) return e.image;
+  std::string copy = text;  // nanosvg parses the text in place
+  Parsed image(nsvgParse(copy.data(), "px", 96.0f), [](NSVGimage* i) {
+    if (i) nsvgDelete(i);
+  });
+  if (!image || kThreads) return image;
+  last.insert(last.begin(), Entry{text, image});
+  if (last.size() > kKept) last.pop_back();
+  return image;
+}
+
+}  // namespace
+
 struct SvgRaster::Kept {
   std::string file;
-  NSVGimage* image = nullptr;
+  Parsed image;
   NSVGrasterizer* rast = nullptr;
   // Each shape with the rows it may cover: a band leaves out the shapes it does not meet, which
   // would otherwise be flattened again for every band.
@@ -160,7 +190,6 @@ struct SvgRaster::Kept {
   Kept& operator=(const Kept&) = delete;
   ~Kept() {
     if (rast) nsvgDeleteRasterizer(rast);
-    if (image) nsvgDelete(image);
   }
 };
 #else
@@ -267,10 +296,10 @@ bool SvgRaster::keep(const std::string& file, int bands, Uint32 format) {
   kept_ = std::make_unique<Kept>();
   Kept& k = *kept_;
   k.file = file;
-  // nanosvg parses the text in place; it is not needed after.
-  std::string text = std::move(text_);
+  // Not needed after it is parsed.
+  const std::string text = std::move(text_);
   text_.clear();
-  k.image = nsvgParse(text.data(), "px", 96.0f);
+  k.image = parsedSvg(text);
   if (!k.image || !(k.image->width > 0) || !(k.image->height > 0)) {
     IMG_SetError("%s is not an SVG picture that can be read (or it has no size)", file.c_str());
     return false;
@@ -299,7 +328,8 @@ bool SvgRaster::keep(const std::string& file, int bands, Uint32 format) {
   rh_ = int(fh);
   const Uint32 layout =
       format == SDL_PIXELFORMAT_ARGB8888 ? format : Uint32(SDL_PIXELFORMAT_RGBA32);
-  out_ = SDL_CreateRGBSurfaceWithFormat(0, rw_, rh_, 32, layout);
+  // nanosvg clears each band as it draws it.
+  out_ = uncleared(rw_, rh_, layout);
   if (!out_) {
     IMG_SetError("no memory for %s at %d x %d: %s", file.c_str(), rw_, rh_, SDL_GetError());
     return false;
@@ -339,7 +369,7 @@ void SvgRaster::drawKept(int b) {
   auto* to = static_cast<Uint8*>(out_->pixels) + std::ptrdiff_t(at) * out_->pitch;
   // Moved up by the band's top: nanosvg then covers only the band's rows, edges and gradients
   // as they are in the whole picture.
-  nsvgRasterize(k.rast, k.image, 0.0f, -float(at), float(s_), to, rw_, rows, out_->pitch);
+  nsvgRasterize(k.rast, k.image.get(), 0.0f, -float(at), float(s_), to, rw_, rows, out_->pitch);
   for (Kept::Shape& s : k.shapes)
     s.shape->flags = s.flags;
   if (!k.rast->scanline) {  // its one allocation that it does not report

@@ -5,7 +5,37 @@
 #include <utility>
 
 namespace sdlfront {
+
 namespace {
+
+// A picture's top and bottom rows, each the mean of its share of the row (ARGB).
+Edges edgesOf(SDL_Surface* s) {
+  Edges e;
+  if (!s || s->w <= 0 || s->h <= 0 || s->format->BytesPerPixel != 4) return e;
+  const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
+  for (int which = 0; which < 2; ++which) {
+    const auto* row = reinterpret_cast<const Uint32*>(
+        static_cast<const Uint8*>(s->pixels) + std::ptrdiff_t(which ? s->h - 1 : 0) * s->pitch);
+    auto& out = which ? e.bottom : e.top;
+    for (int k = 0; k < kEdgeSamples; ++k) {
+      const int x0 = k * s->w / kEdgeSamples, x1 = std::max(x0 + 1, (k + 1) * s->w / kEdgeSamples);
+      Uint32 sum[4] = {0, 0, 0, 0};
+      for (int x = x0; x < x1 && x < s->w; ++x) {
+        Uint8 r = 0, g = 0, b = 0, a = 0;
+        SDL_GetRGBA(row[x], s->format, &r, &g, &b, &a);
+        sum[0] += a;
+        sum[1] += r;
+        sum[2] += g;
+        sum[3] += b;
+      }
+      const Uint32 n = Uint32(std::max(1, std::min(x1, s->w) - x0));
+      out[std::size_t(k)] =
+          ((sum[0] / n) << 24) | ((sum[1] / n) << 16) | ((sum[2] / n) << 8) | (sum[3] / n);
+    }
+  }
+  if (locked) SDL_UnlockSurface(s);
+  return e;
+}
 
 constexpr std::size_t kPictureBudget = 48u << 20;  // screenshots: picture textures kept unused
 // In a window, textures are kept for what is shown and the pictures coming next; besides those
@@ -230,11 +260,16 @@ TextureBudget::Pic* TextureBudget::upload(const std::string& key, const std::str
     SDL_FreeSurface(s);
     pic.flat = true;
     pic.colour = m.colour;
+    const Uint32 c =
+        0xFF000000u | (Uint32(m.colour.r) << 16) | (Uint32(m.colour.g) << 8) | Uint32(m.colour.b);
+    pic.edges.top.fill(c);
+    pic.edges.bottom.fill(c);
     pic.used = draws_;
     opaque_.insert(key);
     ++made_;
     return &pics_.insert_or_assign(key, pic).first->second;
   }
+  if (!out_.exact) pic.edges = edgesOf(s);
   if (pic.opaque && s->format->format == kTextureFormat) {
     // Opaque, in the layout of the ones with an alpha channel: made without one, the same bytes.
     pic.tex = SDL_CreateTexture(out_.renderer, kCanvasFormat, SDL_TEXTUREACCESS_STATIC, s->w, s->h);

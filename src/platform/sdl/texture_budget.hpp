@@ -34,6 +34,7 @@ class TextureBudget {
     int w = 0, h = 0;
     SDL_Surface* original = nullptr;  // the pixels before colour and opacity were put in
     Uint32 baked = 0xFFFFFFFFu;       // the colour and opacity in the texture's pixels
+    Edges edges;                      // its own top and bottom rows, a few points across
   };
 
   TextureBudget(const Output& out, std::string assets, LogFn log);

@@ -152,6 +152,8 @@ bool Window::advance(plat::Runtime& rt, Pass& pass) {
   takeShots(rt);
   fitView(rt);
   pass.loaded = rt.root() != before;
+  // A step that read, built or started a scene has had its share: no pictures in it.
+  if (pass.loaded || rt.loading()) pass.heavy = true;
   // A new scene's first pictures are read from where they are kept, or made and kept there.
   if (pass.loaded) {
     painter_->sceneChanged(rt.root(), rt.overlayRoot());
@@ -401,9 +403,12 @@ void Window::drawFrame(const plat::Runtime& rt, const SDL_Rect* clip) {
   }
   presentMs_ = (now() - t1) * 1000;
   presented();
-  // The first frame's read would wait for all of its pictures to reach the GPU; the bars wait for
-  // the next settled one (the first screen drawn whole).
-  if (kBrowser && presented_ > 1 && !rt.animating()) plat::web::frameSettled();
+  if (kBrowser && painter_->edgesChanged() != edgesSent_) {
+    edgesSent_ = painter_->edgesChanged();
+    const Edges& e = painter_->edges();
+    static_assert(sizeof(Uint32) == sizeof(unsigned));
+    plat::web::edges(e.top.data(), e.bottom.data(), kEdgeSamples);
+  }
 }
 
 void Window::presented() {

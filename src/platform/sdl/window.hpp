@@ -127,6 +127,7 @@ class Window {
   bool soundDue_ = false;         // the sound opens in the step after the whole first screen
   bool textAhead_ = false;        // a browser's first frame's labels are laid out
   std::uint64_t madeAtDraw_ = 0;  // the painter's textures made when the frame was drawn
+  std::uint64_t edgesSent_ = 0;   // the painter's edges the page has
   bool overlayDue_ = false;       // start() left the overlay for after the first frame
   bool overlayBuilt_ = false;     // in this step
   // A browser opens the window and starts the scene in steps of their own.

@@ -116,6 +116,8 @@ int Window::run(plat::Runtime::Config config) {
     // Members, not locals: in a browser the frames run after run() has been left.
     audio_ = std::make_unique<MixerAudio>(log_, true);
     config.audio = audio_.get();
+    // A page's steps stay short: a scene change takes two of them (see Runtime::Config).
+    config.loadInSteps = kBrowser;
     rt_ = std::make_unique<plat::Runtime>(config);
     // In a browser that starts on the menu (the home scene), the overlay is built once the
     // first frame is out, and shows a step later: building it took a slow phone a tenth of a

@@ -142,11 +142,15 @@ void Workers::run(double seconds) {
       if (!t) return;
     }
     // One step of the most urgent work; a step that finishes it lets the next one start.
-    if (t->step_()) {
+    const bool done = t->step_();
+    if (done) {
       finish(*t);
       t.reset();
     }
-    if (double(SDL_GetPerformanceCounter() - start) / freq >= seconds) break;
+    // A task's first step (reading and parsing a picture) is its longest: the next one begins
+    // only in the first half of the slice.
+    const double spent = double(SDL_GetPerformanceCounter() - start) / freq;
+    if (spent >= seconds || (done && spent >= seconds / 2)) break;
   }
   if (t) {
     // Started and not finished: it goes on first next time.

@@ -1,12 +1,13 @@
 // Files written in the browser live in memory until the page copies them to IndexedDB; the
 // store says when it has written, so that a reload or a closed tab loses nothing, and the window
-// when it has kept the first screen's pictures and when a frame ends a change.
+// when it has kept the first screen's pictures and when the colours along the canvas's edges
+// change.
 #pragma once
 
 #ifdef __EMSCRIPTEN__
 extern "C" void onemore_files_changed(void);  // tools/web/library.js
 extern "C" void onemore_pictures_kept(void);
-extern "C" void onemore_frame_settled(void);
+extern "C" void onemore_edges(const unsigned* top, const unsigned* bottom, int n);
 #endif
 
 namespace plat::web {
@@ -23,11 +24,15 @@ inline void picturesKept() {
 #endif
 }
 
-// The frame just drawn is the last of a change (nothing moves after it): the page reads the
-// colours of its edges for the bars beside it while the drawing buffer still holds it.
-inline void frameSettled() {
+// The colours along the canvas's top and bottom rows have changed (`n` ARGB points across each):
+// the page paints the bars beside it with them.
+inline void edges(const unsigned* top, const unsigned* bottom, int n) {
 #ifdef __EMSCRIPTEN__
-  onemore_frame_settled();
+  onemore_edges(top, bottom, n);
+#else
+  (void)top;
+  (void)bottom;
+  (void)n;
 #endif
 }
 
