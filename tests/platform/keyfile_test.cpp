@@ -233,6 +233,29 @@ const FormatCase kCases[] = {
      false,
      {"Marro0", "Marro1", "Scenes", "VeskScenes", "image", "text"},
      false},
+    {"CR LF line breaks",
+     [](const std::string& g) {
+       std::string b;
+       for (char c : g)
+         b += c == '\n' ? std::string("\r\n") : std::string(1, c);
+       return b;
+     },
+     "",
+     "",
+     false,
+     true,
+     {}},
+    {"a key written twice, the entries whole",
+     [](const std::string& g) {
+       auto p = plat::keyfile::parse(g);
+       p.entries.push_back({"s", {"Scenes", "Marro1"}, ""});
+       return plat::keyfile::encode(p.entries);
+     },
+     notice::kStoreSalvaged,
+     "(the key \"Scenes\" is written more than once); 5 readable entries",
+     true,
+     true,
+     {"Scenes"}},
     {"not a store at all",
      [](const std::string&) { return std::string("SQLite format 3\0...", 20); },
      notice::kStoreUnreadable,
