@@ -5,6 +5,7 @@
 //   CRC s KEY TEXT                a progress string
 //   CRC t TABLE KEY TEXT          a row of a table beside the progress (read marks, settings)
 //   CRC x KEY KIND VALUE WHY AT   a progress entry the game could not use, kept apart
+//   CRC b KEY...                  the keys last written together (a save)
 //   end COUNT CRC
 //
 // Each entry line starts with the CRC-32 of the rest of the line, so that a damaged line costs

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "platform/keyfile.hpp"
 #include "platform/store.hpp"
 #include "shell/keys.hpp"
+#include "support/temp_dir.hpp"
 
 namespace testing_support {
 
@@ -61,6 +64,29 @@ struct StoreBackend {
     for (const plat::keyfile::Entry& e : plat::keyfile::parse(bytes(file)).entries)
       if ((e.kind == "i" || e.kind == "s") && e.fields.size() == 2 && e.fields[0] == key)
         v = e.fields[1];
+    return v;
+  }
+
+  // A row of a table beside the progress as another program reads it, or "-" when there is none.
+  std::string peekRow(const std::string& file, const std::string& table,
+                      const std::string& key) const {
+    std::string v = "-";
+    if (!sqlite()) {
+      for (const plat::keyfile::Entry& e : plat::keyfile::parse(bytes(file)).entries)
+        if (e.kind == "t" && e.fields.size() == 3 && e.fields[0] == table && e.fields[1] == key)
+          v = e.fields[2];
+      return v;
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, "unix");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM kept WHERE tbl = ?1 AND key = ?2", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, key.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+      v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
     return v;
   }
 
@@ -144,9 +170,12 @@ inline const StoreBackend kSqliteBackend{plat::Store::Backend::Sqlite,
                                          "Sqlite",
                                          "sqlite",
                                          "progress.db",
-                                         {"-wal", "-shm", "-journal", "-lock"}};
-inline const StoreBackend kKeyFileBackend{
-    plat::Store::Backend::KeyFile, "KeyFile", "keyfile", "progress.kv", {"-lock", ".new"}};
+                                         {"-wal", "-shm", "-journal", "-lock", "-backup"}};
+inline const StoreBackend kKeyFileBackend{plat::Store::Backend::KeyFile,
+                                          "KeyFile",
+                                          "keyfile",
+                                          "progress.kv",
+                                          {"-lock", ".new", "-backup"}};
 
 inline void PrintTo(const StoreBackend* b, std::ostream* os) {
   *os << b->name;
@@ -158,6 +187,43 @@ inline auto bothStoreBackends() {
 }
 inline std::string storeBackendName(const testing::TestParamInfo<const StoreBackend*>& info) {
   return info.param->name;
+}
+
+// Runs the test `test` of this binary again as an ordinary user (nobody), with `var` set to
+// `value`: file permissions that root walks through hold for it. Its output, and whether it ran
+// and passed.
+inline bool rerunAsOrdinaryUser(const std::string& test, const std::string& var,
+                                const std::string& value, std::string& output) {
+  constexpr uid_t kNobody = 65534;
+  TempDir tmp;  // the child's temporary folder, its own
+  if (chown(tmp.path.c_str(), kNobody, kNobody) != 0) {
+    output = "cannot give a folder to nobody";
+    return false;
+  }
+  int out[2];
+  if (pipe(out) != 0) return false;
+  const std::string filter = "--gtest_filter=" + test;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    setenv(var.c_str(), value.c_str(), 1);
+    setenv("TMPDIR", tmp.path.c_str(), 1);
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+    execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  output.clear();
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    output.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+         output.find("[  PASSED  ] 1 test") != std::string::npos;
 }
 
 }  // namespace testing_support
