@@ -368,6 +368,7 @@ Found read(std::string_view db, std::string_view wal, const std::vector<Shape>& 
   for (const auto& [name, root] : roots) {
     rooted.insert(name);
     Table& t = out.tables[name];
+    t.rooted = true;
     t.whole = r.walk(root, t, ids[name], false);
   }
 

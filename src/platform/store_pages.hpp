@@ -35,6 +35,7 @@ struct Table {
   // Every page of its tree was read: from the root its schema gives, or, with no root known, the
   // table was one page that no tree reaches.
   bool whole = false;
+  bool rooted = false;  // its schema gives its root (else it is only pages taken by their shape)
 };
 
 struct Found {
