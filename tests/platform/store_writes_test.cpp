@@ -1,9 +1,7 @@
 // Writes during play that cannot reach the file: the game hears of it, the save button says so,
 // nothing is reported as stored that is not, and the write reaches the file once it can.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -357,74 +355,23 @@ TEST(StoreUnderAHeldLock, NoFrameWaitsLongAndEveryWriteLandsAfter) {
   const std::string file = (dir.path / "progress.db").string();
   std::vector<std::string> m;
   testing_support::kSqliteBackend.open(file, m);  // the store, made before the lock is taken
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    close(ready[0]);
-    close(release[1]);
-    alarm(60);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
-    char c = 1;
-    if (write(ready[1], &c, 1) != 1) _exit(4);
-    while (read(release[0], &c, 1) > 0) {
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    _exit(0);
-  }
-  close(ready[1]);
-  close(release[0]);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1) << "the other process took no lock";
+  testing_support::LockHolder other(file);
+  ASSERT_TRUE(other.held()) << "the other process took no lock";
 
   Game g;
   g.useStore(testing_support::kSqliteBackend.open(file, m));
   testing_support::resume(g, "Marro2", 7, 1);
-  std::vector<plat::headless::Command> script;
   std::string err;
-  const double tap = testing_support::kResumeTap, card = testing_support::kCardTap;
-  ASSERT_TRUE(plat::headless::parseInput(
-      testing_support::at(tap, "tap") + testing_support::at(tap + 0.5, "press settings") +
-          testing_support::at(tap + 1, "press setting_mutetoggle") +
-          testing_support::at(tap + 1.5, "press setting_musicdown") +
-          testing_support::at(tap + 2, "press close") +
-          testing_support::at(tap + 3, "press front") + testing_support::at(tap + 3 + card, "tap"),
-      script, err))
-      << err;
-  double longest = 0;
-  std::size_t next = 0;
-  for (int frame = 1; frame <= static_cast<int>((tap + 4 + card) * 60); ++frame) {
-    plat::PointerInput in;
-    if (next < script.size() && script[next].at <= frame / 60.0 + 1e-7) {
-      const auto& cmd = script[next++];
-      in = {true, cmd.x, cmd.y};
-      if (cmd.kind == plat::headless::Command::Kind::Press) {
-        plat::Object* o = g.rt().find(cmd.name);
-        if (!o) o = g.rt().findOverlay(cmd.name);
-        ASSERT_TRUE(o) << cmd.name;
-        in = {true, o->rect.x + o->rect.w / 2, o->rect.y + o->rect.h / 2};
-      }
-    }
-    const auto t0 = std::chrono::steady_clock::now();
-    g.step(in);
-    longest = std::max(
-        longest,
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
+  const double longest = testing_support::longestStep(g, testing_support::kPlayUnderALock,
+                                                      testing_support::kPlayUnderALockEnds, err);
+  ASSERT_GE(longest, 0) << err;
   ASSERT_TRUE(g.inScene("Start")) << "the death did not come";
   EXPECT_EQ(g.store().table("record").count("death.gameover_maze"), 1u);
   EXPECT_GT(g.store().unwritten(), 0u) << "the lock held nothing off";
   EXPECT_LT(longest, 100.0) << "a frame waited " << longest << " ms on the store";
   std::printf("longest frame step while another process holds the lock: %.1f ms\n", longest);
 
-  close(release[1]);
-  int status = 0;
-  waitpid(holder, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(other.release());
   g.until(g.rt().clock() + 31);  // the attempts are spaced out to half a minute at most
   EXPECT_EQ(g.store().unwritten(), 0u);
   g.useStore(plat::Store::memory());

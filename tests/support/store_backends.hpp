@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -20,10 +22,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/headless/driver.hpp"
 #include "platform/keyfile.hpp"
 #include "platform/store.hpp"
 #include "shell/keys.hpp"
-#include "support/temp_dir.hpp"
+#include "temp_dir.hpp"
 
 namespace testing_support {
 
@@ -187,6 +190,93 @@ inline auto bothStoreBackends() {
 }
 inline std::string storeBackendName(const testing::TestParamInfo<const StoreBackend*>& info) {
   return info.param->name;
+}
+
+// Another process holding an SQLite store's write lock (a transaction begun, as a program that
+// writes it does) until released.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& file) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(release_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release_[1]);
+      alarm(120);  // never outlives a parent that died
+      sqlite3* db = nullptr;
+      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, "unix");
+      if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
+      char c = 1;
+      if (write(ready[1], &c, 1) != 1) _exit(4);
+      while (read(release_[0], &c, 1) > 0) {
+      }
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release_[0]);
+    char c = 0;
+    held_ = pid_ > 0 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+  }
+  ~LockHolder() { release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool held() const { return held_; }
+  // Lets go of the lock; whether the other process ended as it should.
+  bool release() {
+    if (pid_ <= 0) return false;
+    close(release_[1]);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int release_[2] = {-1, -1};
+  bool held_ = false;
+};
+
+// Play in "Marro2", resumed on page 7 at line 1, that writes much: a line read, two settings
+// changed, a death (the loop record's two rows) and the menu after it.
+inline const std::string kPlayUnderALock =
+    "at 2.6 tap\nat 3.1 press settings\nat 3.6 press setting_mutetoggle\n"
+    "at 4.1 press setting_musicdown\nat 4.6 press close\nat 5.6 press front\nat 9 tap\n";
+inline constexpr double kPlayUnderALockEnds = 10;
+
+// Plays an input script on the game frame by frame until `until`, as the headless driver does,
+// and gives the longest frame step in milliseconds.
+template <class Game>
+double longestStep(Game& g, const std::string& script, double until, std::string& error) {
+  std::vector<plat::headless::Command> commands;
+  if (!plat::headless::parseInput(script, commands, error)) return -1;
+  double longest = 0;
+  std::size_t next = 0;
+  for (int frame = 1; frame <= static_cast<int>(until * 60); ++frame) {
+    plat::PointerInput in;
+    if (next < commands.size() && commands[next].at <= frame / 60.0 + 1e-7) {
+      const auto& c = commands[next++];
+      in = {true, c.x, c.y};
+      if (c.kind == plat::headless::Command::Kind::Press) {
+        plat::Object* o = g.rt().find(c.name);
+        if (!o) o = g.rt().findOverlay(c.name);
+        if (!o) {
+          error = "no object " + c.name + " to press";
+          return -1;
+        }
+        in = {true, o->rect.x + o->rect.w / 2, o->rect.y + o->rect.h / 2};
+      }
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    g.step(in);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
+    longest = std::max(longest, took.count());
+  }
+  return longest;
 }
 
 // Runs the test `test` of this binary again as an ordinary user (nobody), with `var` set to
