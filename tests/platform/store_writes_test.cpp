@@ -307,7 +307,7 @@ TEST_P(StoreWrites, WritesDuringAFaultReachTheFileAtThePathOnceTheyCan) {
     const std::size_t before = g.rt().notices().size();
 
     fault.strike(a);
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure()) return;  // nothing to test without the fault
     const bool saved = save(g.store(), "Marro2", 5, 4);
     EXPECT_EQ(saved, fault.saves);
     if (saved) {
@@ -320,8 +320,10 @@ TEST_P(StoreWrites, WritesDuringAFaultReachTheFileAtThePathOnceTheyCan) {
     g.store().put("record", "death.gameover_maze", "1");
     g.store().setInt("Vesk2", 1);
     const auto& notices = g.rt().notices();
-    ASSERT_GT(notices.size(), before) << "the player was not told";
-    EXPECT_EQ(notices[before].key, fault.told);
+    EXPECT_GT(notices.size(), before) << "the player was not told";
+    if (notices.size() > before) {
+      EXPECT_EQ(notices[before].key, fault.told);
+    }
 
     if (fault.undo) fault.undo(a);
     g.until(g.rt().clock() + 4);
@@ -332,17 +334,21 @@ TEST_P(StoreWrites, WritesDuringAFaultReachTheFileAtThePathOnceTheyCan) {
     EXPECT_EQ(claimed, !fault.saves || fault.told == plat::notice::kWriteFailed);
     g.useStore(plat::Store::memory());  // the game ends
 
-    // At the path: every write of the action, and, for a store deleted, every write before.
-    EXPECT_EQ(backend().peek(a.file, "Scenes"), "Marro2");
-    EXPECT_EQ(backend().peek(a.file, "image"), "5");
-    EXPECT_EQ(backend().peek(a.file, "text"), "4");
-    EXPECT_EQ(backend().peek(a.file, "Vesk2"), "1");
-    EXPECT_EQ(backend().peek(a.file, "Vesk1"), "1");
-    EXPECT_EQ(backend().peekRow(a.file, "settings", "mute"), "1");
-    EXPECT_EQ(backend().peekRow(a.file, "read", "Marro2/5/3"), "1");
-    EXPECT_EQ(backend().peekRow(a.file, "read", "Marro2/5/4"), "1");
-    EXPECT_EQ(backend().peekRow(a.file, "record", "deaths"), "1");
-    EXPECT_EQ(backend().peekRow(a.file, "record", "death.gameover_maze"), "1");
+    // In the file at the path, alone (as a copy of it is, by a sync tool or by hand; SQLite's
+    // log is emptied into its file as the game ends): every write of the action, and, for a store
+    // deleted, every write before.
+    const std::string alone = (dir.path / ("alone-" + std::string(backend().fileName))).string();
+    fs::copy_file(a.file, alone);
+    EXPECT_EQ(backend().peek(alone, "Scenes"), "Marro2");
+    EXPECT_EQ(backend().peek(alone, "image"), "5");
+    EXPECT_EQ(backend().peek(alone, "text"), "4");
+    EXPECT_EQ(backend().peek(alone, "Vesk2"), "1");
+    EXPECT_EQ(backend().peek(alone, "Vesk1"), "1");
+    EXPECT_EQ(backend().peekRow(alone, "settings", "mute"), "1");
+    EXPECT_EQ(backend().peekRow(alone, "read", "Marro2/5/3"), "1");
+    EXPECT_EQ(backend().peekRow(alone, "read", "Marro2/5/4"), "1");
+    EXPECT_EQ(backend().peekRow(alone, "record", "deaths"), "1");
+    EXPECT_EQ(backend().peekRow(alone, "record", "death.gameover_maze"), "1");
   }
 }
 
@@ -368,7 +374,8 @@ TEST(StoreUnderAHeldLock, NoFrameWaitsLongAndEveryWriteLandsAfter) {
   ASSERT_TRUE(g.inScene("Start")) << "the death did not come";
   EXPECT_EQ(g.store().table("record").count("death.gameover_maze"), 1u);
   EXPECT_GT(g.store().unwritten(), 0u) << "the lock held nothing off";
-  EXPECT_LT(longest, 100.0) << "a frame waited " << longest << " ms on the store";
+  // The store's own budget is 30 ms a frame; each write waited 50 ms before, two in one frame.
+  EXPECT_LT(longest, 80.0) << "a frame waited " << longest << " ms on the store";
   std::printf("longest frame step while another process holds the lock: %.1f ms\n", longest);
 
   EXPECT_TRUE(other.release());
