@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets into build/fuzz and runs each one for a while, all at once.
 # Usage: fuzz/run.sh [seconds-per-target] [target ...]
-#   (targets: scene script input store keyfile; store and keyfile are the progress store on its
-#   two backends)
+#   (targets: scene script input store keyfile pages; store and keyfile are the progress store on
+#   its two backends, pages the reading of a damaged SQLite file page by page)
 #   fuzz/run.sh 5      a short run, as ./test does
 #   fuzz/run.sh 600    a long run
 # The seeds (shipped scene and script files, input scripts, a valid and damaged store files) are
@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 secs=${1:-20}
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(scene script input store keyfile)
+[[ ${#targets[@]} -gt 0 ]] || targets=(scene script input store keyfile pages)
 [[ "$secs" =~ ^[0-9]+$ ]] || { echo "fuzz: seconds must be a whole number, not \"$secs\"" >&2; exit 2; }
 
 out=build/fuzz
@@ -29,7 +29,7 @@ cmake --build "$out" -- -j "$(nproc)" >"$out/build.log" 2>&1 || { cat "$out/buil
 # Seeds.
 seeds=$out/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{scene,script,input,store,keyfile} "$out/findings" "$out/logs"
+mkdir -p "$seeds"/{scene,script,input,store,keyfile,pages} "$out/findings" "$out/logs"
 cp assets/scenes/*.json tests/data/scenes/*.json "$seeds/scene/"
 # Shipped scenes that start from a saved game (the resume path, with a page near the end).
 sed '1s/^{/{"store": {"saving": 1, "image": 32, "text": 5, "Scenes": "Marro2"},/' \
@@ -42,7 +42,7 @@ printf '# save twice\nat 2.5 tap\n+0.9 tap\n+0.5 press savebutton  # the slot\n+
   >"$seeds/input/save"
 printf 'at 0 tap 0 0\nat 0 tap 1079.5 1919.5\n+0 tap\n\n\t+0.016666 press newgame\r\n' >"$seeds/input/edges"
 printf 'at 1e3 tap -5 1e4\n+1e-9 quit\n' >"$seeds/input/far"
-"$out/store_seeds" "$seeds/store" "$seeds/keyfile"
+"$out/store_seeds" "$seeds/store" "$seeds/keyfile" "$seeds/pages"
 
 # The targets' private folders (left behind by a crash) live here, not in /tmp.
 export TMPDIR=$PWD/$out/tmp

@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int writeErrors = 0;
   store->setProblemSink([&](const plat::Store::Problem& p) { writeErrors += !p.info; });
   store->setInt("donttouch", 1);
+  store->put("read", "Marro2/7/3", "1");
   {
     plat::Store::Batch slot(*store);
     store->setString("Scenes", "Marro2");
@@ -92,5 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     fuzz::broken("a reopened store lost or changed values:" + diff);
   }
+  if (reopened->table("read").count("Marro2/7/3") == 0) fuzz::broken("a reopened store lost a row");
   return 0;
 }

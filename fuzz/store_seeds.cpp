@@ -1,8 +1,14 @@
 // Writes the seed files of the store targets, one folder for each backend: a store as the game
 // leaves it, one with a key of the wrong kind, and damaged copies (cut short, a page or a line
-// overwritten).
-//   store_seeds SQLITE-DIR KEYFILE-DIR
+// overwritten; SQLite's page 1 with a byte changed; the key-value file with CR LF line breaks and
+// with a key written twice). The page reader's seeds are SQLite's, each after the four bytes of
+// its length, and a file with the log its newest writes are in.
+//   store_seeds SQLITE-DIR KEYFILE-DIR PAGES-DIR
+#include <sqlite3.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -67,18 +73,73 @@ bool seeds(plat::Store::Backend backend, const fuzz::fs::path& out, std::size_t 
   for (std::size_t i = damageAt + 8; i < damageAt + 8 + damage; ++i)
     garbled[i] = static_cast<char>(i * 37);
   spit(out / (std::string("overwritten.") + ext), garbled);
+  if (backend == plat::Store::Backend::Sqlite) {
+    std::vector<char> header = good;
+    header[100] = static_cast<char>(header[100] ^ 0xA5);  // page 1's b-tree type
+    spit(out / "page1-type.db", header);
+  } else {
+    std::vector<char> crlf;
+    for (char c : good) {
+      if (c == '\n') crlf.push_back('\r');
+      crlf.push_back(c);
+    }
+    spit(out / "crlf.kv", crlf);
+    std::string twice(good.begin(), good.end());
+    twice.insert(twice.find('\n') + 1,
+                 twice.substr(twice.find('\n') + 1,
+                              twice.find('\n', twice.find('\n') + 1) - twice.find('\n')));
+    spit(out / "twice.kv", std::vector<char>(twice.begin(), twice.end()));
+  }
+  return true;
+}
+
+// The page reader's input: the file's length in four bytes, the file, then its log.
+void spitPages(const fuzz::fs::path& f, const std::vector<char>& db, const std::vector<char>& wal) {
+  const auto n = static_cast<std::uint32_t>(db.size());
+  std::vector<char> bytes(4);
+  std::memcpy(bytes.data(), &n, 4);
+  bytes.insert(bytes.end(), db.begin(), db.end());
+  bytes.insert(bytes.end(), wal.begin(), wal.end());
+  spit(f, bytes);
+}
+
+bool pageSeeds(const fuzz::fs::path& stores, const fuzz::fs::path& out) {
+  fuzz::fs::create_directories(out);
+  for (const auto& e : fuzz::fs::directory_iterator(stores))
+    spitPages(out / e.path().filename(), slurp(e.path()), {});
+  // Newest writes in the log: a connection that leaves it as it is when it closes.
+  const fuzz::fs::path work = fuzz::privateDir("page-seeds");
+  const std::string file = (work / "log.db").string();
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return false;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  const int rc =
+      sqlite3_exec(db,
+                   "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                   "CREATE TABLE progress(key TEXT PRIMARY KEY NOT NULL, value NOT NULL);"
+                   "INSERT INTO progress VALUES('Scenes', 'Marro1'), ('image', 3);"
+                   "PRAGMA wal_checkpoint(TRUNCATE);"
+                   "UPDATE progress SET value = 'Marro2' WHERE key = 'Scenes'",
+                   nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) return false;
+  spitPages(out / "with-log", slurp(file), slurp(file + "-wal"));
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: store_seeds SQLITE-DIR KEYFILE-DIR\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: store_seeds SQLITE-DIR KEYFILE-DIR PAGES-DIR\n");
     return 2;
   }
   // SQLite: a page of its rows; the key-value file: inside its entries.
   if (!seeds(plat::Store::Backend::Sqlite, argv[1], 4096, 192, "db")) return 1;
   if (!seeds(plat::Store::Backend::KeyFile, argv[2], 40, 12, "kv")) return 1;
+  if (!pageSeeds(argv[1], argv[3])) {
+    std::fprintf(stderr, "store_seeds: no page reader's seeds\n");
+    return 1;
+  }
   return 0;
 }

@@ -2,10 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,20 +52,9 @@ int checkData(const std::string& assets) {
 bool readInput(const std::string& input, std::vector<plat::headless::Command>& commands,
                std::string& error) {
   if (input.empty()) return true;
-  std::error_code ec;
-  if (std::filesystem::is_directory(input, ec)) {
-    error = "the input script " + input + " is a folder, not a file";
-    return false;
-  }
-  std::ifstream in(input, std::ios::binary);
-  if (!in) {
-    error = "cannot read the input script " + input;
-    return false;
-  }
-  std::stringstream buf;
-  buf << in.rdbuf();
-  std::string err;
-  if (!plat::headless::parseInput(buf.str(), commands, err)) {
+  std::string text, err;
+  if (!plat::headless::readInputFile(input, text, error)) return false;
+  if (!plat::headless::parseInput(text, commands, err)) {
     error = input + ": " + err;
     return false;
   }

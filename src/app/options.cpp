@@ -78,6 +78,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!value(o.trace)) return fail("--trace needs a file or -");
     } else if (a == "--store") {
       if (!value(o.store)) return fail("--store needs a path or :memory:");
+      // An empty path would otherwise mean the default store: the real one, not the one asked for.
+      if (o.store.empty()) return fail("--store needs a path or :memory:, not an empty one");
     } else if (a == "--store-backend") {
       if (!value(v) || (v != "sqlite" && v != "keyfile"))
         return fail("--store-backend needs sqlite or keyfile");

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <charconv>
+#include <map>
+
+#include "platform/trace.hpp"
 
 namespace plat::keyfile {
 
@@ -148,8 +151,18 @@ std::string encode(const std::vector<Entry>& entries) {
   return out;
 }
 
-Parsed parse(std::string_view bytes) {
+Parsed parse(std::string_view given) {
   Parsed p;
+  // A line break written as CR LF (a file that went through an editor or a copy that converts
+  // them) is a line break: no field holds a raw CR, every byte up to the space is escaped.
+  std::string plain;
+  std::string_view bytes = given;
+  if (given.find("\r\n") != std::string_view::npos) {
+    plain.reserve(given.size());
+    for (std::size_t i = 0; i < given.size(); ++i)
+      if (given[i] != '\r' || i + 1 == given.size() || given[i + 1] != '\n') plain += given[i];
+    bytes = plain;
+  }
   if (bytes.empty()) {
     p.state = Parsed::State::Damaged;
     p.why = "it is empty";
@@ -169,7 +182,6 @@ Parsed parse(std::string_view bytes) {
       if (n > static_cast<std::size_t>(kVersion)) {
         p.state = Parsed::State::Newer;
         p.why = "it is in version " + std::string(v) + " of the format";
-        return p;
       }
     }
   }
@@ -207,6 +219,28 @@ Parsed parse(std::string_view bytes) {
       ++bad;
     }
   }
+  if (p.state == Parsed::State::Newer) return p;  // its whole lines, as this version reads them
+
+  // A key is in the file once: of two entries for one key neither can be trusted.
+  std::map<std::string, int, std::less<>> seen;
+  auto keyOf = [](const Entry& e) -> std::string {
+    using namespace std::string_literals;
+    if ((e.kind == "i" || e.kind == "s") && e.fields.size() == 2) return "p\0"s + e.fields[0];
+    if (e.kind == "t" && e.fields.size() == 3) return "t\0"s + e.fields[0] + '\0' + e.fields[1];
+    return {};
+  };
+  for (const Entry& e : p.entries)
+    if (std::string k = keyOf(e); !k.empty()) ++seen[k];
+  std::string twice;
+  const std::size_t before = p.entries.size();
+  std::erase_if(p.entries, [&](const Entry& e) {
+    const std::string k = keyOf(e);
+    if (k.empty() || seen[k] < 2) return false;
+    if (twice.empty()) twice = e.fields[e.kind == "t" ? 1 : 0];
+    return true;
+  });
+  bad += before - p.entries.size();
+
   std::string why;
   if (!headed) {
     why = p.entries.empty() ? "it is not a progress store" : "its first line is not the store's";
@@ -214,6 +248,8 @@ Parsed parse(std::string_view bytes) {
     why = "it was cut short";
   } else if (after) {
     why = "it goes on after its end line";
+  } else if (!twice.empty()) {
+    why = "the key " + quote(twice) + " is written more than once";
   } else if (bad > 0) {
     why = std::to_string(bad) + (bad == 1 ? " line is" : " lines are") + " damaged";
   } else if (!endMatches) {

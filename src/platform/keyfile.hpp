@@ -5,13 +5,15 @@
 //   CRC s KEY TEXT                a progress string
 //   CRC t TABLE KEY TEXT          a row of a table beside the progress (read marks, settings)
 //   CRC x KEY KIND VALUE WHY AT   a progress entry the game could not use, kept apart
+//   CRC b KEY...                  the keys last written together (a save)
 //   end COUNT CRC
 //
 // Each entry line starts with the CRC-32 of the rest of the line, so that a damaged line costs
 // that entry only. The end line counts the entries and carries the CRC-32 of every byte before
 // it: a file cut short, or pieced together from two, is known as damaged. Fields are separated
 // by one space; bytes up to the space, '%' and DEL are written as %HH, anything else as it is.
-// Entries of a kind this version does not know are kept as they are, line for line.
+// Entries of a kind this version does not know are kept as they are, line for line. A key has one
+// entry: two entries of one key are damage, and neither is read. Lines may end in CR LF.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +37,8 @@ struct Parsed {
   enum class State {
     Good,     // every line whole, the end line matches
     Damaged,  // some of it cannot be trusted: `entries` holds the lines that are whole
-    Newer,    // written in a version of the format this one does not know
+    Newer,    // written in a version of the format this one does not know: `entries` holds the
+              // whole lines as this version reads them
   };
   State state = State::Good;
   int version = 0;

@@ -49,11 +49,12 @@ class Store {
   // A store that lives only as long as the process, by choice (tests, --store :memory:).
   static std::unique_ptr<Store> memory();
   // Opens or creates the file. Only a regular file that its backend finds damaged is moved aside,
-  // and only while nobody else has it open; its readable rows are copied into the new store. A
-  // row of the wrong kind is set apart and the rest kept. Anything else (busy, locked, read-only,
-  // full, an I/O error, not a regular file, another instance of the game on it) leaves the file
-  // as it is and the store runs in memory with what it could read. Each problem is appended to
-  // `messages` as a log line and kept for takeOpeningProblems().
+  // and only while nobody else has it open; its readable rows (and what the copy of the last good
+  // store adds) are copied into the new store. A row of the wrong kind is set apart and the rest
+  // kept. Anything else (busy, locked, read-only, full, an I/O error, not a regular file, another
+  // instance of the game on it or a lock that cannot be taken, a store of a newer game) leaves the
+  // file as it is and the store runs in memory with what it could read. Each problem is appended
+  // to `messages` as a log line and kept for takeOpeningProblems().
   static std::unique_ptr<Store> open(const std::string& path, const KindOf& kinds,
                                      std::vector<std::string>& messages,
                                      Backend backend = defaultBackend());
@@ -85,17 +86,21 @@ class Store {
     bool result_ = false;
   };
 
-  // Writes again what could not reach the file. Cheap when nothing waits; the runtime calls it
-  // once a frame. Attempts are spaced out (a second at 60 frames a second, then longer), and a
-  // busy file is waited for at most one short moment a frame.
+  // Starts a frame: writes again what could not reach the file, and keeps a copy of the store
+  // after a save. Cheap when nothing waits; the runtime calls it once a frame. Attempts are spaced
+  // out (a second at 60 frames a second, then longer). Between two calls the store waits for a
+  // lock another program holds at most kFrameWaitMs in all, however many writes the frame makes.
   void retry();
+  static constexpr int kFrameWaitMs = 30;
   // Reads the file again when another connection has changed it, so that no cache hides a write
-  // made elsewhere. Done before every write; the runtime also calls it when a scene loads.
+  // made elsewhere, and opens the file at the path again when another was put in its place.
+  // Done before every write; the runtime also calls it when a scene loads.
   void refresh();
 
   // What the game keeps beyond the progress keys (read marks, settings, the loop record): named
   // tables of strings, in the same file but apart from the keys, never in the save slot and never
-  // seen by the observer. A write that cannot reach the file is kept for the run.
+  // seen by the observer. A row that cannot reach the file waits with the keys, is written again
+  // with them and reported as they are.
   using Table = storage::Table;
   void put(std::string_view table, std::string_view key, std::string_view value);
   const Table& table(std::string_view table) const;
@@ -123,22 +128,39 @@ class Store {
   const std::string& path() const { return path_; }
   // A file store that could not use its file and keeps progress in memory only.
   bool fellBack() const { return fellBack_; }
-  // Keys whose last write has not reached the file yet.
-  std::size_t unwritten() const { return unwritten_.size(); }
+  // Keys and rows whose last write has not reached the file yet.
+  std::size_t unwritten() const { return unwritten_.size() + unwrittenRows_.size(); }
 
  private:
   friend struct StoreOpener;
+  using RowKey = std::pair<std::string, std::string>;  // table, key
   void write(std::string_view key, Value value);
   void markUnwritten(std::string_view key);
-  // Writes every unwritten key in one transaction; `fromGame` when a write of the game asked.
+  void markUnwritten(const RowKey& row);
+  bool pending() const { return !unwritten_.empty() || !unwrittenRows_.empty(); }
+  // Writes every unwritten key and row in one transaction; `fromGame` when a write of the game
+  // asked.
   bool flush(bool fromGame);
-  // Writes these keys' values through the file in one transaction (synced to the disk when
-  // `durable`); their values in memory win over what another program wrote meanwhile.
+  // Writes these keys' values and rows through the file in one transaction (synced to the disk
+  // when `durable`), on the file at the path; their values in memory win over what another
+  // program wrote meanwhile.
   struct Failure;
-  bool writeThrough(const std::vector<std::string>& keys, bool durable, Failure& why);
-  void written(const std::vector<std::string>& keys);
-  void failed(const Failure& f, const std::vector<std::string>& keys, bool fromGame);
+  // Whether a write may be tried now: not after a busy wait in this frame, and only on the file
+  // at the path.
+  bool ready(Failure& why);
+  bool writeThrough(const std::vector<std::string>& keys, const std::vector<RowKey>& rows,
+                    bool durable, Failure& why, const std::vector<std::string>& together = {});
+  void written(const std::vector<std::string>& keys, const std::vector<RowKey>& rows);
+  void failed(const Failure& f, const std::vector<std::string>& keys,
+              const std::vector<RowKey>& rows, bool fromGame);
   void merge(std::map<std::string, Value, std::less<>> fresh, const std::vector<std::string>& ours);
+  // The file at the path is the one the store writes to: opened again if another was put in its
+  // place or it was deleted. False when the store has no file to write to any more.
+  bool followPath();
+  void keepCopy();
+  // Runs `f` on the file, within what is left of this frame's wait.
+  template <class F>
+  auto timed(F&& f);
   void report(Problem p);
   void notify(std::string_view key, const Value& v) const {
     if (observer_) observer_(key, v);
@@ -152,15 +174,19 @@ class Store {
   ProblemSink sink_;
   std::vector<Problem> opening_;
   std::string path_;
+  Backend backend_ = Backend::Sqlite;
   std::unique_ptr<storefile::File> file_;
   int lockFd_ = -1;  // held while the store is open: one instance of the game per file
   bool fellBack_ = false;
 
   std::vector<std::string> unwritten_;  // in the order first written
+  std::vector<RowKey> unwrittenRows_;   // the same, for the rows of the tables
   bool failing_ = false;                // the last attempt failed (the player has been told)
   bool waited_ = false;                 // a busy file was waited for since the last retry()
+  int waitLeftMs_ = kFrameWaitMs;       // of this frame's wait for a lock
   int retryIn_ = 0;                     // calls of retry() until the next attempt
   int backoff_ = 0;
+  bool copyDue_ = false;  // a save reached the file: the copy of the last good store is due
 
   bool inBatch_ = false;
   std::vector<std::pair<std::string, Value>> batchWrites_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -26,8 +27,9 @@ using keyfile::Entry;
 struct Contents {
   Values values;
   Tables tables;
-  std::vector<Entry> apart;    // progress entries the game could not use, set apart
-  std::vector<Entry> unknown;  // entries of kinds this version does not know, as read
+  std::vector<std::string> together;  // the keys last written in one batch
+  std::vector<Entry> apart;           // progress entries the game could not use, set apart
+  std::vector<Entry> unknown;         // entries of kinds this version does not know, as read
 };
 
 std::vector<Entry> entriesOf(const Contents& c) {
@@ -39,86 +41,13 @@ std::vector<Entry> entriesOf(const Contents& c) {
       out.push_back({"s", {k, std::get<std::string>(v)}, ""});
     }
   }
+  if (!c.together.empty()) out.push_back({"b", c.together, ""});
   out.insert(out.end(), c.apart.begin(), c.apart.end());
   for (const auto& [t, rows] : c.tables)
     for (const auto& [k, v] : rows)
       out.push_back({"t", {t, k, v}, ""});
   out.insert(out.end(), c.unknown.begin(), c.unknown.end());
   return out;
-}
-
-Outcome failure(const std::string& what, int e) {
-  Outcome o;
-  o.fault = faultOfErrno(e);
-  o.detail = what + ": " + std::strerror(e);
-  if (o.fault == Fault::Other) o.words = std::strerror(e);
-  return o;
-}
-
-Outcome readWhole(const std::string& file, std::string& out) {
-  Disk& disk = Disk::current();
-  const int fd = disk.open(file.c_str(), O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) return failure("reading it", errno);
-  out.clear();
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t n = disk.read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      Outcome o = failure("reading it", errno);
-      disk.close(fd);
-      return o;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  disk.close(fd);
-  return {};
-}
-
-// Writes `bytes` as the file `to` (made anew), synced to the disk when `durable`.
-Outcome writeNew(const std::string& to, const std::string& bytes, bool durable, mode_t mode) {
-  Disk& disk = Disk::current();
-  const int fd = disk.open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return failure("writing " + to, errno);
-  auto undo = [&](int e) {
-    disk.close(fd);
-    ::unlink(to.c_str());
-    return failure("writing " + to, e);
-  };
-  for (std::size_t at = 0; at < bytes.size();) {
-    const ssize_t n = disk.write(fd, bytes.data() + at, bytes.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return undo(n < 0 ? errno : EIO);
-    at += static_cast<std::size_t>(n);
-  }
-  if (durable && disk.fsync(fd) != 0) return undo(errno);
-  if (disk.close(fd) != 0) {
-    const int e = errno;
-    ::unlink(to.c_str());
-    return failure("writing " + to, e);
-  }
-  return {};
-}
-
-std::string newName(const std::string& file) {
-  return file + ".new";
-}
-
-// The file replaced whole: at every moment either the old one or the new one lies at its path.
-// A write that is not `durable` can be lost, whole, to a power cut (as SQLite's WAL mode at
-// synchronous=NORMAL); a system that crashes keeps one of the two files.
-Outcome writeWhole(const std::string& file, const std::string& bytes, bool durable, mode_t mode) {
-  const std::string tmp = newName(file);
-  Outcome o = writeNew(tmp, bytes, durable, mode);
-  if (!o.ok()) return o;
-  if (Disk::current().rename(tmp.c_str(), file.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(tmp.c_str());
-    return failure("putting it in place", e);
-  }
-  if (durable) syncFolder(file);
-  return {};
 }
 
 std::optional<std::int64_t> number(const std::string& s) {
@@ -161,6 +90,8 @@ void interpret(const std::vector<Entry>& entries, const storage::KindOf& kinds, 
       }
     } else if (e.kind == "t" && e.fields.size() == 3) {
       c.tables[e.fields[0]][e.fields[1]] = e.fields[2];
+    } else if (e.kind == "b" && !e.fields.empty()) {
+      c.together = e.fields;
     } else if (e.kind == "x" && e.fields.size() == 5) {
       c.apart.push_back(e);
     } else {
@@ -182,13 +113,14 @@ class KeyFile final : public File {
     remember();
   }
 
-  Outcome write(const std::vector<std::pair<std::string, storage::Value>>& values, const Row* row,
-                bool durable, std::optional<Values>& fresh) override {
+  Outcome write(const Change& change, bool durable, std::optional<Values>& fresh) override {
     lookAgain(fresh);
     Contents next = c_;
-    for (const auto& [k, v] : values)
+    for (const auto& [k, v] : change.values)
       next.values[k] = v;
-    if (row) next.tables[row->table][row->key] = row->value;
+    for (const Row& r : change.rows)
+      next.tables[r.table][r.key] = r.value;
+    if (!change.together.empty()) next.together = change.together;
     Outcome o = writeWhole(file_, keyfile::encode(entriesOf(next)), durable, mode_);
     if (!o.ok()) return o;
     c_ = std::move(next);
@@ -199,6 +131,15 @@ class KeyFile final : public File {
   Outcome changed(std::optional<Values>& fresh) override {
     lookAgain(fresh);
     return {};
+  }
+
+  Where where() const override { return whereNow(file_, seen_); }
+
+  Outcome keepCopy() override {
+    const std::string bytes = keyfile::encode(entriesOf(c_));
+    if (keyfile::parse(bytes).state != keyfile::Parsed::State::Good)
+      return {Fault::Other, "the copy does not read back", "it was refused"};
+    return writeWhole(copyName(file_), bytes, true, mode_);
   }
 
  private:
@@ -231,6 +172,18 @@ class KeyFile final : public File {
   struct stat seen_ {};
 };
 
+// The copy of the last good store beside `file`, as far as it can be read.
+Contents readCopy(const std::string& file, const storage::KindOf& kinds) {
+  Contents c;
+  std::string bytes;
+  if (!readWhole(copyName(file), bytes).ok()) return c;
+  keyfile::Parsed p = keyfile::parse(bytes);
+  if (p.state == keyfile::Parsed::State::Newer) return c;
+  std::vector<Entry> bad;
+  interpret(p.entries, kinds, c, bad);
+  return c;
+}
+
 struct KeyFileOpener {
   KeyFileOpener(const Place& p, const storage::KindOf& k) : place(p), file(p.file), kinds(k) {}
   const Place& place;
@@ -260,9 +213,14 @@ struct KeyFileOpener {
       Outcome r = readWhole(file, bytes);
       if (!r.ok()) return fallBackOn(r, r.detail);
       keyfile::Parsed p = keyfile::parse(bytes);
-      if (p.state == keyfile::Parsed::State::Newer)
+      if (p.state == keyfile::Parsed::State::Newer) {
+        // Read, never written: this version would drop what the newer one keeps.
+        interpret(p.entries, kinds, c, bad);
+        values = std::move(c.values);
+        out->tables = std::move(c.tables);
         return fallBack(notice::kStoreNewer,
                         "it was written by a newer version of the game (" + p.why + ")", file);
+      }
       if (p.state == keyfile::Parsed::State::Damaged) return damaged(p);
       interpret(p.entries, kinds, c, bad);
       values = c.values;
@@ -284,6 +242,7 @@ struct KeyFileOpener {
     Outcome w = writeWhole(file, keyfile::encode(entriesOf(kept)), false, mode);
     if (!w.ok()) return fallBackOn(w, w.detail);
     if (!bad.empty()) setApart(bad);
+    out->copyDue = !c.values.empty();
     out->values = std::move(c.values);
     out->tables = std::move(c.tables);
     out->file = std::make_unique<KeyFile>(file, std::move(kept), mode, kinds);
@@ -302,8 +261,8 @@ struct KeyFileOpener {
               file);
   }
 
-  // A damaged file: its whole entries go into a new file, put in its place; the damaged one
-  // stays beside it.
+  // A damaged file: its whole entries, and what the copy of the last good store adds, go into a
+  // new file, put in its place; the damaged one stays beside it.
   void damaged(const keyfile::Parsed& p) {
     if (salvaged)
       return fallBack(notice::kStoreDamagedKept,
@@ -311,14 +270,32 @@ struct KeyFileOpener {
     Contents c;
     std::vector<Entry> bad;
     interpret(p.entries, kinds, c, bad);
-    values = c.values;
     std::size_t copied = 0;
     for (const Entry& e : p.entries)
       copied += (e.kind == "i" || e.kind == "s") && e.fields.size() == 2;
 
+    const Contents copy = readCopy(file, kinds);
+    const Restored back = fromCopy(c.values, c.tables, copy.values, copy.tables, copy.together);
+    std::vector<Entry> entries = p.entries;
+    if (back.count() > 0) {
+      // The copy's values stand in for entries of the same keys.
+      std::erase_if(entries, [&](const Entry& e) {
+        return (e.kind == "i" || e.kind == "s") && e.fields.size() == 2 &&
+               back.values.count(e.fields[0]);
+      });
+      Contents more;
+      more.values = back.values;
+      more.tables = back.tables;
+      for (const Entry& e : entriesOf(more))
+        entries.push_back(e);
+      for (const auto& [k, v] : back.values)
+        c.values[k] = v;
+    }
+    values = c.values;
+
     const std::string tmp = file + ".salvage";
     const mode_t mode = place.existed ? place.where.st_mode & 07777 : 0644;
-    Outcome w = writeNew(tmp, keyfile::encode(p.entries), true, mode);
+    Outcome w = writeNew(tmp, keyfile::encode(entries), true, mode);
     if (!w.ok())
       return fallBack(notice::kStoreDamagedKept,
                       "it is damaged (" + p.why + ") and its entries could not be copied (" +
@@ -331,10 +308,14 @@ struct KeyFileOpener {
                       "it is damaged (" + p.why + ") and could not be moved aside (" + err + ")",
                       file);
     }
-    out->tell(copied > 0 ? notice::kStoreSalvaged : notice::kStoreUnreadable,
+    // A damaged line may have held any key: what came back is what could be read.
+    const std::string_view told = copied > 0     ? notice::kStoreSalvaged
+                                  : back.count() ? notice::kStoreRestored
+                                                 : notice::kStoreUnreadable;
+    out->tell(told,
               "the progress store was damaged (" + p.why + "); " + std::to_string(copied) +
-                  " readable entries were copied into a new store and the damaged file kept "
-                  "beside it",
+                  " readable entries" + back.words() +
+                  " were copied into a new store and the damaged file kept beside it",
               file + " is damaged; moved it to " + aside);
     salvaged = true;
     openFile();
@@ -383,7 +364,6 @@ Values readKeyFile(const Place& place, const storage::KindOf& kinds) {
   std::string bytes;
   if (!readWhole(place.file, bytes).ok()) return {};
   keyfile::Parsed p = keyfile::parse(bytes);
-  if (p.state == keyfile::Parsed::State::Newer) return {};
   Contents c;
   std::vector<Entry> bad;
   interpret(p.entries, kinds, c, bad);

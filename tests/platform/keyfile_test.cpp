@@ -221,7 +221,7 @@ const FormatCase kCases[] = {
      true,
      true,
      {}},
-    {"a newer version (2): left as it is, played in memory",
+    {"a newer version (2): left as it is, read and played in memory",
      [](const std::string& g) {
        std::string b = g;
        b[plat::keyfile::kMagic.size() + 1] = '2';
@@ -231,8 +231,30 @@ const FormatCase kCases[] = {
      "written by a newer version of the game (it is in version 2",
      false,
      false,
-     {"Marro0", "Marro1", "Scenes", "VeskScenes", "image", "text"},
-     false},
+     {}},
+    {"CR LF line breaks",
+     [](const std::string& g) {
+       std::string b;
+       for (char c : g)
+         b += c == '\n' ? std::string("\r\n") : std::string(1, c);
+       return b;
+     },
+     "",
+     "",
+     false,
+     true,
+     {}},
+    {"a key written twice, the entries whole",
+     [](const std::string& g) {
+       auto p = plat::keyfile::parse(g);
+       p.entries.push_back({"s", {"Scenes", "Marro1"}, ""});
+       return plat::keyfile::encode(p.entries);
+     },
+     notice::kStoreSalvaged,
+     "(the key \"Scenes\" is written more than once); 5 readable entries",
+     true,
+     true,
+     {"Scenes"}},
     {"not a store at all",
      [](const std::string&) { return std::string("SQLite format 3\0...", 20); },
      notice::kStoreUnreadable,
@@ -298,7 +320,8 @@ TEST(KeyFile, ADamagedFileIsMovedAsideWithEveryEntryThatCanBeRead) {
     std::vector<std::string> beside;
     for (const auto& e : fs::directory_iterator(dir.path)) {
       const std::string n = e.path().filename().string();
-      if (n != "progress.kv" && n != "progress.kv-lock") beside.push_back(n);
+      if (n != "progress.kv" && n != "progress.kv-lock" && n != "progress.kv-backup")
+        beside.push_back(n);
     }
     if (c.movedAside) {
       ASSERT_EQ(beside.size(), 1u);

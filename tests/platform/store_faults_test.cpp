@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -201,7 +203,32 @@ struct Attack {
   bool readsAll;          // the store reads every readable row now, not only once undone
   bool reopens = true;    // with the fault undone, the path opens cleanly with every row
   const StoreBackend* only = nullptr;  // an attack on one backend's own format
+  // The copy of the last good store that the store keeps beside it stays (else the attack tests
+  // what the store reads of the file itself).
+  bool withCopy = false;
+  bool ordinaryUser = false;  // a matter of permissions, which root does not meet
+  std::function<void(const Arena&)> after = nullptr;  // more to check once the game has closed
 };
+
+// A store the game wrote, its pages in the order they were made: the schema, the progress and its
+// key index, the table of kept rows and its index, then the keys saved together.
+void makeStorePages(Arena& a) {
+  a.readable = makeStore(*a.b, a.file);
+  ASSERT_GE(fs::file_size(a.file), 5u * 4096);
+}
+void flipByte(const std::string& file, std::size_t at) {
+  std::string b = bytesOf(file);
+  b[at] = static_cast<char>(b[at] ^ 0xA5);
+  writeBytes(file, b);
+}
+// The byte of page 1 that holds the root page of the table of progress (in its schema row).
+std::size_t progressRootByte(const std::string& file) {
+  const std::string b = bytesOf(file).substr(0, 4096);
+  const std::string row = std::string("tableprogressprogress") + '\x02';
+  const std::size_t at = b.find(row);
+  if (at == std::string::npos) throw std::runtime_error("no schema row of progress");
+  return at + row.size() - 1;
+}
 
 // Files at the path's folder other than the store's own companions.
 std::vector<std::string> strays(const Arena& a) {
@@ -337,14 +364,14 @@ const Attack kAttacks[] = {
        b[at + 4] = 'f';
        writeBytes(a.file, b);
      },
-     true, true, notice::kStoreSalvaged, true, true, &kSqliteBackend},
+     true, true, notice::kStoreSalvagedAll, true, true, &kSqliteBackend},
     {"a damaged index page",
      [](Arena& a) {
        a.readable = makeStore(*a.b, a.file);
        auto [size, root] = pageOf(a.file, "type = 'index' AND tbl_name = 'progress'");
        overwritePage(a.file, root, 0, static_cast<std::size_t>(size));
      },
-     true, true, notice::kStoreSalvaged, true, true, &kSqliteBackend},
+     true, true, notice::kStoreSalvagedAll, true, true, &kSqliteBackend},
     {"a damaged page of rows",
      [](Arena& a) {
        makeStore(*a.b, a.file, 600);
@@ -394,6 +421,124 @@ const Attack kAttacks[] = {
        ASSERT_GT(a.readable.size(), 200u);
      },
      true, true, notice::kStoreSalvaged, true},
+    {"the lock that keeps a second instance off cannot be taken (a folder at its path)",
+     [](Arena& a) {
+       a.readable = makeStore(*a.b, a.file);
+       fs::remove(a.file + "-lock");
+       fs::create_directory(a.file + "-lock");
+       a.undo = [f = a.file] { fs::remove(f + "-lock"); };
+     },
+     false, false, notice::kStoreLockUnusable, true},
+    {"a store of a newer game (its layout version 99)",
+     [](Arena& a) {
+       a.readable = makeStore(*a.b, a.file);
+       rawExec(a.file, "PRAGMA user_version=99");
+       a.undo = [f = a.file] { rawExec(f, "PRAGMA user_version=1"); };
+     },
+     false, false, notice::kStoreNewer, true, true, &kSqliteBackend},
+    {"a store of an older game (no layout version): upgraded",
+     [](Arena& a) {
+       a.readable = makeStore(*a.b, a.file);
+       rawExec(a.file, "PRAGMA user_version=0");
+     },
+     true, false, "", true, true, &kSqliteBackend, false, false,
+     [](const Arena& a) { EXPECT_EQ(rawInt(a.file, "PRAGMA user_version"), 1); }},
+    {"a table of kept rows with other columns",
+     [](Arena& a) {
+       a.readable = makeStore(*a.b, a.file);
+       rawExec(a.file,
+               "DROP TABLE kept; CREATE TABLE kept(a, b, c); INSERT INTO kept VALUES(1, 2, 3)");
+     },
+     true, false, notice::kStoreRowsSkipped, true, true, &kSqliteBackend, false, false,
+     [](const Arena& a) {
+       EXPECT_EQ(
+           rawInt(a.file, "SELECT count(*) FROM sqlite_schema WHERE name LIKE 'kept_set_apart%'"),
+           1)
+           << "the table of other columns is kept";
+     }},
+    {"SQLite's -wal and -shm left read-only by a run on the store while it was read-only",
+     [](Arena& a) {
+       a.readable = makeStore(*a.b, a.file);
+       ASSERT_EQ(chmod(a.file.c_str(), 0444), 0);
+       {
+         std::vector<std::string> m;
+         auto s = a.b->open(a.file, m);
+         ASSERT_TRUE(s->fellBack());
+       }
+       ASSERT_EQ(chmod(a.file.c_str(), 0644), 0);
+       struct stat st {};
+       ASSERT_EQ(stat((a.file + "-shm").c_str(), &st), 0) << "the run left no -shm";
+       ASSERT_EQ(st.st_mode & 0222, 0u);
+     },
+     true, false, "", true, true, &kSqliteBackend, false, true},
+    {"a store cut to 16 KB (the index of the kept rows and what follows lost)",
+     [](Arena& a) {
+       makeStorePages(a);
+       fs::resize_file(a.file, 16 * 1024);
+     },
+     true, true, notice::kStoreSalvagedAll, true, true, &kSqliteBackend},
+    {"a store cut to 12 KB (the table of kept rows and its index lost)",
+     [](Arena& a) {
+       makeStorePages(a);
+       fs::resize_file(a.file, 12 * 1024);
+     },
+     true, true, notice::kStoreSalvagedAll, true, true, &kSqliteBackend},
+    {"a store cut to 8 KB (all but the schema and the table of progress lost)",
+     [](Arena& a) {
+       makeStorePages(a);
+       fs::resize_file(a.file, 8 * 1024);
+     },
+     true, true, notice::kStoreSalvagedAll, true, true, &kSqliteBackend},
+    {"page 1's b-tree header: its type (byte 100)",
+     [](Arena& a) {
+       makeStorePages(a);
+       flipByte(a.file, 100);
+     },
+     true, true, notice::kStoreSalvagedAll, true, true, &kSqliteBackend},
+    {"page 1's b-tree header: its cell count (byte 103)",
+     [](Arena& a) {
+       makeStorePages(a);
+       flipByte(a.file, 103);
+     },
+     true, true, notice::kStoreSalvagedAll, true, true, &kSqliteBackend},
+    {"page 1's cell pointers (byte 110)",
+     [](Arena& a) {
+       makeStorePages(a);
+       flipByte(a.file, 110);
+     },
+     true, true, notice::kStoreSalvagedAll, true, true, &kSqliteBackend},
+    {"page 1's schema row of the table of progress: its root page",
+     [](Arena& a) {
+       makeStorePages(a);
+       flipByte(a.file, progressRootByte(a.file));
+     },
+     true, true, notice::kStoreSalvagedAll, true, true, &kSqliteBackend},
+    {"a store damaged past reading, beside the copy of its last save",
+     [](Arena& a) {
+       a.readable = makeStore(*a.b, a.file);
+       ASSERT_TRUE(fs::exists(a.file + "-backup")) << "no copy was kept";
+       writeBytes(a.file, std::string(5000, 'x'));
+     },
+     true, true, notice::kStoreRestored, true, true, nullptr, true},
+    {"a key-value file with CR LF line breaks",
+     [](Arena& a) {
+       a.readable = makeStore(*a.b, a.file);
+       std::string b = bytesOf(a.file), crlf;
+       for (char c : b)
+         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+       writeBytes(a.file, crlf);
+     },
+     true, false, "", true, true, &kKeyFileBackend},
+    {"a key-value file with a key written twice",
+     [](Arena& a) {
+       a.readable = makeStore(*a.b, a.file);
+       a.readable.erase("image");
+       rewriteEntries(a.file, [](std::vector<plat::keyfile::Entry>& e) {
+         e.push_back({"i", {"image", "9"}, ""});
+       });
+     },
+     true, true, notice::kStoreSalvaged, true, true, &kKeyFileBackend, false, false,
+     [](const Arena& a) { EXPECT_EQ(a.b->peek(a.file, "image"), "-"); }},
     {"a table of progress with other columns",
      [](Arena& a) {
        rawExec(a.file, "CREATE TABLE progress(a, b, c); INSERT INTO progress VALUES(1, 2, 3)");
@@ -409,9 +554,23 @@ INSTANTIATE_TEST_SUITE_P(, StoreFaults, testing_support::bothStoreBackends(),
                          testing_support::storeBackendName);
 
 TEST_P(StoreFaults, NothingRenamedUnlessDamagedNoReadableRowLostThePlayerTold) {
+  // One attack only, in a run of this test again as an ordinary user.
+  const char* only = std::getenv("ONEMORE_STORE_FAULT");
   for (const Attack& attack : kAttacks) {
     if (attack.only && attack.only != &backend()) continue;
+    if (only && attack.what != std::string_view(only)) continue;
     SCOPED_TRACE(attack.what);
+    if (only) std::printf("attacked: %s\n", attack.what);
+    if (attack.ordinaryUser && geteuid() == 0) {
+      const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+      std::string out;
+      EXPECT_TRUE(testing_support::rerunAsOrdinaryUser(
+          std::string(test->test_suite_name()) + "." + test->name(), "ONEMORE_STORE_FAULT",
+          attack.what, out))
+          << out;
+      EXPECT_NE(out.find(std::string("attacked: ") + attack.what), std::string::npos) << out;
+      continue;
+    }
     TempDir dir;
     Arena a;
     a.b = &backend();
@@ -419,6 +578,7 @@ TEST_P(StoreFaults, NothingRenamedUnlessDamagedNoReadableRowLostThePlayerTold) {
     a.file = (dir.path / backend().fileName).string();
     attack.make(a);
     if (HasFatalFailure()) return;
+    if (!attack.withCopy) fs::remove(a.file + "-backup");
     const bool existed = fs::exists(fs::symlink_status(a.file));
     const std::string before = fs::is_regular_file(a.file) ? bytesOf(a.file) : "";
 
@@ -457,12 +617,18 @@ TEST_P(StoreFaults, NothingRenamedUnlessDamagedNoReadableRowLostThePlayerTold) {
         EXPECT_NE(line.find(dir.path.string()), std::string::npos)
             << "no path in the log: " << line;
       EXPECT_LE(g.traceText().size(), 20000u) << "the trace echoes something whole";
-      // The start menu's writes go somewhere; a store on its file takes them.
+      // The start menu's writes go somewhere; a store on its file takes them, and the rows the
+      // game keeps beside them.
+      g.store().put("record", "deaths", "1");
       EXPECT_EQ(g.store().unwritten(), 0u);
       if (attack.onFile) {
         EXPECT_EQ(backend().peek(a.file, "donttouch"), "0");
       }
     }
+    if (attack.onFile) {
+      EXPECT_EQ(backend().peekRow(a.file, "record", "deaths"), "1") << "a kept row was lost";
+    }
+    if (attack.after) attack.after(a);
 
     // Renamed only when damaged, and then kept byte for byte.
     std::vector<std::string> aside = strays(a);
@@ -575,6 +741,7 @@ TEST_P(StoreFaults, SalvageCopiesEveryTable) {
     b[at + 3] = 'X';  // that entry's line no longer matches its check
     writeBytes(file, b);
   }
+  fs::remove(file + "-backup");  // what the damaged file itself gives back
   std::vector<std::string> m;
   {
     auto s = backend().open(file, m);

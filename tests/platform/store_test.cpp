@@ -200,3 +200,77 @@ TEST_P(Store, ASecondInstanceReadsTheFileAndKeepsItsWritesInMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+bool save(plat::Store& s, const char* scene, int image, int text) {
+  plat::Store::Batch slot(s);
+  s.setString("Scenes", scene);
+  s.setInt("image", image);
+  s.setInt("text", text);
+  return slot.commit();
+}
+
+// After each save the store keeps a copy of itself beside it, once the copy has passed a check;
+// other writes wait for the next save.
+TEST_P(Store, TheCopyOfTheLastGoodStoreHoldsTheLastSave) {
+  TempDir d;
+  const std::string file = (d.path / backend().fileName).string();
+  const std::string copy = file + "-backup";
+  std::vector<std::string> msgs;
+  auto s = open(file, msgs);
+  ASSERT_TRUE(save(*s, "Marro1", 3, 2));
+  s->retry();  // the next frame
+  ASSERT_TRUE(fs::exists(copy));
+  EXPECT_TRUE(backend().whole(copy));
+  EXPECT_EQ(inFile(backend(), copy, "Scenes"), "Marro1");
+  s->setInt("Vesk1", 1);
+  s->retry();
+  EXPECT_EQ(inFile(backend(), copy, "Vesk1"), "(absent)");
+  ASSERT_TRUE(save(*s, "Marro2", 4, 0));
+  s->retry();
+  EXPECT_EQ(inFile(backend(), copy, "Scenes"), "Marro2");
+  EXPECT_EQ(inFile(backend(), copy, "Vesk1"), "1");
+  EXPECT_TRUE(msgs.empty()) << msgs.front();
+}
+
+// The damaged file lost one key of its last save, whose copy was not made yet (the game was
+// killed first): the save comes back whole from the copy of the one before, never half old and
+// half new; what else the file holds stays.
+TEST_P(Store, ASaveHalfLostComesBackWholeFromTheCopy) {
+  TempDir d;
+  const std::string file = (d.path / backend().fileName).string();
+  const std::string copy = file + "-backup";
+  std::vector<std::string> msgs;
+  { ASSERT_TRUE(save(*open(file, msgs), "Marro1", 3, 2)); }
+  const std::string older = testing_support::bytesOf(copy);
+  {
+    auto s = open(file, msgs);
+    s->setInt("Vesk4", 1);
+    ASSERT_TRUE(save(*s, "Marro2", 9, 8));
+  }
+  testing_support::writeBytes(copy, older);
+  std::string b = testing_support::bytesOf(file);
+  if (backend().sqlite()) {
+    // The row of "image" on the page of progress rows: its key's serial type.
+    const std::size_t at = b.find(std::string("image") + '\x09', 4096);
+    ASSERT_LT(at, 8192u);
+    b[at - 2] = static_cast<char>(b[at - 2] ^ 0x55);
+  } else {
+    const std::size_t at = b.find(" image 9");
+    ASSERT_NE(at, std::string::npos);
+    b[at + 7] = '7';  // the line no longer matches its check
+  }
+  testing_support::writeBytes(file, b);
+  msgs.clear();
+  auto s = open(file, msgs);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_NE(msgs[0].find("taken from the copy of the last good store"), std::string::npos)
+      << msgs[0];
+  EXPECT_EQ(s->getString("Scenes"), "Marro1");
+  EXPECT_EQ(s->getInt("image"), 3);
+  EXPECT_EQ(s->getInt("text"), 2);
+  EXPECT_EQ(s->getInt("Vesk4"), 1);
+}
+
+}  // namespace

@@ -2,9 +2,12 @@
 // nothing is reported as stored that is not, and the write reaches the file once it can.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -210,6 +213,177 @@ TEST_P(StoreWrites, TheSaveIsSyncedToTheDisk) {
   const int after = vfs.syncs;
   s->setInt("donttouch", 1);
   EXPECT_EQ(vfs.syncs, after) << "the full sync outlived the batch";
+}
+
+// What a fault during play arranges, and what undoing it takes.
+struct PlayArena {
+  const testing_support::StoreBackend* b = nullptr;
+  fs::path dir;
+  std::string file;
+  FaultVfs* vfs = nullptr;
+  sqlite3* holder = nullptr;  // another program's connection
+};
+
+void rawExec(const std::string& file, const char* sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, "unix");
+  char* err = nullptr;
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+  const std::string why = err ? err : "";
+  sqlite3_free(err);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) throw std::runtime_error(std::string(sql) + ": " + why);
+}
+
+struct PlayFault {
+  const char* what;
+  std::function<void(PlayArena&)> strike, undo;
+  std::string_view told;  // the player's line
+  bool saves;             // a save during the fault reaches the file at the path at once
+  const testing_support::StoreBackend* only = nullptr;
+};
+
+const PlayFault kPlayFaults[] = {
+    {"a full disk", [](PlayArena& a) { a.vfs->full = true; },
+     [](PlayArena& a) { a.vfs->full = false; }, plat::notice::kWriteFull, false},
+    {"another program holds the write lock",
+     [](PlayArena& a) {
+       sqlite3_open_v2(a.file.c_str(), &a.holder, SQLITE_OPEN_READWRITE, "unix");
+       ASSERT_EQ(sqlite3_exec(a.holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+     },
+     [](PlayArena& a) {
+       sqlite3_exec(a.holder, "COMMIT", nullptr, nullptr, nullptr);
+       sqlite3_close(a.holder);
+     },
+     plat::notice::kWriteBusy, false, &testing_support::kSqliteBackend},
+    {"another program gives the table of kept rows other columns",
+     [](PlayArena& a) { rawExec(a.file, "DROP TABLE kept; CREATE TABLE kept(a, b, c)"); },
+     [](PlayArena& a) {
+       rawExec(a.file,
+               "DROP TABLE kept; CREATE TABLE kept(tbl TEXT NOT NULL, key TEXT NOT NULL, "
+               "value TEXT NOT NULL, PRIMARY KEY(tbl, key))");
+     },
+     plat::notice::kWriteFailed, true, &testing_support::kSqliteBackend},
+    {"a copy renamed over the store, as a sync tool puts one in place",
+     [](PlayArena& a) {
+       const std::string copy = (a.dir / ("copy-" + std::string(a.b->fileName))).string();
+       {
+         std::vector<std::string> m;
+         auto s = a.b->open(copy, m);
+         s->setString("Scenes", "Marro");
+         s->setInt("Marro0", 1);
+       }
+       fs::rename(copy, a.file);
+     },
+     nullptr, plat::notice::kStoreReplaced, true},
+    {"the store deleted", [](PlayArena& a) { fs::remove(a.file); }, nullptr,
+     plat::notice::kStoreGone, true},
+};
+
+bool save(plat::Store& s, const char* scene, int image, int text) {
+  plat::Store::Batch slot(s);
+  s.setString("Scenes", scene);
+  s.setInt("image", image);
+  s.setInt("text", text);
+  return slot.commit();
+}
+
+// The writes one action of the game makes during a fault, and those of the rows beside the
+// progress (a setting, two read marks, the loop record): the player is told, none is said to be
+// stored that is not in the file at the path, and once the fault is gone every one is there.
+TEST_P(StoreWrites, WritesDuringAFaultReachTheFileAtThePathOnceTheyCan) {
+  for (const PlayFault& fault : kPlayFaults) {
+    if (fault.only && fault.only != &backend()) continue;
+    SCOPED_TRACE(fault.what);
+    TempDir dir;
+    FaultVfs vfs;
+    PlayArena a{&backend(), dir.path, fileIn(dir), &vfs};
+    Game g;
+    g.useStore(openStore(a.file));
+    ASSERT_TRUE(g.start());
+    g.until(0.2);
+    g.store().setInt("Vesk1", 1);
+    ASSERT_TRUE(save(g.store(), "Marro1", 1, 1));
+    const std::size_t before = g.rt().notices().size();
+
+    fault.strike(a);
+    if (HasFatalFailure()) return;  // nothing to test without the fault
+    const bool saved = save(g.store(), "Marro2", 5, 4);
+    EXPECT_EQ(saved, fault.saves);
+    if (saved) {
+      EXPECT_EQ(backend().peek(a.file, "image"), "5") << "said saved, not in the file";
+    }
+    g.store().put("settings", "mute", "1");
+    g.store().put("read", "Marro2/5/3", "1");
+    g.store().put("read", "Marro2/5/4", "1");
+    g.store().put("record", "deaths", "1");
+    g.store().put("record", "death.gameover_maze", "1");
+    g.store().setInt("Vesk2", 1);
+    const auto& notices = g.rt().notices();
+    EXPECT_GT(notices.size(), before) << "the player was not told";
+    if (notices.size() > before) {
+      EXPECT_EQ(notices[before].key, fault.told);
+    }
+
+    if (fault.undo) fault.undo(a);
+    g.until(g.rt().clock() + 4);
+    EXPECT_EQ(g.store().unwritten(), 0u);
+    const bool claimed = std::any_of(g.log.begin(), g.log.end(), [](const std::string& l) {
+      return l.find("every kept write has reached the file") != std::string::npos;
+    });
+    EXPECT_EQ(claimed, !fault.saves || fault.told == plat::notice::kWriteFailed);
+    g.useStore(plat::Store::memory());  // the game ends
+
+    // In the file at the path, alone (as a copy of it is, by a sync tool or by hand; SQLite's
+    // log is emptied into its file as the game ends): every write of the action, and, for a store
+    // deleted, every write before.
+    const std::string alone = (dir.path / ("alone-" + std::string(backend().fileName))).string();
+    fs::copy_file(a.file, alone);
+    EXPECT_EQ(backend().peek(alone, "Scenes"), "Marro2");
+    EXPECT_EQ(backend().peek(alone, "image"), "5");
+    EXPECT_EQ(backend().peek(alone, "text"), "4");
+    EXPECT_EQ(backend().peek(alone, "Vesk2"), "1");
+    EXPECT_EQ(backend().peek(alone, "Vesk1"), "1");
+    EXPECT_EQ(backend().peekRow(alone, "settings", "mute"), "1");
+    EXPECT_EQ(backend().peekRow(alone, "read", "Marro2/5/3"), "1");
+    EXPECT_EQ(backend().peekRow(alone, "read", "Marro2/5/4"), "1");
+    EXPECT_EQ(backend().peekRow(alone, "record", "deaths"), "1");
+    EXPECT_EQ(backend().peekRow(alone, "record", "death.gameover_maze"), "1");
+  }
+}
+
+// Another process holds the store's write lock while the player reads, changes two settings and
+// dies in "Marro2": each frame waits for it at most a short moment, however many writes the frame
+// makes, and every write reaches the file once the lock is gone. (bench/store_bench.cpp holds the
+// frame to its budget; this bound leaves room for a slow machine.)
+TEST(StoreUnderAHeldLock, NoFrameWaitsLongAndEveryWriteLandsAfter) {
+  TempDir dir;
+  const std::string file = (dir.path / "progress.db").string();
+  std::vector<std::string> m;
+  testing_support::kSqliteBackend.open(file, m);  // the store, made before the lock is taken
+  testing_support::LockHolder other(file);
+  ASSERT_TRUE(other.held()) << "the other process took no lock";
+
+  Game g;
+  g.useStore(testing_support::kSqliteBackend.open(file, m));
+  testing_support::resume(g, "Marro2", 7, 1);
+  std::string err;
+  const double longest = testing_support::longestStep(g, testing_support::kPlayUnderALock,
+                                                      testing_support::kPlayUnderALockEnds, err);
+  ASSERT_GE(longest, 0) << err;
+  ASSERT_TRUE(g.inScene("Start")) << "the death did not come";
+  EXPECT_EQ(g.store().table("record").count("death.gameover_maze"), 1u);
+  EXPECT_GT(g.store().unwritten(), 0u) << "the lock held nothing off";
+  // The store's own budget is 30 ms a frame; each write waited 50 ms before, two in one frame.
+  EXPECT_LT(longest, 80.0) << "a frame waited " << longest << " ms on the store";
+  std::printf("longest frame step while another process holds the lock: %.1f ms\n", longest);
+
+  EXPECT_TRUE(other.release());
+  g.until(g.rt().clock() + 31);  // the attempts are spaced out to half a minute at most
+  EXPECT_EQ(g.store().unwritten(), 0u);
+  g.useStore(plat::Store::memory());
+  EXPECT_EQ(testing_support::kSqliteBackend.peekRow(file, "record", "death.gameover_maze"), "1");
+  EXPECT_EQ(testing_support::kSqliteBackend.peekRow(file, "settings", "mute"), "1");
 }
 
 }  // namespace

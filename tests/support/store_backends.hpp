@@ -4,10 +4,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -18,9 +22,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/headless/driver.hpp"
 #include "platform/keyfile.hpp"
 #include "platform/store.hpp"
 #include "shell/keys.hpp"
+#include "temp_dir.hpp"
 
 namespace testing_support {
 
@@ -61,6 +67,29 @@ struct StoreBackend {
     for (const plat::keyfile::Entry& e : plat::keyfile::parse(bytes(file)).entries)
       if ((e.kind == "i" || e.kind == "s") && e.fields.size() == 2 && e.fields[0] == key)
         v = e.fields[1];
+    return v;
+  }
+
+  // A row of a table beside the progress as another program reads it, or "-" when there is none.
+  std::string peekRow(const std::string& file, const std::string& table,
+                      const std::string& key) const {
+    std::string v = "-";
+    if (!sqlite()) {
+      for (const plat::keyfile::Entry& e : plat::keyfile::parse(bytes(file)).entries)
+        if (e.kind == "t" && e.fields.size() == 3 && e.fields[0] == table && e.fields[1] == key)
+          v = e.fields[2];
+      return v;
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, "unix");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM kept WHERE tbl = ?1 AND key = ?2", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, key.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+      v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
     return v;
   }
 
@@ -144,9 +173,12 @@ inline const StoreBackend kSqliteBackend{plat::Store::Backend::Sqlite,
                                          "Sqlite",
                                          "sqlite",
                                          "progress.db",
-                                         {"-wal", "-shm", "-journal", "-lock"}};
-inline const StoreBackend kKeyFileBackend{
-    plat::Store::Backend::KeyFile, "KeyFile", "keyfile", "progress.kv", {"-lock", ".new"}};
+                                         {"-wal", "-shm", "-journal", "-lock", "-backup"}};
+inline const StoreBackend kKeyFileBackend{plat::Store::Backend::KeyFile,
+                                          "KeyFile",
+                                          "keyfile",
+                                          "progress.kv",
+                                          {"-lock", ".new", "-backup"}};
 
 inline void PrintTo(const StoreBackend* b, std::ostream* os) {
   *os << b->name;
@@ -158,6 +190,130 @@ inline auto bothStoreBackends() {
 }
 inline std::string storeBackendName(const testing::TestParamInfo<const StoreBackend*>& info) {
   return info.param->name;
+}
+
+// Another process holding an SQLite store's write lock (a transaction begun, as a program that
+// writes it does) until released.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& file) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(release_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release_[1]);
+      alarm(120);  // never outlives a parent that died
+      sqlite3* db = nullptr;
+      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, "unix");
+      if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
+      char c = 1;
+      if (write(ready[1], &c, 1) != 1) _exit(4);
+      while (read(release_[0], &c, 1) > 0) {
+      }
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release_[0]);
+    char c = 0;
+    held_ = pid_ > 0 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+  }
+  ~LockHolder() { release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool held() const { return held_; }
+  // Lets go of the lock; whether the other process ended as it should.
+  bool release() {
+    if (pid_ <= 0) return false;
+    close(release_[1]);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int release_[2] = {-1, -1};
+  bool held_ = false;
+};
+
+// Play in "Marro2", resumed on page 7 at line 1, that writes much: a line read, two settings
+// changed, a death (the loop record's two rows) and the menu after it.
+inline const std::string kPlayUnderALock =
+    "at 2.6 tap\nat 3.1 press settings\nat 3.6 press setting_mutetoggle\n"
+    "at 4.1 press setting_musicdown\nat 4.6 press close\nat 5.6 press front\nat 9 tap\n";
+inline constexpr double kPlayUnderALockEnds = 10;
+
+// Plays an input script on the game frame by frame until `until`, as the headless driver does,
+// and gives the longest frame step in milliseconds.
+template <class Game>
+double longestStep(Game& g, const std::string& script, double until, std::string& error) {
+  std::vector<plat::headless::Command> commands;
+  if (!plat::headless::parseInput(script, commands, error)) return -1;
+  double longest = 0;
+  std::size_t next = 0;
+  for (int frame = 1; frame <= static_cast<int>(until * 60); ++frame) {
+    plat::PointerInput in;
+    if (next < commands.size() && commands[next].at <= frame / 60.0 + 1e-7) {
+      const auto& c = commands[next++];
+      in = {true, c.x, c.y};
+      if (c.kind == plat::headless::Command::Kind::Press) {
+        plat::Object* o = g.rt().find(c.name);
+        if (!o) o = g.rt().findOverlay(c.name);
+        if (!o) {
+          error = "no object " + c.name + " to press";
+          return -1;
+        }
+        in = {true, o->rect.x + o->rect.w / 2, o->rect.y + o->rect.h / 2};
+      }
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    g.step(in);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
+    longest = std::max(longest, took.count());
+  }
+  return longest;
+}
+
+// Runs the test `test` of this binary again as an ordinary user (nobody), with `var` set to
+// `value`: file permissions that root walks through hold for it. Its output, and whether it ran
+// and passed.
+inline bool rerunAsOrdinaryUser(const std::string& test, const std::string& var,
+                                const std::string& value, std::string& output) {
+  constexpr uid_t kNobody = 65534;
+  TempDir tmp;  // the child's temporary folder, its own
+  if (chown(tmp.path.c_str(), kNobody, kNobody) != 0) {
+    output = "cannot give a folder to nobody";
+    return false;
+  }
+  int out[2];
+  if (pipe(out) != 0) return false;
+  const std::string filter = "--gtest_filter=" + test;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    setenv(var.c_str(), value.c_str(), 1);
+    setenv("TMPDIR", tmp.path.c_str(), 1);
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+    execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  output.clear();
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    output.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+         output.find("[  PASSED  ] 1 test") != std::string::npos;
 }
 
 }  // namespace testing_support

@@ -1,7 +1,15 @@
 #include "platform/headless/driver.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -89,6 +97,54 @@ bool parseInput(std::string_view text, std::vector<Command>& out, std::string& e
     out.push_back(std::move(c));
   }
   return true;
+}
+
+bool readInputFile(const std::string& path, std::string& text, std::string& error, int waitMs) {
+  auto fail = [&](const std::string& why) {
+    error = "the input script " + path + " " + why;
+    return false;
+  };
+  // Not blocking: opening a pipe nobody writes to would wait for a writer for ever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return fail("is a folder, not a file");
+  const auto tooLong = "is longer than " + std::to_string(kLongestInput >> 20) + " MB";
+  if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kLongestInput)
+    return fail(tooLong);
+  const bool pipe = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  using Clock = std::chrono::steady_clock;
+  auto lastData = Clock::now();
+  bool written = false;  // a writer has been seen: an end of file is the end of the script
+  text.clear();
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<std::size_t>(n));
+      if (text.size() > kLongestInput) return fail(tooLong);
+      lastData = Clock::now();
+      written = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN)
+      return fail(std::string("cannot be read: ") + std::strerror(errno));
+    if (n == 0 && (!pipe || written)) return true;
+    // A pipe with nothing in it yet (n < 0, EAGAIN), or none that has written (n == 0).
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastData).count();
+    if (waited >= waitMs)
+      return fail("is a pipe nothing came through for " + formatNumber(waitMs / 1000.0) + " s");
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(waitMs - waited, 100)));
+    if (r > 0 && (p.revents & POLLHUP) && !(p.revents & POLLIN)) written = true;
+  }
 }
 
 void Driver::step(const PointerInput& in) {

@@ -1,6 +1,7 @@
 // The headless driver: a fixed frame rate, an input script and nothing on screen.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,14 @@ struct Command {
 
 // Parses an input script; on failure returns false with a message naming the line.
 bool parseInput(std::string_view text, std::vector<Command>& out, std::string& error);
+
+// An input script is a few hundred lines: past this a file is refused, not read into memory.
+inline constexpr std::size_t kLongestInput = 8u << 20;
+// Reads an input script's file whole. A pipe is read until its writer closes it, and given up on
+// when nothing comes through it for `waitMs` (no program writes to it); a file or a device that
+// goes on past kLongestInput is refused. False, with a message naming the file, on failure.
+bool readInputFile(const std::string& path, std::string& text, std::string& error,
+                   int waitMs = 5000);
 
 class Driver {
  public:

@@ -1,12 +1,17 @@
 // The headless driver's input script and command line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "platform/headless/driver.hpp"
 #include "support/harness.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -85,6 +90,9 @@ TEST(CommandLine, BadOptionsAndScriptsAreClearErrors) {
        "press \"nosuchbutton\""},
       {"", "--headless --store :memory: --scene Nowhere", "not one of the game's scenes"},
       {"", "--headless --store :memory: --input /tmp", "the input script /tmp is a folder"},
+      {"", "--headless --store \"\"", "--store needs a path or :memory:, not an empty one"},
+      {"", "--headless --store :memory: --input /dev/zero",
+       "the input script /dev/zero is longer than 8 MB"},
   };
   for (const Case& c : cases) {
     std::ofstream(script) << c.content;
@@ -93,6 +101,27 @@ TEST(CommandLine, BadOptionsAndScriptsAreClearErrors) {
     EXPECT_NE(err.find(c.message), std::string::npos) << c.args << " -> " << err;
   }
   std::remove(script.c_str());
+}
+
+// An input script from a pipe: read until its writer closes it, and given up on, with a message,
+// when nothing comes through it (no program writes to it), never waited for without end.
+TEST(InputScript, APipeIsReadUntilItsWriterClosesItAndGivenUpOnWhenNoneWrites) {
+  testing_support::TempDir dir;
+  const std::string fifo = (dir.path / "input").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string text, err;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(plat::headless::readInputFile(fifo, text, err, 300));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_NE(err.find("is a pipe nothing came through for 0.3 s"), std::string::npos) << err;
+
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ofstream(fifo) << "at 1 tap\nat 2 quit\n";
+  });
+  EXPECT_TRUE(plat::headless::readInputFile(fifo, text, err, 5000)) << err;
+  writer.join();
+  EXPECT_EQ(text, "at 1 tap\nat 2 quit\n");
 }
 
 }  // namespace
