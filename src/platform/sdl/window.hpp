@@ -18,6 +18,7 @@
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/sdl/painter.hpp"
 #include "platform/sdl/picture_cache.hpp"
+#include "platform/sdl/renderer_choice.hpp"
 #include "platform/sdl/replay.hpp"
 #include "platform/sdl/window_input.hpp"
 
@@ -63,9 +64,13 @@ class Window {
 
   // Opening (window_start.cpp).
   static void skipUnusedServices();
+  void beginRendererChoice();
+  void finishRendererChoice();
+  bool softwareGlInProcess();
   bool startVideo(std::string& err);
   bool open(std::string& err);
   std::string viewFile() const;
+  std::string rendererFile() const;
   // The window's size in pixels at the last launch.
   bool lastOutput(int& w, int& h) const;
   void rememberOutput(int w, int h) const;
@@ -98,6 +103,10 @@ class Window {
   bool video_ = false, ttf_ = false, vsync_ = false, software_ = true;
   int outW_ = 0, outH_ = 0;
   std::string rendererName_;
+  RendererProbeRun probe_;
+  bool probing_ = false;
+  std::string keptRenderer_;  // what an earlier launch found on this display
+  RendererChoice choice_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* canvas_ = nullptr;

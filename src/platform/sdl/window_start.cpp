@@ -27,6 +27,11 @@ constexpr const char* kTitle = "《再来一次》";  // SDL makes it the browse
 constexpr const char* kTitle = "再来一次 One More Time";
 #endif
 constexpr double kFrame = 1.0 / 60;  // the pace when the display does not say its own
+// What a launch found of the display's OpenGL is trusted for a day: a driver installed since
+// is found by the next probe (or at once with --renderer).
+constexpr double kKeptRenderer = 24 * 3600;
+// The probe of a display's OpenGL takes some 60 ms; one stuck in a driver is not waited for.
+constexpr double kProbeWait = 3.0;
 // Without threads, the first frame's large pictures are drafted at a quarter of their size (a
 // sixteenth of the pixels) under the cover the menu fades in from, and made whole in the next
 // step (see kWholeBudget in window.cpp).
@@ -96,6 +101,7 @@ int Window::run(plat::Runtime::Config config) {
   mallopt(M_ARENA_MAX, 1);
 #endif
   skipUnusedServices();
+  beginRendererChoice();
   std::string err;
   if (!replay_.read(err)) {
     log_(err);
@@ -182,11 +188,61 @@ void Window::skipUnusedServices() {
 #endif
 }
 
-bool Window::startVideo(std::string& err) {
-  // The software renderer needs no OpenGL probe; skipping it saves start-up time and memory.
+// Which renderer to draw with: what the player or SDL_RENDER_DRIVER asks for, else what an
+// earlier launch found on this display, else what a probe in a process of its own finds, started
+// here (before any thread) to run while this one starts the game.
+void Window::beginRendererChoice() {
+  if (kBrowser) return;  // WebGL, whatever draws it, is the page's only way
+  const bool asked = !opt_.renderer.empty() && opt_.renderer != "auto";
+  const char* env = std::getenv("SDL_RENDER_DRIVER");
+  if (asked || (env && *env)) return;
+  std::string problem;
+  keptRenderer_ = KeptRenderer(rendererFile()).read(displayName(), kKeptRenderer, problem);
+  if (!problem.empty()) log_(problem);
+  if (keptRenderer_.empty()) probing_ = probe_.start();
+}
+
+// Before the renderer is made: the choice, told to SDL.
+void Window::finishRendererChoice() {
+  if (kBrowser) {
+    choice_.reason = "the page's WebGL";
+    return;
+  }
+  const char* env = std::getenv("SDL_RENDER_DRIVER");
+  RendererProbe found;
+  const bool answered = probing_ && probe_.finish(kProbeWait, found);
+  probing_ = false;
+  choice_ =
+      chooseRenderer(opt_.renderer, env ? env : "", keptRenderer_, answered ? &found : nullptr);
+  if (choice_.probed) KeptRenderer(rendererFile()).write(displayName(), choice_.found);
+  if (!choice_.driver.empty())
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, choice_.driver.c_str(), SDL_HINT_OVERRIDE);
+  // The software renderer needs no OpenGL probe of SDL's own; skipping it saves start-up time
+  // and memory.
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   if (driver && std::strcmp(driver, "software") == 0)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+// Where no probe answered and SDL's choice is OpenGL: whether this one draws on the CPU, asked
+// of the renderer made (which has loaded it by now).
+bool Window::softwareGlInProcess() {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name ||
+      std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char*(SDLCALL*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* gl = get ? get(kGlRenderer) : nullptr;
+  if (!gl || !softwareGl(reinterpret_cast<const char*>(gl))) return false;
+  RendererProbe found{info.name, reinterpret_cast<const char*>(gl)};
+  choice_ = chooseRenderer("", "", "", &found);
+  KeptRenderer(rendererFile()).write(displayName(), found);
+  return true;
+}
+
+bool Window::startVideo(std::string& err) {
   // Touches are handled as touches: no mouse events made up from them, and no touches from
   // the mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -241,8 +297,14 @@ bool Window::open(std::string& err) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kCanvasW / 8, kCanvasH / 8);
+  finishRendererChoice();
   renderer_ =
       SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ && !kBrowser && choice_.driver.empty() && softwareGlInProcess()) {
+    SDL_DestroyRenderer(renderer_);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     err = std::string("cannot draw in the window: ") + SDL_GetError();
@@ -258,7 +320,15 @@ bool Window::open(std::string& err) {
     rendererName_ = info.name ? info.name : "";
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
+  log_("renderer " + rendererName_ + ": " + choice_.reason);
+  if (frameLog_)
+    std::fprintf(frameLog_, "# renderer %s: %s\n", rendererName_.c_str(), choice_.reason.c_str());
   return true;
+}
+
+std::string Window::rendererFile() const {
+  const std::string folder = PictureCache::defaultFolder();
+  return kBrowser || folder.empty() ? std::string() : folder + "/renderer";
 }
 
 std::string Window::viewFile() const {
