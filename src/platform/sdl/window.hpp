@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -55,6 +56,7 @@ class Window {
   struct Pass {
     double start = 0;  // when it began
     double woke = 0;   // when it went on, after any sleep while nothing moved
+    std::chrono::steady_clock::time_point wokeAt;
     bool idle = false;
     plat::PointerInput in;
     double stepMs = 0;  // in the runtime's frames
@@ -87,6 +89,7 @@ class Window {
   void logFrame(const plat::Runtime& rt, const Pass& pass);
   void pace(const plat::Runtime& rt, const Pass& pass);
   void handle(const SDL_Event& e, plat::Runtime& rt);
+  void clickThroughX(plat::Runtime& rt, const plat::PointerInput& in);
   void fitView(const plat::Runtime& rt);
   Letterbox letterbox() const;
   bool toCanvas(float wx, float wy, float& cx, float& cy);
@@ -136,7 +139,12 @@ class Window {
   std::FILE* frameLog_ = nullptr;
   double longestDraw_ = 0;  // after the first: how long a page turn can hold up a frame
   double drawMs_ = 0, presentMs_ = 0, aheadMs_ = 0;  // of the frame just drawn
+  double fadeMs_ = 0;      // drawing and presenting the last frame of a fade drawn
+  double lastWorkMs_ = 0;  // the last step's work, from its waking to its frame log line
   long residentMb_ = 0;
+  std::chrono::steady_clock::time_point presentedAt_;  // of the frame just drawn
+  int clickFd_ = -1;  // where a replay's presses are sent to come back as clicks
+  bool clicked_ = false;
   double last_ = 0;   // when the previous frame was stepped
   double frame_ = 0;  // the display's frame time
   bool stats_ = false;

@@ -107,6 +107,8 @@ int Window::run(plat::Runtime::Config config) {
     log_(err);
     return 1;
   }
+  if (const char* fd = std::getenv("ONEMORE_CLICK_FD"); fd && *fd && replay_.on() && !kBrowser)
+    clickFd_ = std::atoi(fd);
   // The game starts, and the first frame's pictures are made (at the size the window had last
   // time), on another thread while this one reaches the display and opens the window: none of
   // it needs one.
@@ -117,6 +119,8 @@ int Window::run(plat::Runtime::Config config) {
     if (!font) return;
     fonts_ = std::make_unique<Fonts>(*font, log_);
     painter_ = std::make_unique<Painter>(nullptr, opt_.assets, *fonts_, log_);
+    // In a browser only the first screen is kept (see keptPictures()).
+    if (!kBrowser) painter_->keepAll(&cache_);
     // In a browser the first screen's text is kept with its pictures (see afterFirstFrame()).
     if (kBrowser) painter_->keepText(&cache_);
     // Members, not locals: in a browser the frames run after run() has been left.
