@@ -61,7 +61,7 @@ def read_steps(path):
         if len(f) < 11:
             continue
         steps.append({"what": f[3], "woke": float(f[9]), "presented": float(f[10]),
-                      "input": "input" in f[11:], "load": "load" in f[11:]})
+                      "input": f[11:].count("input"), "load": "load" in f[11:]})
     return steps
 
 
@@ -119,7 +119,7 @@ def main():
         print("longest intervals (ms at s after the first frame): " +
               ", ".join(f"{x:.0f} at {(t - first) / 1000:.1f}" for x, t in worst))
     # A tap: the n-th click sent is the n-th press a step took.
-    taken = [i for i, s in enumerate(steps) if s["input"]]
+    taken = [i for i, s in enumerate(steps) for _ in range(s["input"])]
     waits, loads_waits = [], []
     for c, i in zip(clicks, taken):
         since = None

@@ -9,8 +9,9 @@
    The program asks for clicks by writing "X Y" lines (window points) to the file descriptor
    named by ONEMORE_CLICK_FD, so that it is clicked on its own clock through the X server as a
    player's mouse would; the click goes to the window it mapped last.
-   With -t SECONDS the program is told to end (SIGTERM) that long after its first drawing.
-   Usage: xwatch [-t SECONDS] OUT PROGRAM [ARGS...] */
+   With -t SECONDS the program is told to end (SIGTERM) that long after its first drawing; with
+   -p CPUS (a list such as 0,1) it runs on those cores, while xwatch stays where it was started.
+   Usage: xwatch [-t SECONDS] [-p CPUS] OUT PROGRAM [ARGS...] */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -18,6 +19,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -52,8 +54,18 @@ static int ignore_errors(Display* d, XErrorEvent* e) {
 
 int main(int argc, char** argv) {
   double stop_after = -1;
-  if (argc > 2 && strcmp(argv[1], "-t") == 0) {
-    stop_after = atof(argv[2]);
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  int pinned = 0;
+  while (argc > 2 && argv[1][0] == '-') {
+    if (strcmp(argv[1], "-t") == 0) {
+      stop_after = atof(argv[2]);
+    } else if (strcmp(argv[1], "-p") == 0) {
+      for (char* c = strtok(argv[2], ","); c; c = strtok(NULL, ",")) CPU_SET(atoi(c), &cpus);
+      pinned = 1;
+    } else {
+      break;
+    }
     argc -= 2;
     argv += 2;
   }
@@ -96,6 +108,7 @@ int main(int argc, char** argv) {
   fflush(out);
   pid_t pid = fork();
   if (pid == 0) {
+    if (pinned) sched_setaffinity(0, sizeof cpus, &cpus);
     execvp(argv[2], argv + 2);
     fprintf(stderr, "xwatch: cannot run %s\n", argv[2]);
     _exit(127);

@@ -33,7 +33,6 @@ namespace {
 constexpr double kMaxStep = 0.1;        // a stall never skips more than this of a timed sequence
 constexpr double kIdleWait = 0.05;      // longest sleep while nothing moves
 constexpr double kSliceBudget = 0.004;  // picture work per step where there are no threads
-constexpr double kClickWait = 0.5;      // for a replay's click to come back from the display
 // Of a frame's time, how much may go to waiting for a picture read back, in the step that needs
 // it: the rest is for drawing it.
 constexpr double kWaitInStep = 0.55;
@@ -153,12 +152,16 @@ bool Window::advance(plat::Runtime& rt, Pass& pass) {
   const plat::Object* before = rt.root();
   const double f0 = now();
   rt.frame(dt, pass.in);
+  if (pass.in.down) ++pass.presses;
   // Fast-forward runs several frames of game time for each one shown.
   const int frames = replay_.on() ? replay_.frames(wall, rt.speed()) : rt.speed();
   for (int extra = 1; extra < frames && !rt.quitting(); ++extra) {
     plat::PointerInput more{false, 0, 0, false, pass.in.hurry};
     if (replay_.on() && !replay_.next(rt, more, log_)) return false;
-    if (more.down) clickThroughX(rt, more);
+    if (more.down) {
+      clickThroughX(rt, more);
+      ++pass.presses;
+    }
     rt.frame(dt, more);
   }
   pass.stepMs = (now() - f0) * 1000;
@@ -274,16 +277,19 @@ void Window::between(Pass& pass) {
 // since the step woke, what was drawn, ms in the game's frames, in drawing, in presenting, in
 // work for later, resident MB, when the step woke and when its frame was presented (0: none) in
 // ms of CLOCK_MONOTONIC (which the X server's side is timed on), then "input" and "load" when
-// the step had them.
+// the step had them ("input" once for each press).
 void Window::logFrame(const plat::Runtime& rt, const Pass& pass) {
   if (frameLog_) {
     if (frames_ % 30 == 0) residentMb_ = residentKb("VmRSS:") / 1024;
-    std::fprintf(frameLog_, "%llu %.6f %.3f %s %.3f %.3f %.3f %.3f %ld %.3f %.3f%s%s\n",
-                 static_cast<unsigned long long>(frames_), rt.clock(), (now() - pass.woke) * 1000,
-                 pass.what, pass.stepMs, drawMs_, presentMs_, aheadMs_, residentMb_,
-                 monotonicMs(pass.wokeAt),
-                 presentedAt_ != decltype(presentedAt_)() ? monotonicMs(presentedAt_) : 0.0,
-                 pass.in.down ? " input" : "", pass.loaded ? " load" : "");
+    std::string flags;
+    for (int i = 0; i < pass.presses; ++i)
+      flags += " input";
+    if (pass.loaded) flags += " load";
+    std::fprintf(
+        frameLog_, "%llu %.6f %.3f %s %.3f %.3f %.3f %.3f %ld %.3f %.3f%s\n",
+        static_cast<unsigned long long>(frames_), rt.clock(), (now() - pass.woke) * 1000, pass.what,
+        pass.stepMs, drawMs_, presentMs_, aheadMs_, residentMb_, monotonicMs(pass.wokeAt),
+        presentedAt_ != decltype(presentedAt_)() ? monotonicMs(presentedAt_) : 0.0, flags.c_str());
   }
   lastWorkMs_ = (now() - pass.woke) * 1000;
   drawMs_ = presentMs_ = aheadMs_ = 0;
@@ -326,7 +332,12 @@ void Window::pace(const plat::Runtime& rt, const Pass& pass) {
 // through the display is a player's, and the press is still the script's, so the trace stays
 // the headless driver's.
 void Window::clickThroughX(plat::Runtime& rt, const plat::PointerInput& in) {
+#ifdef __EMSCRIPTEN__
+  (void)rt;
+  (void)in;
+#else
   if (clickFd_ < 0) return;
+  constexpr double kClickWait = 0.5;  // for the click to come back from the display
   const Letterbox box = letterbox();
   int ww = 1, wh = 1, pw = 1, ph = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
@@ -345,6 +356,7 @@ void Window::clickThroughX(plat::Runtime& rt, const plat::PointerInput& in) {
   while (!clicked_ && now() < until)
     if (SDL_WaitEventTimeout(&e, 5) != 0) handle(e, rt);
   if (!clicked_) log_("replay: a click sent through the display never came back");
+#endif
 }
 
 void Window::handle(const SDL_Event& e, plat::Runtime& rt) {

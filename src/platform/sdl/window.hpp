@@ -60,6 +60,7 @@ class Window {
     bool idle = false;
     plat::PointerInput in;
     double stepMs = 0;  // in the runtime's frames
+    int presses = 0;    // in its frames, fast-forwarded ones too
     bool loaded = false;
     const char* what = "none";  // what was drawn, or done instead (the frame log's words)
   };

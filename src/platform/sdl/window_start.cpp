@@ -36,6 +36,9 @@ constexpr double kProbeWait = 3.0;
 // sixteenth of the pixels) under the cover the menu fades in from, and made whole in the next
 // step (see kWholeBudget in window.cpp).
 constexpr int kDraft = kThreads ? 1 : 4;
+// With threads, only at a first launch, when no picture is kept and the window's size is not
+// known: the menu's pictures rasterised whole took four times a bare window's start.
+constexpr int kFirstDraft = 4;
 
 // Where pictures are kept between launches. In a browser, only where the page says: a folder it
 // copies to IndexedDB and reads back, all of it, before the game starts.
@@ -113,7 +116,7 @@ int Window::run(plat::Runtime::Config config) {
   // time), on another thread while this one reaches the display and opens the window: none of
   // it needs one.
   std::string startErr;
-  bool started = false;
+  bool started = false, knownSize = false;
   auto prepare = [&] {
     auto font = findFont(opt_.font, opt_.assets, startErr);
     if (!font) return;
@@ -134,7 +137,7 @@ int Window::run(plat::Runtime::Config config) {
     if (!rt_->start(opt_.scene, overlayDue_)) return;
     started = true;
     int guessW = 0, guessH = 0;
-    if (lastOutput(guessW, guessH)) {
+    if ((knownSize = lastOutput(guessW, guessH))) {
       painter_->showAt(guessW, guessH, true);
       painter_->prefetch(rt_->root(), &cache_);
       painter_->prefetch(rt_->overlayRoot(), &cache_);
@@ -163,7 +166,8 @@ int Window::run(plat::Runtime::Config config) {
   }
   plat::Runtime& rt = *rt_;
   painter_->useRenderer(renderer_);
-  if (kDraft > 1) painter_->draftFirst(kDraft, &cache_);
+  // At the very first launch nothing is kept: the first frame's pictures are drafted too.
+  if (kDraft > 1 || !knownSize) painter_->draftFirst(kDraft > 1 ? kDraft : kFirstDraft, &cache_);
   fitView(rt);
   trace_ = config.trace;
   shots_ = opt_.shots;
