@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     if (strcmp(argv[1], "-t") == 0) {
       stop_after = atof(argv[2]);
     } else if (strcmp(argv[1], "-p") == 0) {
-      for (char* c = strtok(argv[2], ","); c; c = strtok(NULL, ",")) CPU_SET(atoi(c), &cpus);
+      for (char* c = strtok(argv[2], ","); c; c = strtok(NULL, ","))
+        CPU_SET(atoi(c), &cpus);
       pinned = 1;
     } else {
       break;
