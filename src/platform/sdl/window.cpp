@@ -36,8 +36,10 @@ constexpr double kSliceBudget = 0.004;  // picture work per step where there are
 // Of a frame's time, how much may go to waiting for a picture read back, in the step that needs
 // it: the rest is for drawing it.
 constexpr double kWaitInStep = 0.55;
-// A fade frame that costs less than this (drawing and presenting, ms) is drawn every frame.
-constexpr double kCheapFade = 4.0;
+// A fade frame that costs less than this (drawing and presenting, ms) is drawn every frame: half
+// a frame at 60 Hz. A full-window fade frame in software at 1012 x 1800 costs 4 to 5 ms; held to
+// every other frame, each of them stayed on screen 33.3 ms.
+constexpr double kCheapFade = 8.0;
 // The same before the first frame: its pictures made in one step rather than several, each of
 // which also costs the page a composite and moves the menu's fade-in on by up to kMaxStep.
 constexpr double kFirstSliceBudget = 1.0;
