@@ -9,6 +9,8 @@ import sys
 FRAME = 1000 / 60
 rows = []
 for line in open(sys.argv[1]):
+    if line.startswith("#"):
+        continue
     f = line.split()
     if len(f) < 9:
         continue

@@ -19,7 +19,7 @@ fi
 # Debian's eslint finds its modules there (a Node.js of another origin does not look), and its
 # default report needs a module Debian leaves out.
 eslint() { NODE_PATH=/usr/share/nodejs /usr/bin/eslint --format unix "$@"; }
-mapfile -t js < <(git ls-files '*.js' ':!tools/web/page/sw.js')
+mapfile -t js < <(git ls-files '*.js' ':!tools/web/page/sw.js' ':!**/node_modules/**')
 eslint "${js[@]}" || status=1
 # The service worker and the page's script are templates that build.sh fills in: linted with
 # stand-ins for the blanks, the page's lines outside its script emptied so that lines keep

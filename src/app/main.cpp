@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
     std::fputs(app::kUsage, stdout);
     return 0;
   }
+#ifdef ONEMORE_HAVE_SDL
+  if (opt.probeRenderer) return sdlfront::probeRendererMain();
+#endif
   const std::string assets = opt.assets.empty() ? game::findAssets(argv[0]) : opt.assets;
   const std::string storePath = opt.store.empty() ? plat::Store::defaultPath() : opt.store;
 
@@ -172,6 +175,7 @@ int main(int argc, char** argv) {
     wo.assets = assets;
     wo.font = opt.font;
     wo.scene = opt.scene;
+    wo.renderer = opt.renderer;
     for (const auto& [t, f] : opt.shots)
       wo.shots.push_back({t, f});
     std::string controlsError;

@@ -23,6 +23,8 @@ const char* const kUsage =
     "  --shot T FILE.png     render the canvas at T seconds into a PNG (repeatable)\n"
     "  --font FILE           the font to draw text with\n"
     "  --assets DIR          the game's assets folder\n"
+    "  --renderer NAME       the window's SDL renderer: software, opengl, opengles2, or auto\n"
+    "                        (default: SDL's choice, but software where OpenGL draws on the CPU)\n"
     "  --check-data          load and check every scene file, then exit\n"
     "  --describe            print the scenes, chapters, rounds and component types as JSON\n";
 
@@ -90,6 +92,13 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!value(o.scene)) return fail("--scene needs a scene name");
     } else if (a == "--font") {
       if (!value(o.font)) return fail("--font needs a file");
+    } else if (a == "--renderer") {
+      if (!value(o.renderer) || o.renderer.empty() ||
+          o.renderer.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") !=
+              std::string::npos)
+        return fail("--renderer needs a renderer's name (software, opengl, opengles2) or auto");
+    } else if (a == "--probe-renderer") {
+      o.probeRenderer = true;
     } else if (a == "--assets") {
       if (!value(o.assets)) return fail("--assets needs a folder");
     } else if (a == "--set-int" || a == "--set-str") {

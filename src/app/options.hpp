@@ -24,6 +24,8 @@ struct Options {
   std::string scene = "Start";
   std::string font;
   std::string assets;  // empty: found beside the executable
+  std::string renderer = "auto";
+  bool probeRenderer = false;  // the window's own probe of the display (renderer_choice.hpp)
   std::vector<std::pair<std::string, std::int32_t>> ints;
   std::vector<std::pair<std::string, std::string>> strings;
   std::vector<std::pair<double, std::string>> shots;

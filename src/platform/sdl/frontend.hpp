@@ -53,6 +53,7 @@ struct WindowOptions {
   std::string assets;
   std::string font;  // empty: find an installed Simplified-Chinese font
   std::string scene = "Start";
+  std::string renderer = "auto";  // or an SDL renderer's name, the player's choice
   std::vector<Shot> shots;
   Actions actions;
 };
@@ -66,5 +67,9 @@ std::string checkAsset(const std::string& file, const plat::AssetUse& use);
 // trace, scene names and component types; the front-end adds its own audio. Returns the exit code.
 int runWindow(const WindowOptions& options, plat::Runtime::Config config,
               const std::function<void(const std::string&)>& log);
+
+// `onemore --probe-renderer`: prints the renderer SDL picks on this display (see
+// renderer_choice.hpp). The exit code.
+int probeRendererMain();
 
 }  // namespace sdlfront

@@ -168,6 +168,7 @@ Painter::Readiness Painter::ready(const plat::Object* root, const plat::Object* 
       out = Readiness::Provisional;
       continue;
     }
+    if (i >= first) budget_.adopt(key, false);  // kept ahead, or made ahead: for a texture
     const PictureJobs::Job* job = budget_.making(key);
     if (job && job->task->done()) {
       // Under a cover it is not drawn yet: made a texture in a step that draws nothing, or when
@@ -182,10 +183,8 @@ Painter::Readiness Painter::ready(const plat::Object* root, const plat::Object* 
       if (!job && budget_.roomFor(w, h)) budget_.start(key, asset, w, h, nullptr, false);
       continue;
     }
-    if (!job || (job->ahead && job->task->takeOver())) {
-      if (job) budget_.drop(key);
-      budget_.start(key, asset, w, h, nullptr, false);  // needed now: before anything made ahead
-    }
+    // Needed now: before anything made ahead.
+    if (!budget_.adopt(key, true)) budget_.start(key, asset, w, h, nullptr, false);
     if (budget_.anySize(asset)) {
       out = Readiness::Provisional;
     } else {
@@ -521,6 +520,7 @@ void Painter::sceneChanged(const plat::Object* root, const plat::Object* overlay
   // The old scene's labels are gone with their objects.
   texts_.clear();
   budget_.sceneChanged(shown);
+  budget_.packAhead(root, overlay);
 }
 
 }  // namespace sdlfront

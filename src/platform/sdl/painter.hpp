@@ -96,6 +96,18 @@ class Painter {
   // before, or kept there: a browser's first screen, whose text would cost a slow phone's start
   // as much as its pictures.
   void keepText(const PictureCache* cache) { texts_.keep(cache); }
+  // In a window, where pictures are kept between launches: every picture made is kept there,
+  // and each scene's pictures, shown or not, are made and kept there ahead, one at a time on a
+  // worker with nothing else to do (see packNext()), so that no page or timed picture is
+  // rasterised while it is waited for, at this launch or a later one.
+  void keepAll(const PictureCache* cache) { budget_.keepAll(cache); }
+  void packAhead(const plat::Object* root, const plat::Object* overlay) {
+    budget_.packAhead(root, overlay);
+  }
+  // Starts keeping the next picture of the scene when the workers have nothing else to do;
+  // false when there is nothing left to keep.
+  bool packNext() { return budget_.packNext(); }
+  bool packing() const { return budget_.packing(); }
   // Until then the painter only prefetches.
   void useRenderer(SDL_Renderer* r) { out_.renderer = r; }
   // Bytes of picture textures held.

@@ -359,6 +359,13 @@ PictureCache::Entry PictureCache::entryFor(const std::string& file, int w, int h
   return {folder_ + "/" + name};
 }
 
+bool PictureCache::touch(const Entry& e) {
+  if (e.path.empty()) return false;
+  std::error_code ec;
+  fs::last_write_time(e.path, fs::file_time_type::clock::now(), ec);
+  return !ec;
+}
+
 SDL_Surface* PictureCache::read(const Entry& e, int w, int h, bool& opaque, std::string& problem,
                                 Packed* packed) {
   if (e.path.empty()) return nullptr;

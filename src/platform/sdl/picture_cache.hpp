@@ -70,6 +70,8 @@ class PictureCache {
   // `packed`, the entry's packed pixels go there too (no need to pack them again).
   static SDL_Surface* read(const Entry& e, int w, int h, bool& opaque, std::string& problem,
                            Packed* packed = nullptr);
+  // Whether an entry is kept there, without reading it; if so it is marked as used now.
+  static bool touch(const Entry& e);
   // Best effort: a full disk or a read-only folder only costs a later scene its time.
   static void write(const Entry& e, SDL_Surface* s, bool opaque);
   static void write(const Entry& e, const Packed& p);

@@ -16,6 +16,9 @@ constexpr std::uint32_t kWindowKept = 2;
 // Without threads a picture is rasterised in bands of about this many rows, one per slice: a
 // band of a page at a phone's size costs a few milliseconds there.
 constexpr int kSliceRows = 32;
+// A picture made ahead on a worker is rasterised in this many bands, a band a step, so that what
+// a frame needs waits for at most a band of it (a few milliseconds).
+constexpr int kSteppedBands = 8;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kThreads = false;
 #else
@@ -86,6 +89,11 @@ bool PictureMaker::step() {
       if (src_.cache) {
         kept_ = src_.cache->entryFor(src_.file, src_.w, src_.h, src_.window ? kWindowKept : 0);
         if (src_.keep) entry = kept_.path;
+        if (keepOnly && PictureCache::touch(kept_)) {
+          kept_ = {};
+          phase_ = Phase::Done;
+          return true;
+        }
         bool solid = false;
         auto kept = src_.pack ? std::make_shared<Packed>() : nullptr;
         if (SDL_Surface* s = PictureCache::read(kept_, src_.w, src_.h, solid, note, kept.get())) {
@@ -103,6 +111,8 @@ bool PictureMaker::step() {
         int bands = 1;
         if (src_.sliced) {
           bands = std::max(1, src_.h / kSliceRows);
+        } else if (src_.stepped) {
+          bands = kSteppedBands;
         } else if (!src_.window) {
           bands = svgBands(0);  // as loadSvg() plans them, so screenshots stay as they were
         } else {
@@ -134,7 +144,7 @@ bool PictureMaker::step() {
       return false;
     }
     case Phase::Bands: {
-      if (src_.sliced) {
+      if (src_.sliced || src_.stepped) {
         raster_->draw(band_++);
         if (band_ >= raster_->count()) phase_ = Phase::Finish;
         return false;
@@ -276,7 +286,7 @@ PictureJobs::~PictureJobs() {
 
 void PictureJobs::start(const std::string& key, const std::string& asset, const std::string& file,
                         int w, int h, const PictureCache* cache,
-                        std::shared_ptr<const Packed> packed, bool ahead) {
+                        std::shared_ptr<const Packed> packed, bool ahead, bool onlyKeep) {
   PictureMaker::Source src;
   src.file = file;
   src.w = w;
@@ -289,14 +299,17 @@ void PictureJobs::start(const std::string& key, const std::string& asset, const 
   src.sliced = !workers_->threaded();
   // Made ahead on one core, so the frames and the display keep the others.
   src.threads = ahead || !kThreads ? 1 : std::clamp(usableCores(), 1, 8);
+  src.stepped = ahead && workers_->threaded();
   src.pack = !out_.exact;
   src.window = !out_.exact;
   auto maker = std::make_shared<PictureMaker>(std::move(src));
+  maker->keepOnly = onlyKeep;
   Job job;
   job.asset = asset;
   job.bytes = std::size_t(w) * std::size_t(h) * 4;
   job.maker = maker;
   job.ahead = ahead;
+  job.packOnly = onlyKeep;
   job.task = workers_->add(
       [maker] {
         if (!maker->step()) return false;

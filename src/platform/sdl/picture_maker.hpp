@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -33,7 +34,10 @@ class PictureMaker {
     std::shared_ptr<const Packed> packed;  // unpack this instead
     int threads = 1;                       // for rasterising, at once
     bool sliced = false;                   // one band per step
-    bool pack = false;                     // keep a packed copy of what is made
+    // Rasterised a band a step on a worker (work made ahead, which gives way to what a frame
+    // needs between its steps).
+    bool stepped = false;
+    bool pack = false;  // keep a packed copy of what is made
     // Drawn in a window: a part-covered edge does not make a picture transparent, and an opaque
     // one keeps the layout with an alpha channel. Kept apart from the screenshots' pictures.
     bool window = false;
@@ -55,6 +59,9 @@ class PictureMaker {
   }
 
   SDL_Surface* surface = nullptr;
+  // Only to be kept in the cache: done at once, with no picture, when it is kept there already.
+  // Cleared from the main thread when the picture is wanted after all.
+  std::atomic<bool> keepOnly{false};
   std::string error;
   bool opaque = false;  // then the surface has no alpha channel
   std::string entry;    // where it is kept between launches
@@ -92,6 +99,9 @@ class PictureJobs {
     std::shared_ptr<PictureMaker> maker;
     std::shared_ptr<Workers::Task> task;
     bool ahead = false;
+    // Made only to be kept packed where pictures are kept, for when it is needed: nothing is
+    // made of it once it is, unless something asks for it meanwhile (then this is cleared).
+    bool packOnly = false;
     std::size_t bytes = 0;  // of its texture
   };
   using Map = std::map<std::string, Job>;
@@ -103,9 +113,16 @@ class PictureJobs {
 
   // Starts making `file` at `w` x `h` under `key`. `cache`: read from it, and keep what is
   // made there; `packed`: unpack this instead. `ahead`: made for later, on one core, after
-  // what the frame on screen needs. Where there are no threads it is made a slice at a time.
+  // what the frame on screen needs; `onlyKeep`: only to be kept packed (see Job::packOnly).
+  // Where there are no threads it is made a slice at a time.
   void start(const std::string& key, const std::string& asset, const std::string& file, int w,
-             int h, const PictureCache* cache, std::shared_ptr<const Packed> packed, bool ahead);
+             int h, const PictureCache* cache, std::shared_ptr<const Packed> packed, bool ahead,
+             bool onlyKeep = false);
+  // Work started as `ahead` is needed now: it goes first.
+  void hurry(Job& j) {
+    j.ahead = false;
+    workers_->hurry(j.task);
+  }
   void drop(Map::iterator it);
   Map& all() { return jobs_; }
   const Map& all() const { return jobs_; }

@@ -95,7 +95,62 @@ void TextureBudget::start(const std::string& key, const std::string& asset, int 
       kept->second.used = draws_;
     }
   }
+  if (!cache && !out_.exact) cache = keep_;
   jobs_.start(key, asset, assets_ + "/" + asset, w, h, cache, std::move(packed), ahead);
+}
+
+void TextureBudget::packAhead(const plat::Object* root, const plat::Object* overlay) {
+  toPack_.clear();
+  if (!keep_ || out_.exact) return;
+  std::set<std::string> seen;
+  auto visit = [&](auto&& self, const plat::Object& o) -> void {
+    if (o.picture && !o.picture->asset.empty() && o.rect.w > 0 && o.rect.h > 0) {
+      int w = 0, h = 0;
+      out_.pictureSize(o.rect, w, h);
+      std::string key = pictureKey(o.picture->asset, w, h);
+      if (w > 0 && h > 0 && seen.insert(key).second)
+        toPack_.push_back({std::move(key), o.picture->asset, w, h});
+    }
+    for (const auto& c : o.children)
+      self(self, *c);
+  };
+  for (const plat::Object* r : {root, overlay})
+    if (r) visit(visit, *r);
+  // Taken from the back: the pictures first in the tree (the first pages) first.
+  std::reverse(toPack_.begin(), toPack_.end());
+}
+
+bool TextureBudget::adopt(const std::string& key, bool now) {
+  auto it = jobs_.all().find(key);
+  if (it == jobs_.all().end()) return false;
+  PictureJobs::Job& j = it->second;
+  if (j.packOnly) {
+    if (j.task->done() && !j.maker->surface) {
+      jobs_.all().erase(it);
+      return false;
+    }
+    j.packOnly = false;
+    j.maker->keepOnly = false;
+  }
+  if (now && j.ahead) jobs_.hurry(j);
+  return true;
+}
+
+bool TextureBudget::packNext() {
+  if (!keep_ || out_.exact) return false;
+  // Only on a worker with nothing else to do: what the frames need, and the next pictures, go
+  // first.
+  for (const auto& [k, j] : jobs_.all())
+    if (!j.task->done()) return true;
+  while (!toPack_.empty()) {
+    ToPack p = std::move(toPack_.back());
+    toPack_.pop_back();
+    if (pics_.count(p.key) || jobs_.all().count(p.key) || packed_.count(p.key) || bad(p.asset))
+      continue;
+    jobs_.start(p.key, p.asset, assets_ + "/" + p.asset, p.w, p.h, keep_, nullptr, true, true);
+    return true;
+  }
+  return false;
 }
 
 void TextureBudget::drop(const std::string& key) {
@@ -122,7 +177,7 @@ bool TextureBudget::roomFor(int w, int h) const {
   for (const auto& [k, p] : pics_)
     if (p.bytes > kSmallPicture) large += p.bytes;
   for (const auto& [k, j] : jobs_.all())
-    if (j.bytes > kSmallPicture && !pics_.count(k)) large += j.bytes;
+    if (j.bytes > kSmallPicture && !pics_.count(k) && !j.packOnly) large += j.bytes;
   return large <= heldBudget();
 }
 
@@ -159,6 +214,15 @@ bool TextureBudget::settle() {
   if (out_.exact) return false;
   for (auto it = jobs_.all().begin(); it != jobs_.all().end(); ++it) {
     if (!it->second.task->done()) continue;
+    if (it->second.packOnly) {
+      // Kept where pictures are kept (the maker wrote it there): nothing more to make of it.
+      PictureMaker& m = *it->second.maker;
+      if (!m.entry.empty()) cacheEntries_.insert(m.entry);
+      if (!m.error.empty()) fileProblem(assets_ + "/" + it->second.asset, m.error);
+      if (SDL_Surface* s = m.take()) SDL_FreeSurface(s);
+      jobs_.all().erase(it);
+      return true;
+    }
     upload(it->first, it->second.asset, it->second);
     jobs_.all().erase(it);
     return true;
@@ -216,7 +280,11 @@ void TextureBudget::lookAhead(const plat::Object* root) {
   for (auto it = jobs_.all().begin(); it != jobs_.all().end();) {
     const bool wanted =
         std::any_of(next.begin(), next.end(), [&](const Want& x) { return x.key == it->first; });
-    if (!it->second.ahead || wanted) {
+    if (wanted && !adopt(it->first, false)) {
+      it = jobs_.all().begin();  // it ended without a picture, and is gone: look again
+      continue;
+    }
+    if (!it->second.ahead || wanted || it->second.packOnly) {
       ++it;
     } else if (shownKeys.count(it->first)) {
       it->second.ahead = false;  // one that is shown now stays for draw() to pick up
@@ -228,8 +296,9 @@ void TextureBudget::lookAhead(const plat::Object* root) {
   }
   // One at a time, so that the one needed first has the machine to itself.
   auto busyAhead = [&] {
-    return std::any_of(jobs_.all().begin(), jobs_.all().end(),
-                       [](const auto& j) { return j.second.ahead && !j.second.task->done(); });
+    return std::any_of(jobs_.all().begin(), jobs_.all().end(), [](const auto& j) {
+      return j.second.ahead && !j.second.packOnly && !j.second.task->done();
+    });
   };
   for (Want& x : next) {
     if (jobs_.all().count(x.key) || pics_.count(x.key)) continue;
@@ -314,7 +383,8 @@ TextureBudget::Pic* TextureBudget::picture(const std::string& asset, int w, int 
   auto job = jobs_.all().find(key);
   if (!out_.exact) {
     // In a window nothing is waited for: a picture not made yet is drawn once it is.
-    if (job == jobs_.all().end() || !job->second.task->done()) return nullptr;
+    if (job == jobs_.all().end() || !job->second.task->done() || job->second.packOnly)
+      return nullptr;
     Pic* p = upload(key, asset, job->second);
     jobs_.all().erase(job);
     return p;

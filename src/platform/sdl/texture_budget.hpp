@@ -70,6 +70,20 @@ class TextureBudget {
   // `cache`, taken from it and kept in it; `ahead`: for later (see lookAhead()).
   void start(const std::string& key, const std::string& asset, int w, int h,
              const PictureCache* cache, bool ahead);
+  // In a window, where pictures are kept between launches: every picture made is taken from
+  // there and kept there, not only the first screen's (null: only those asked for).
+  void keepAll(const PictureCache* cache) { keep_ = cache; }
+  // Lists every picture of the trees, shown or not, at the size it would be drawn, to be kept
+  // packed (see packNext()): a scene's pages and timed pictures are then read back, not
+  // rasterised, when they come, at this launch and the next ones.
+  void packAhead(const plat::Object* root, const plat::Object* overlay);
+  // Starts keeping the next picture listed, on a worker with nothing else to do; false when
+  // there is none left (or nowhere to keep them).
+  bool packNext();
+  bool packing() const { return keep_ && !toPack_.empty(); }
+  // The work under `key`, if any, is for a texture, needed `now` or ahead: false, and gone, when
+  // it was only to keep the picture and ended without making it (it was kept already).
+  bool adopt(const std::string& key, bool now);
   // Drops the work under `key`, if any.
   void drop(const std::string& key);
   // Makes the picture made under `key` a texture and ends its work; null when it cannot be
@@ -116,6 +130,12 @@ class TextureBudget {
   std::map<std::string, Pic> pics_;
   std::map<std::string, Kept> packed_;
   std::vector<std::string> next_;
+  const PictureCache* keep_ = nullptr;
+  struct ToPack {
+    std::string key, asset;
+    int w, h;
+  };
+  std::vector<ToPack> toPack_;  // the last first
   std::set<std::string> badFiles_;
   std::set<std::string> cacheEntries_;
   std::set<std::string> opaque_;  // the pictures made so far without any see-through pixel

@@ -10,6 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
+
+#ifndef __EMSCRIPTEN__
+#include <unistd.h>
+#endif
 
 #if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
 #include <malloc.h>
@@ -28,6 +33,13 @@ namespace {
 constexpr double kMaxStep = 0.1;        // a stall never skips more than this of a timed sequence
 constexpr double kIdleWait = 0.05;      // longest sleep while nothing moves
 constexpr double kSliceBudget = 0.004;  // picture work per step where there are no threads
+// Of a frame's time, how much may go to waiting for a picture read back, in the step that needs
+// it: the rest is for drawing it.
+constexpr double kWaitInStep = 0.55;
+// A fade frame that costs less than this (drawing and presenting, ms) is drawn every frame: half
+// a frame at 60 Hz. A full-window fade frame in software at 1012 x 1800 costs 4 to 5 ms; held to
+// every other frame, each of them stayed on screen 33.3 ms.
+constexpr double kCheapFade = 8.0;
 // The same before the first frame, while the page shows its own status: each step is a task of
 // its own for the page, which would freeze for as long as one took.
 constexpr double kFirstSliceBudget = 0.025;
@@ -42,6 +54,10 @@ long residentKb(const char* field) {
   for (std::string line; std::getline(in, line);)
     if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
   return 0;
+}
+
+double monotonicMs(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
 }
 
 std::string unixMs() {
@@ -89,6 +105,7 @@ bool Window::step(plat::Runtime& rt) {
   pass.start = now();
   rest(rt, pass);
   pass.woke = now();
+  pass.wokeAt = std::chrono::steady_clock::now();
   if (!input(rt, pass)) return false;
   if (!advance(rt, pass)) return false;
   present(rt, pass);
@@ -119,6 +136,7 @@ bool Window::input(plat::Runtime& rt, Pass& pass) {
   if (replay_.on()) {
     input_.clear();
     if (!replay_.next(rt, pass.in, log_)) return false;
+    if (pass.in.down) clickThroughX(rt, pass.in);
   } else {
     input_.take(pass.in);
   }
@@ -138,11 +156,16 @@ bool Window::advance(plat::Runtime& rt, Pass& pass) {
   const plat::Object* before = rt.root();
   const double f0 = now();
   rt.frame(dt, pass.in);
+  if (pass.in.down) ++pass.presses;
   // Fast-forward runs several frames of game time for each one shown.
   const int frames = replay_.on() ? replay_.frames(wall, rt.speed()) : rt.speed();
   for (int extra = 1; extra < frames && !rt.quitting(); ++extra) {
     plat::PointerInput more{false, 0, 0, false, pass.in.hurry};
     if (replay_.on() && !replay_.next(rt, more, log_)) return false;
+    if (more.down) {
+      clickThroughX(rt, more);
+      ++pass.presses;
+    }
     rt.frame(dt, more);
   }
   pass.stepMs = (now() - f0) * 1000;
@@ -201,8 +224,18 @@ void Window::present(const plat::Runtime& rt, Pass& pass) {
   const Look seen = look(rt.root(), rt.overlayRoot());
   if (stale_ || seen != drawn_ || provisional_) {
     const double d0 = now();
-    const Painter::Readiness ready = painter_->ready(rt.root(), rt.overlayRoot());
+    Painter::Readiness ready = painter_->ready(rt.root(), rt.overlayRoot());
+    // A picture read back from where it is kept comes within milliseconds: waited for in this
+    // step, while there is time left to draw it, rather than held a whole frame.
+    if (ready == Painter::Readiness::Waiting && kThreads && !kBrowser) {
+      const double until = pass.woke + kWaitInStep * frame_;
+      while (now() < until &&
+             painter_->ready(rt.root(), rt.overlayRoot(), false) == Painter::Readiness::Waiting)
+        SDL_Delay(1);
+      ready = painter_->ready(rt.root(), rt.overlayRoot());
+    }
     SDL_Rect area{};
+    const bool fade = !stale_ && seen.noFades == drawn_.noFades && seen != drawn_;
     if (ready == Painter::Readiness::Waiting || (presented_ == 0 && !kThreads && !textAhead_)) {
       // No picture is made inside a frame: what is on screen stays until the new ones are.
       waiting_ = true;
@@ -212,9 +245,10 @@ void Window::present(const plat::Runtime& rt, Pass& pass) {
                painter_->texturesMade() == madeAtDraw_) {
       // Drawn from drafts, and no picture has come since: the same frame again.
       pass.what = "none";
-    } else if (!stale_ && seen.noFades == drawn_.noFades && seen != drawn_ && sinceDraw_ < 2 &&
-               !provisional_) {
-      // A fade alone is drawn every other frame; the game itself still steps every frame.
+    } else if (fade && sinceDraw_ < 2 && !provisional_ &&
+               (fadeMs_ > kCheapFade || lastWorkMs_ > frame_ * 1000)) {
+      // A fade alone is drawn at the display's rate while a frame of it is cheap, and every other
+      // frame when it is not or the machine is behind; the game itself still steps every frame.
       ++skipped_;
       pass.what = "skip";
     } else {
@@ -222,6 +256,7 @@ void Window::present(const plat::Runtime& rt, Pass& pass) {
           !stale_ && !provisional_ && seen.noLabels == drawn_.noLabels && labelChange(rt, area);
       provisional_ = ready == Painter::Readiness::Provisional;
       drawFrame(rt, part ? &area : nullptr);
+      if (fade) fadeMs_ = drawMs_ + presentMs_;
       madeAtDraw_ = painter_->texturesMade();
       waiting_ = false;
       if (draws_ > 0) longestDraw_ = std::max(longestDraw_, now() - d0);
@@ -255,6 +290,8 @@ void Window::between(Pass& pass) {
       pass.what = "sound";
     }
   }
+  // The scene's pictures kept ahead, while nothing else is being made.
+  if (!waiting_ && sinceDraw_ > 1) painter_->packNext();
   if (pass.loaded) trimAt_ = std::min(trimAt_, frames_ + 30);
   // A larger slice while a frame waits for its pictures or drafts stand in for them; none in
   // the step that built the overlay, which had its share.
@@ -267,16 +304,25 @@ void Window::between(Pass& pass) {
 
 // A line per step (ONEMORE_FRAME_LOG; bench/frames.py reads it): frame, game clock, ms of work
 // since the step woke, what was drawn, ms in the game's frames, in drawing, in presenting, in
-// work for later, resident MB, then "input" and "load" when the step had them.
+// work for later, resident MB, when the step woke and when its frame was presented (0: none) in
+// ms of CLOCK_MONOTONIC (which the X server's side is timed on), then "input" and "load" when
+// the step had them ("input" once for each press).
 void Window::logFrame(const plat::Runtime& rt, const Pass& pass) {
   if (frameLog_) {
     if (frames_ % 30 == 0) residentMb_ = residentKb("VmRSS:") / 1024;
-    std::fprintf(frameLog_, "%llu %.6f %.3f %s %.3f %.3f %.3f %.3f %ld%s%s\n",
-                 static_cast<unsigned long long>(frames_), rt.clock(), (now() - pass.woke) * 1000,
-                 pass.what, pass.stepMs, drawMs_, presentMs_, aheadMs_, residentMb_,
-                 pass.in.down ? " input" : "", pass.loaded ? " load" : "");
+    std::string flags;
+    for (int i = 0; i < pass.presses; ++i)
+      flags += " input";
+    if (pass.loaded) flags += " load";
+    std::fprintf(
+        frameLog_, "%llu %.6f %.3f %s %.3f %.3f %.3f %.3f %ld %.3f %.3f%s\n",
+        static_cast<unsigned long long>(frames_), rt.clock(), (now() - pass.woke) * 1000, pass.what,
+        pass.stepMs, drawMs_, presentMs_, aheadMs_, residentMb_, monotonicMs(pass.wokeAt),
+        presentedAt_ != decltype(presentedAt_)() ? monotonicMs(presentedAt_) : 0.0, flags.c_str());
   }
+  lastWorkMs_ = (now() - pass.woke) * 1000;
   drawMs_ = presentMs_ = aheadMs_ = 0;
+  presentedAt_ = {};
 }
 
 // Pacing apart from drawing: whether to sleep, and how long, depends on the display (vsync that
@@ -285,8 +331,8 @@ void Window::logFrame(const plat::Runtime& rt, const Pass& pass) {
 void Window::rest(plat::Runtime& rt, Pass& pass) {
   const double due = rt.nextDue();
   // Nothing moves and nothing is due soon: sleep until an event or the next delayed call.
-  pass.idle = input_.quiet() && !stale_ && !waiting_ && !painter_->busy() && !rt.animating() &&
-              (due < 0 || due > rt.clock() + frame_) &&
+  pass.idle = input_.quiet() && !stale_ && !waiting_ && !painter_->busy() && !painter_->packing() &&
+              !rt.animating() && (due < 0 || due > rt.clock() + frame_) &&
               look(rt.root(), rt.overlayRoot()) == drawn_ && !replay_.on();
   if (!pass.idle || kBrowser) return;
   double wait = kIdleWait;
@@ -310,7 +356,44 @@ void Window::pace(const plat::Runtime& rt, const Pass& pass) {
   }
 }
 
+// A replay's press sent as a click through the X server (ONEMORE_CLICK_FD, the benchmark's
+// bench/xwatch.c clicks), waited for until it comes back as the window's own event: its way
+// through the display is a player's, and the press is still the script's, so the trace stays
+// the headless driver's.
+void Window::clickThroughX(plat::Runtime& rt, const plat::PointerInput& in) {
+#ifdef __EMSCRIPTEN__
+  (void)rt;
+  (void)in;
+#else
+  if (clickFd_ < 0) return;
+  constexpr double kClickWait = 0.5;  // for the click to come back from the display
+  const Letterbox box = letterbox();
+  int ww = 1, wh = 1, pw = 1, ph = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+  const float x = (box.x + in.x * box.scale) * float(ww) / float(std::max(pw, 1));
+  const float y = (box.y + in.y * box.scale) * float(wh) / float(std::max(ph, 1));
+  const std::string line =
+      std::to_string(int(std::lround(x))) + " " + std::to_string(int(std::lround(y))) + "\n";
+  if (::write(clickFd_, line.data(), line.size()) != ssize_t(line.size())) {
+    clickFd_ = -1;
+    return;
+  }
+  clicked_ = false;
+  const double until = now() + kClickWait;
+  SDL_Event e;
+  while (!clicked_ && now() < until)
+    if (SDL_WaitEventTimeout(&e, 5) != 0) handle(e, rt);
+  if (!clicked_) log_("replay: a click sent through the display never came back");
+#endif
+}
+
 void Window::handle(const SDL_Event& e, plat::Runtime& rt) {
+  if (clickFd_ >= 0 &&
+      (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION)) {
+    clicked_ = clicked_ || e.type == SDL_MOUSEBUTTONDOWN;
+    return;  // the script's press is the one taken
+  }
   if (input_.handle(e, rt, now())) return;
   switch (e.type) {
     case SDL_QUIT:
@@ -332,6 +415,7 @@ void Window::handle(const SDL_Event& e, plat::Runtime& rt) {
     case SDL_RENDER_DEVICE_RESET: {
       // Every texture is gone: start the drawing caches afresh.
       painter_ = std::make_unique<Painter>(renderer_, opt_.assets, *fonts_, log_);
+      if (!kBrowser) painter_->keepAll(&cache_);
       canvas_ = nullptr;
       outW_ = outH_ = 0;
       fitView(rt);
@@ -402,6 +486,7 @@ void Window::drawFrame(const plat::Runtime& rt, const SDL_Rect* clip) {
     SDL_RenderPresent(renderer_);
   }
   presentMs_ = (now() - t1) * 1000;
+  presentedAt_ = std::chrono::steady_clock::now();
   presented();
   if (kBrowser && painter_->edgesChanged() != edgesSent_) {
     edgesSent_ = painter_->edgesChanged();
@@ -436,6 +521,7 @@ void Window::afterFirstFrame() {
   } else {
     audio_->open();
   }
+  painter_->packAhead(rt_->root(), rt_->overlayRoot());
   cache_.trim(kBrowser ? kBrowserKept : PictureCache::kBudget);
   if (kBrowser) plat::web::picturesKept();
 }

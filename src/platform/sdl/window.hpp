@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -18,6 +19,7 @@
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/sdl/painter.hpp"
 #include "platform/sdl/picture_cache.hpp"
+#include "platform/sdl/renderer_choice.hpp"
 #include "platform/sdl/replay.hpp"
 #include "platform/sdl/window_input.hpp"
 
@@ -54,9 +56,11 @@ class Window {
   struct Pass {
     double start = 0;  // when it began
     double woke = 0;   // when it went on, after any sleep while nothing moved
+    std::chrono::steady_clock::time_point wokeAt;
     bool idle = false;
     plat::PointerInput in;
     double stepMs = 0;  // in the runtime's frames
+    int presses = 0;    // in its frames, fast-forwarded ones too
     bool loaded = false;
     bool heavy = false;         // it did work that leaves no time for pictures
     const char* what = "none";  // what was drawn, or done instead (the frame log's words)
@@ -64,12 +68,16 @@ class Window {
 
   // Opening (window_start.cpp).
   static void skipUnusedServices();
+  void beginRendererChoice();
+  void finishRendererChoice();
+  bool softwareGlInProcess();
   bool startVideo(std::string& err);
   bool open(std::string& err);  // in a browser, without its renderer
   bool openRenderer(std::string& err);
-  void drawIn(const plat::Runtime& rt);
+  void drawIn(const plat::Runtime& rt, bool knownSize);
   bool openStep(plat::Runtime& rt);
   std::string viewFile() const;
+  std::string rendererFile() const;
   // The window's size in pixels at the last launch.
   bool lastOutput(int& w, int& h) const;
   void rememberOutput(int w, int h) const;
@@ -86,6 +94,7 @@ class Window {
   void logFrame(const plat::Runtime& rt, const Pass& pass);
   void pace(const plat::Runtime& rt, const Pass& pass);
   void handle(const SDL_Event& e, plat::Runtime& rt);
+  void clickThroughX(plat::Runtime& rt, const plat::PointerInput& in);
   void fitView(const plat::Runtime& rt);
   Letterbox letterbox() const;
   float pictureDensity() const;
@@ -103,6 +112,10 @@ class Window {
   bool video_ = false, ttf_ = false, vsync_ = false, software_ = true;
   int outW_ = 0, outH_ = 0;
   std::string rendererName_;
+  RendererProbeRun probe_;
+  bool probing_ = false;
+  std::string keptRenderer_;  // what an earlier launch found on this display
+  RendererChoice choice_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* canvas_ = nullptr;
@@ -140,7 +153,12 @@ class Window {
   std::FILE* frameLog_ = nullptr;
   double longestDraw_ = 0;  // after the first: how long a page turn can hold up a frame
   double drawMs_ = 0, presentMs_ = 0, aheadMs_ = 0;  // of the frame just drawn
+  double fadeMs_ = 0;      // drawing and presenting the last frame of a fade drawn
+  double lastWorkMs_ = 0;  // the last step's work, from its waking to its frame log line
   long residentMb_ = 0;
+  std::chrono::steady_clock::time_point presentedAt_;  // of the frame just drawn
+  int clickFd_ = -1;  // where a replay's presses are sent to come back as clicks
+  bool clicked_ = false;
   double last_ = 0;   // when the previous frame was stepped
   double frame_ = 0;  // the display's frame time
   bool stats_ = false;

@@ -27,10 +27,18 @@ constexpr const char* kTitle = "《再来一次》";  // SDL makes it the browse
 constexpr const char* kTitle = "再来一次 One More Time";
 #endif
 constexpr double kFrame = 1.0 / 60;  // the pace when the display does not say its own
+// What a launch found of the display's OpenGL is trusted for a day: a driver installed since
+// is found by the next probe (or at once with --renderer).
+constexpr double kKeptRenderer = 24 * 3600;
+// The probe of a display's OpenGL takes some 60 ms; one stuck in a driver is not waited for.
+constexpr double kProbeWait = 3.0;
 // Without threads, the first frame's large pictures are drafted at half their size each way (a
 // quarter of the pixels: on a phone, one pixel a point) and made whole in slices after it (see
 // kWholeSliceBudget in window.cpp).
 constexpr int kDraft = kThreads ? 1 : 2;
+// With threads, only at a first launch, when no picture is kept and the window's size is not
+// known: the menu's pictures rasterised whole took four times a bare window's start.
+constexpr int kFirstDraft = 4;
 
 // Where pictures are kept between launches. In a browser, only where the page says: a folder it
 // copies to IndexedDB and reads back, all of it, before the game starts.
@@ -96,21 +104,26 @@ int Window::run(plat::Runtime::Config config) {
   mallopt(M_ARENA_MAX, 1);
 #endif
   skipUnusedServices();
+  beginRendererChoice();
   std::string err;
   if (!replay_.read(err)) {
     log_(err);
     return 1;
   }
+  if (const char* fd = std::getenv("ONEMORE_CLICK_FD"); fd && *fd && replay_.on() && !kBrowser)
+    clickFd_ = std::atoi(fd);
   // The game starts, and the first frame's pictures are made (at the size the window had last
   // time), on another thread while this one reaches the display and opens the window: none of
   // it needs one.
   std::string startErr;
-  bool started = false;
+  bool started = false, knownSize = false;
   auto prepare = [&] {
     auto font = findFont(opt_.font, opt_.assets, startErr);
     if (!font) return;
     fonts_ = std::make_unique<Fonts>(*font, log_);
     painter_ = std::make_unique<Painter>(nullptr, opt_.assets, *fonts_, log_);
+    // In a browser only the first screen is kept (see keptPictures()).
+    if (!kBrowser) painter_->keepAll(&cache_);
     // In a browser the first screen's text is kept with its pictures (see afterFirstFrame()).
     if (kBrowser) painter_->keepText(&cache_);
     // Members, not locals: in a browser the frames run after run() has been left.
@@ -127,7 +140,7 @@ int Window::run(plat::Runtime::Config config) {
     if (!kBrowser && !rt_->start(opt_.scene, overlayDue_)) return;
     started = true;
     int guessW = 0, guessH = 0;
-    if (lastOutput(guessW, guessH)) {
+    if ((knownSize = lastOutput(guessW, guessH))) {
       painter_->showAt(guessW, guessH, true);
       painter_->prefetch(rt_->root(), &cache_);
       painter_->prefetch(rt_->overlayRoot(), &cache_);
@@ -167,7 +180,7 @@ int Window::run(plat::Runtime::Config config) {
     return 1;
   }
   plat::Runtime& rt = *rt_;
-  drawIn(rt);
+  drawIn(rt, knownSize);
   trace_ = config.trace;
   shots_ = opt_.shots;
   std::stable_sort(shots_.begin(), shots_.end(),
@@ -177,10 +190,11 @@ int Window::run(plat::Runtime::Config config) {
   return shotFailed_ ? 1 : 0;
 }
 
-// The painter draws in the window from now on, the first screen's large pictures drafted first.
-void Window::drawIn(const plat::Runtime& rt) {
+// The painter draws in the window from now on, the first screen's large pictures drafted first
+// where there are no threads, and at a first launch (`knownSize` false: nothing kept yet).
+void Window::drawIn(const plat::Runtime& rt, bool knownSize) {
   painter_->useRenderer(renderer_);
-  if (kDraft > 1) painter_->draftFirst(kDraft, &cache_);
+  if (kDraft > 1 || !knownSize) painter_->draftFirst(kDraft > 1 ? kDraft : kFirstDraft, &cache_);
   fitView(rt);
 }
 
@@ -201,7 +215,7 @@ bool Window::openStep(plat::Runtime& rt) {
       return false;
     }
     ttf_ = TTF_WasInit() != 0;
-    drawIn(rt);
+    drawIn(rt, false);
     opening_ = Opening::Scene;
     return true;
   }
@@ -231,11 +245,61 @@ void Window::skipUnusedServices() {
 #endif
 }
 
-bool Window::startVideo(std::string& err) {
-  // The software renderer needs no OpenGL probe; skipping it saves start-up time and memory.
+// Which renderer to draw with: what the player or SDL_RENDER_DRIVER asks for, else what an
+// earlier launch found on this display, else what a probe in a process of its own finds, started
+// here (before any thread) to run while this one starts the game.
+void Window::beginRendererChoice() {
+  if (kBrowser) return;  // WebGL, whatever draws it, is the page's only way
+  const bool asked = !opt_.renderer.empty() && opt_.renderer != "auto";
+  const char* env = std::getenv("SDL_RENDER_DRIVER");
+  if (asked || (env && *env)) return;
+  std::string problem;
+  keptRenderer_ = KeptRenderer(rendererFile()).read(displayName(), kKeptRenderer, problem);
+  if (!problem.empty()) log_(problem);
+  if (keptRenderer_.empty()) probing_ = probe_.start();
+}
+
+// Before the renderer is made: the choice, told to SDL.
+void Window::finishRendererChoice() {
+  if (kBrowser) {
+    choice_.reason = "the page's WebGL";
+    return;
+  }
+  const char* env = std::getenv("SDL_RENDER_DRIVER");
+  RendererProbe found;
+  const bool answered = probing_ && probe_.finish(kProbeWait, found);
+  probing_ = false;
+  choice_ =
+      chooseRenderer(opt_.renderer, env ? env : "", keptRenderer_, answered ? &found : nullptr);
+  if (choice_.probed) KeptRenderer(rendererFile()).write(displayName(), choice_.found);
+  if (!choice_.driver.empty())
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, choice_.driver.c_str(), SDL_HINT_OVERRIDE);
+  // The software renderer needs no OpenGL probe of SDL's own; skipping it saves start-up time
+  // and memory.
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   if (driver && std::strcmp(driver, "software") == 0)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+// Where no probe answered and SDL's choice is OpenGL: whether this one draws on the CPU, asked
+// of the renderer made (which has loaded it by now).
+bool Window::softwareGlInProcess() {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name ||
+      std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char*(SDLCALL*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* gl = get ? get(kGlRenderer) : nullptr;
+  if (!gl || !softwareGl(reinterpret_cast<const char*>(gl))) return false;
+  RendererProbe found{info.name, reinterpret_cast<const char*>(gl)};
+  choice_ = chooseRenderer("", "", "", &found);
+  KeptRenderer(rendererFile()).write(displayName(), found);
+  return true;
+}
+
+bool Window::startVideo(std::string& err) {
   // Touches are handled as touches: no mouse events made up from them, and no touches from
   // the mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -294,8 +358,14 @@ bool Window::open(std::string& err) {
 }
 
 bool Window::openRenderer(std::string& err) {
+  finishRendererChoice();
   renderer_ =
       SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ && !kBrowser && choice_.driver.empty() && softwareGlInProcess()) {
+    SDL_DestroyRenderer(renderer_);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     err = std::string("cannot draw in the window: ") + SDL_GetError();
@@ -311,7 +381,15 @@ bool Window::openRenderer(std::string& err) {
     rendererName_ = info.name ? info.name : "";
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
+  log_("renderer " + rendererName_ + ": " + choice_.reason);
+  if (frameLog_)
+    std::fprintf(frameLog_, "# renderer %s: %s\n", rendererName_.c_str(), choice_.reason.c_str());
   return true;
+}
+
+std::string Window::rendererFile() const {
+  const std::string folder = PictureCache::defaultFolder();
+  return kBrowser || folder.empty() ? std::string() : folder + "/renderer";
 }
 
 std::string Window::viewFile() const {

@@ -69,12 +69,38 @@ Workers::~Workers() {
 std::shared_ptr<Workers::Task> Workers::add(Step step, bool urgent) {
   auto t = std::make_shared<Task>();
   t->step_ = std::move(step);
+  t->urgent_ = urgent;
   {
     std::lock_guard<std::mutex> l(m_);
     (urgent ? urgent_ : later_).push_back(t);
   }
   cv_.notify_one();
   return t;
+}
+
+void Workers::hurry(const std::shared_ptr<Task>& t) {
+  std::lock_guard<std::mutex> l(m_);
+  {
+    std::lock_guard<std::mutex> tl(t->m_);
+    if (t->urgent_) return;
+    t->urgent_ = true;
+    if (t->state_ != Task::State::Queued) return;
+  }
+  auto it = std::find(later_.begin(), later_.end(), t);
+  if (it == later_.end()) return;
+  later_.erase(it);
+  urgent_.push_front(t);
+  cv_.notify_one();
+}
+
+bool Workers::giveWay(const std::shared_ptr<Task>& t) {
+  std::lock_guard<std::mutex> l(m_);
+  if (urgent_.empty()) return false;
+  std::lock_guard<std::mutex> tl(t->m_);
+  if (t->urgent_ || t->cancelRequested_) return false;
+  t->state_ = Task::State::Queued;
+  later_.push_front(t);
+  return true;
 }
 
 std::shared_ptr<Workers::Task> Workers::next() {
@@ -120,11 +146,14 @@ void Workers::work() {
       if (!t) continue;
       ++running_;
     }
-    bool finished = false;
+    bool finished = false, gaveWay = false;
     while (!stop_ && !(finished = t->step_())) {
+      if ((gaveWay = giveWay(t))) break;
     }
-    if (!finished) t->cancel();  // quitting: the rest of it is not wanted
-    finish(*t);
+    if (!gaveWay) {
+      if (!finished) t->cancel();  // quitting: the rest of it is not wanted
+      finish(*t);
+    }
     std::lock_guard<std::mutex> l(m_);
     --running_;
   }

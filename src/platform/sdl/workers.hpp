@@ -47,10 +47,15 @@ class Workers {
     mutable std::mutex m_;
     State state_ = State::Queued;
     bool cancelRequested_ = false;
+    bool urgent_ = false;
     Step step_;
   };
-  // `urgent` work (what the frame on screen needs) goes before the pictures made ahead.
+  // `urgent` work (what the frame on screen needs) goes before the pictures made ahead, which
+  // give way to it between their steps.
   std::shared_ptr<Task> add(Step step, bool urgent);
+  // Work added as not urgent is needed now after all: it goes first, or goes on without giving
+  // way if it is under way.
+  void hurry(const std::shared_ptr<Task>& t);
   // Without threads: runs queued steps on this thread until about `seconds` have gone (at least
   // one step). With threads: nothing.
   void run(double seconds);
@@ -59,6 +64,9 @@ class Workers {
 
  private:
   std::shared_ptr<Task> next();  // under the lock
+  // Whether a step of `t`, not urgent, should give way: then it is queued again, first of the
+  // work that is not urgent.
+  bool giveWay(const std::shared_ptr<Task>& t);
   void work();
   static void finish(Task& t);
 
