@@ -92,7 +92,8 @@ TEST(TextFit, EveryLineFitsTheTextBoxAtEveryTextSize) {
     EXPECT_LE(t.text.y + t.text.h, t.box.y + t.box.h);
     for (const auto& [where, text] : texts) {
       // A speaker's name stands on its plate, not in the box.
-      const std::string_view shown = std::string_view(text).substr(dialogue::speakerTag(text));
+      const std::string_view shown =
+          std::string_view(text).substr(dialogue::plateOf(text).shownFrom);
       EXPECT_LE(font.rows(shown, t.text.w), std::size_t(t.rows)) << where << ": " << text;
     }
   }
@@ -119,7 +120,7 @@ TEST(TextFit, NoParagraphEndsOnARowOfOneCharacter) {
     Font font(int(t.size));
     ASSERT_NE(font.f, nullptr) << TTF_GetError();
     for (const auto& [where, text] : texts) {
-      std::string_view rest = std::string_view(text).substr(dialogue::speakerTag(text));
+      std::string_view rest = std::string_view(text).substr(dialogue::plateOf(text).shownFrom);
       for (;;) {
         const std::size_t nl = rest.find('\n');
         const auto rows = font.lines(rest.substr(0, nl), t.text.w);
