@@ -223,6 +223,35 @@ TEST(Reader, CardsWaitForTheTapThatLetsThemGo) {
 
 }  // namespace
 
+// A route's end card says what is true of the player's loops: Vesk6's promises the other
+// ending only while the loop record lacks it; another route's ending changes nothing.
+TEST(Reader, AnEndCardSaysWhatTheLoopRecordMakesTrue) {
+  struct Case {
+    const char* scene;
+    std::vector<std::string> buttons;
+    std::vector<std::string> reached;  // endings in the loop record before the scene starts
+    const char* credits;               // the text key the card's credits show
+  } cases[] = {
+      {"Vesk6", {}, {}, "end.Vesk6.credits"},
+      {"Vesk6", {}, {"Marro2"}, "end.Vesk6.credits"},
+      {"Vesk6", {}, {"Marro2", "Vesk5"}, "end.Vesk6.credits.Vesk5"},
+      {"Vesk5", {"run"}, {"Marro2", "Vesk6"}, "end.Vesk5.credits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " after " + std::to_string(c.reached.size()) + " endings");
+    Game g;
+    for (const auto& scene : c.reached)
+      g.store().put("record", "ending." + scene, "1");
+    ASSERT_TRUE(g.start(c.scene));
+    const plat::Object* card = g.rt().findOverlay("endcard");
+    ASSERT_TRUE(g.play(
+        1.1, [&] { return card->drawnOpacity() > 0.99f; }, 400, c.buttons));
+    const std::string* said = g.rt().text(c.credits);
+    ASSERT_NE(said, nullptr) << c.credits;
+    EXPECT_EQ(g.rt().findOverlay("endcredits")->label->text, *said);
+  }
+}
+
 namespace {
 
 // Each row of the settings' table can be changed on the settings panel: its buttons there run
