@@ -640,7 +640,7 @@ async function main() {
     const said = await noWasm.until(`document.getElementById('status-text') &&
         /WebAssembly/.test(document.getElementById('status-text').textContent) &&
         document.getElementById('status-text').textContent`, 'the message', 10000).catch(() => '');
-    check(said === '此浏览器不支持 WebAssembly，请换用其他浏览器。',
+    check(said === '此浏览器不支持WebAssembly，请换用其他浏览器',
           `without WebAssembly the page says: ${said}`);
     await noWasm.close();
     const noDb = await openGame(browser, true, await browser.newPage());
@@ -678,7 +678,7 @@ async function main() {
           /出错/.test(document.getElementById('status-text').textContent) &&
           document.getElementById('status-text').textContent`, 'the message', 15000)
                        .catch(() => '');
-      check(told === '游戏出错了，请刷新页面再试。', `a damaged data package: the page says ${told}`);
+      check(told === '游戏出错了，请刷新页面再试', `a damaged data package: the page says ${told}`);
       await browser.send('Target.disposeBrowserContext', {browserContextId});
     }
 
