@@ -5,15 +5,28 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace dialogue {
 
 // A speaker tag at the start of a line: the name before the full-width colon, up to eight
-// characters (a parenthesised aside such as "（内心）" not counted). Returns the byte length of
-// the tag with its colon, or 0 for narration and for a chapter's end marker ("…：完").
+// characters (a parenthesised aside such as "（担忧）" not counted). Returns the byte length of
+// the tag with its colon, or 0 for narration, a hint ("提示：…") and a chapter's end marker
+// ("…：完").
 std::size_t speakerTag(std::string_view line);
+
+// A spoken line as the reader shows it: the speaker on a plate of their own, the rest in the box.
+// The plate holds the one who speaks, with an aside on how in brackets: "Vesk（担忧）：" and
+// the inner voice "Marro内心：" put "Vesk（担忧）" and "Marro（内心）" on the plate and only the
+// words in the box. A tag that runs on from the name into a narrated phrase ("Vesk惊讶地说：")
+// puts the name alone on the plate and keeps the phrase in the line ("惊讶地说：咦？……").
+struct Plate {
+  std::string name;           // empty for narration
+  std::size_t shownFrom = 0;  // the box shows the line from this byte on
+};
+Plate plateOf(std::string_view line);
 
 // The story label shows a new text, readable. `line` is its place in the page's lines, or -1
 // for a text that is not one of them (an item round's caption).

@@ -1,8 +1,10 @@
 #include "reader/cards.hpp"
 
 #include <limits>
+#include <string>
 
 #include "platform/runtime.hpp"
+#include "platform/store.hpp"
 #include "reader/overlay.hpp"
 #include "shell/alpha.hpp"
 
@@ -13,6 +15,20 @@ using C = Cards;
 const plat::Field kFields[] = {OM_FIELD(C, endcard, Object), OM_FIELD(C, endtitle, Label),
                                OM_FIELD(C, endcredits, Label)};
 constexpr float kFull = 0.99f;  // a fade panel snaps to 1 from here
+
+// A route's end card says what is true of this player's loops: once the loop record holds
+// another ending, "end.<scene>.credits.<that scene>", where the texts have one, says it in place
+// of "end.<scene>.credits" (Vesk6's card no longer promises an ending already reached).
+const std::string* credits(const plat::Runtime& rt, const plat::Store& store,
+                           const std::string& scene) {
+  constexpr std::string_view kEnding = "ending.";
+  for (const auto& [key, value] : store.table("record")) {
+    if (!key.starts_with(kEnding) || key.substr(kEnding.size()) == scene) continue;
+    if (const std::string* t = rt.text("end." + scene + ".credits." + key.substr(kEnding.size())))
+      return t;
+  }
+  return rt.text("end." + scene + ".credits");
+}
 
 }  // namespace
 
@@ -57,9 +73,9 @@ void Cards::ending() {
     const std::string scene = rt().sceneName();
     const std::string* title = rt().text("end." + scene + ".title");
     if (!title) title = rt().text("chapter." + scene);
-    const std::string* credits = rt().text("end." + scene + ".credits");
+    const std::string* said = credits(rt(), store(), scene);
     setText(endtitle, title ? *title : scene);
-    setText(endcredits, credits ? *credits : std::string());
+    setText(endcredits, said ? *said : std::string());
   }
   toggle(rt(), endcard, endShown_, endReached_);
 }

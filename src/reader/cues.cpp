@@ -15,8 +15,6 @@ const plat::Field kFields[] = {OM_FIELD(C, nextmark, Object), OM_FIELD(C, nexthi
                                OM_FIELD(C, plate, Object),    OM_FIELD(C, platetext, Label),
                                OM_FIELD(C, question, Object), OM_FIELD(C, questiontext, Label),
                                OM_FIELD(C, cards, Object)};
-constexpr std::string_view kColon = "：";
-
 }  // namespace
 
 const plat::ComponentType Cues::kType{
@@ -67,17 +65,20 @@ void Cues::hint() {
   }
 }
 
+// The plate shows who speaks and the box the rest of the line, as dialogue::plateOf divides them.
 void Cues::plates() {
   plat::Object* label = story_ ? story_->text : nullptr;
   std::size_t tag = 0;
   if (label && label->label) {
     tag = dialogue::speakerTag(label->label->text);
-    label->label->shownFrom = tag;
-    if (tag > 0 && (label != plateFor_ || label->label->revision != plateRevision_)) {
+    if (tag == 0) {
+      label->label->shownFrom = 0;
+    } else if (label != plateFor_ || label->label->revision != plateRevision_) {
       plateFor_ = label;
       plateRevision_ = label->label->revision;
-      std::string_view name = std::string_view(label->label->text).substr(0, tag - kColon.size());
-      if (platetext->label->text != name) setText(platetext, name);
+      const dialogue::Plate p = dialogue::plateOf(label->label->text);
+      label->label->shownFrom = p.shownFrom;
+      if (platetext->label->text != p.name) setText(platetext, p.name);
     }
   }
   const plat::Object* box = story_ ? story_->textimage : nullptr;

@@ -18,25 +18,33 @@ using testing_support::taps;
 TEST(Reader, SpeakerTags) {
   struct Case {
     const char* line;
-    const char* name;  // "" for narration
+    const char* plate;  // "" for narration
+    const char* shown;  // what the box shows
   } cases[] = {
-      {"Vesk：我的人生……", "Vesk"},
-      {"主持人：女士们，先生们！", "主持人"},
-      {"Vesk（担忧）：你真的要去吗？", "Vesk（担忧）"},
-      {"Marro（内心）：也许我真的有超能力。", "Marro（内心）"},
-      {"Vesk惊讶地说：你答应了？", "Vesk惊讶地说"},
-      {"那天，Vesk搭着好友Marro的车。", ""},
-      {"Vesk的场合1：完", ""},  // the chapter's end marker is a caption
-      {"Marro的场合：完", ""},
-      {"一个名字长得超过八个字的人：说话", ""},
-      {"：没有名字", ""},
-      {"第一行\n第二行：不是名字", ""},
+      {"Vesk：我的人生……", "Vesk", "我的人生……"},
+      {"主持人：女士们，先生们！", "主持人", "女士们，先生们！"},
+      {"路人A：好久都没见到背包侠了。", "路人A", "好久都没见到背包侠了。"},
+      // An aside, in brackets or run on as the inner voice, stands on the plate in brackets.
+      {"Vesk（担忧）：你真的要去吗？", "Vesk（担忧）", "你真的要去吗？"},
+      {"Marro内心：也许我真的有超能力。", "Marro（内心）", "也许我真的有超能力。"},
+      {"Marro（内心）：也许吧。", "Marro（内心）", "也许吧。"},
+      // A narrated phrase after the name stays in the line.
+      {"Vesk惊讶地说：你答应了？", "Vesk", "惊讶地说：你答应了？"},
+      {"Marro：好恶心！\n到底谁才是背包侠？", "Marro", "好恶心！\n到底谁才是背包侠？"},
+      {"那天，Vesk搭着好友Marro的车。", "", "那天，Vesk搭着好友Marro的车。"},
+      {"Vesk的场合1：完", "", "Vesk的场合1：完"},  // the chapter's end marker is a caption
+      {"Marro的场合：完", "", "Marro的场合：完"},
+      {"提示：请存储！", "", "提示：请存储！"},  // and so is a hint
+      {"Vesk的场合：完。", "", "Vesk的场合：完。"},
+      {"一个名字长得超过八个字的人：说话", "", "一个名字长得超过八个字的人：说话"},
+      {"：没有名字", "", "：没有名字"},
+      {"第一行\n第二行：不是名字", "", "第一行\n第二行：不是名字"},
   };
   for (const Case& c : cases) {
-    std::string_view line = c.line;
-    std::size_t tag = dialogue::speakerTag(line);
-    std::string name = tag ? std::string(line.substr(0, tag - std::string_view("：").size())) : "";
-    EXPECT_EQ(name, c.name) << c.line;
+    const dialogue::Plate plate = dialogue::plateOf(c.line);
+    EXPECT_EQ(plate.name, c.plate) << c.line;
+    EXPECT_EQ(std::string_view(c.line).substr(plate.shownFrom), c.shown) << c.line;
+    EXPECT_EQ(dialogue::speakerTag(c.line) > 0, !plate.name.empty()) << c.line;
   }
 }
 
@@ -214,6 +222,35 @@ TEST(Reader, CardsWaitForTheTapThatLetsThemGo) {
 }
 
 }  // namespace
+
+// A route's end card says what is true of the player's loops: Vesk6's promises the other
+// ending only while the loop record lacks it; another route's ending changes nothing.
+TEST(Reader, AnEndCardSaysWhatTheLoopRecordMakesTrue) {
+  struct Case {
+    const char* scene;
+    std::vector<std::string> buttons;
+    std::vector<std::string> reached;  // endings in the loop record before the scene starts
+    const char* credits;               // the text key the card's credits show
+  } cases[] = {
+      {"Vesk6", {}, {}, "end.Vesk6.credits"},
+      {"Vesk6", {}, {"Marro2"}, "end.Vesk6.credits"},
+      {"Vesk6", {}, {"Marro2", "Vesk5"}, "end.Vesk6.credits.Vesk5"},
+      {"Vesk5", {"run"}, {"Marro2", "Vesk6"}, "end.Vesk5.credits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " after " + std::to_string(c.reached.size()) + " endings");
+    Game g;
+    for (const auto& scene : c.reached)
+      g.store().put("record", "ending." + scene, "1");
+    ASSERT_TRUE(g.start(c.scene));
+    const plat::Object* card = g.rt().findOverlay("endcard");
+    ASSERT_TRUE(g.play(
+        1.1, [&] { return card->drawnOpacity() > 0.99f; }, 400, c.buttons));
+    const std::string* said = g.rt().text(c.credits);
+    ASSERT_NE(said, nullptr) << c.credits;
+    EXPECT_EQ(g.rt().findOverlay("endcredits")->label->text, *said);
+  }
+}
 
 namespace {
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // The browser build in headless Chromium as a phone (390 x 844 at device scale 3, touch, the
 // phone's autoplay policy): the loading bar, start menu → new game (fullscreen, sound) → the text
-// box of "Marro" → hidden, silent and copied to IndexedDB → save (保存中…, then 保存成功 once the
+// box of "Marro" → hidden, silent and copied to IndexedDB → save (保存中……, then 保存成功 once the
 // save is in IndexedDB) → the tab closed 50 ms later → load the saved game, which must bring back
 // "Marro"; the same after a reload (and a copy on pagehide) and after the browser itself
 // restarts; a damaged store that must be moved aside; a damaged kept picture that must be drawn
@@ -152,7 +152,7 @@ async function main() {
     game = await openGame(browser);
     let {page} = game;
 
-    // 1. A fresh profile on a phone's 4G link: one bar over the whole download, then 准备中…,
+    // 1. A fresh profile on a phone's 4G link: one bar over the whole download, then 准备中……,
     //    then the start menu, filling the phone's screen.
     await page.send('Network.enable');
     await page.send('Network.emulateNetworkConditions', fast4g);
@@ -203,9 +203,9 @@ async function main() {
           `the bar is full only once all ${loading.files} files are in ` +
               `(full at ${full ? Math.round(full.t) : '-'} ms, last byte at ` +
               `${Math.round(loading.arrived)} ms)`);
-    check(loading.steps.some((s) => s.text === '准备中…') &&
-              loading.steps.find((s) => s.text === '准备中…').t >= loading.started - 15,
-          'then 准备中… shows while the game starts (the rest of the data may still come)');
+    check(loading.steps.some((s) => s.text === '准备中……') &&
+              loading.steps.find((s) => s.text === '准备中……').t >= loading.started - 15,
+          'then 准备中…… shows while the game starts (the rest of the data may still come)');
     check(await page.eval('Module.onemore.scene') === 'Start', 'the game starts in the start menu');
     const title = await page.eval('document.title');
     check(title === '《再来一次》', `the page is titled ${title}`);
@@ -247,9 +247,9 @@ async function main() {
     let mark = await game.mark();
     await page.eval('Module.onemore.frameCosts.length = 0; Module.onemore.frameStarts.length = 0');
     await game.tap(kNewGame);
-    await game.event(mark, `e.ev === 'press' && e.obj === 'newgame'`, 'the press of 新的游戏');
+    await game.event(mark, `e.ev === 'press' && e.obj === 'newgame'`, 'the press of 开始游戏');
     const loaded = await game.event(mark, `e.ev === 'load' && e.name === 'Marro'`, 'Marro');
-    check(Boolean(loaded), 'a tap on 新的游戏 starts the scene Marro');
+    check(Boolean(loaded), 'a tap on 开始游戏 starts the scene Marro');
     // The steps before the one that builds the next scene are the fade's.
     const fade = await page.eval(`(() => {
       const o = Module.onemore, n = o.loadStep;
@@ -341,7 +341,7 @@ async function main() {
     await sleep(1200);  // the save button fades in
 
     // 5. Save, and close the tab 50 ms after 保存成功 shows. 保存成功 comes only once the copy of
-    // the save folder that holds the save is in IndexedDB, 保存中… until then.
+    // the save folder that holds the save is in IndexedDB, 保存中…… until then.
     await page.eval(`(() => {
       const o = Module.onemore, then = o.onEvent;
       window.onemoreCaptions = [];
@@ -362,7 +362,7 @@ async function main() {
     await sleep(50);
     const [syncs, captions] = await page.eval('[Module.onemore.syncs, onemoreCaptions]');
     const done = captions.find((c) => c.text === '保存成功');
-    check(captions[0].text === '保存中…' && done && done.kept === true &&
+    check(captions[0].text === '保存中……' && done && done.kept === true &&
               done.keptAt > pressedAt && done.at >= done.keptAt,
           `保存成功 shows only once the save is in IndexedDB (${captions.map((c) => c.text)
               .join(' → ')}; in ${done ? Math.round(done.keptAt - pressedAt) : '-'} ms, ` +
@@ -529,14 +529,14 @@ async function main() {
     const bye = await game.page.eval(`[window.onemoreBeforeReload === true,
         getComputedStyle(document.getElementById('status')).display !== 'none' &&
         document.getElementById('status-text').textContent]`);
-    check(bye[0] && /感谢游玩/.test(bye[1] || ''), `after 退出游戏 the page says: ${bye[1]}` +
+    check(bye[0] && /感谢你的游玩/.test(bye[1] || ''), `after 退出游戏 the page says: ${bye[1]}` +
               (bye[0] ? '' : ' (and then started again by itself)'));
     await game.page.click(100, 100);
     await game.page.until('!window.onemoreBeforeReload', 'the page to start again', 30000);
     await game.firstFrame();
     check(await game.page.eval('Module.onemore.scene') === 'Start', 'a click starts the game again');
 
-    // A save whose copy to IndexedDB fails says so: 保存中…, then 保存失败, and the page tells.
+    // A save whose copy to IndexedDB fails says so: 保存中……, then 保存失败, and the page tells.
     {
       const lost = await openGame(browser, true, await browser.newPage());
       const resume = '--scene Marro --set-str Scenes=Marro --set-int image=5 --set-int text=0 ' +
@@ -562,7 +562,7 @@ async function main() {
                        .filter((e) => e.ev === 'text' && e.obj === 'savebuttontext')
                        .map((e) => e.text);
       const told = await lost.page.eval(`document.getElementById('notice').textContent`);
-      check(said[0] === '保存中…' && said[1] === '保存失败' && /无法在此浏览器中保存进度/.test(told),
+      check(said[0] === '保存中……' && said[1] === '保存失败' && /无法在此浏览器中保存进度/.test(told),
             `a save whose copy to IndexedDB fails says ${said.join(' → ')}, and the page: ${told}`);
       await lost.page.close();
     }
@@ -640,7 +640,7 @@ async function main() {
     const said = await noWasm.until(`document.getElementById('status-text') &&
         /WebAssembly/.test(document.getElementById('status-text').textContent) &&
         document.getElementById('status-text').textContent`, 'the message', 10000).catch(() => '');
-    check(said === '此浏览器不支持 WebAssembly，请换用其他浏览器。',
+    check(said === '此浏览器不支持WebAssembly，请换用其他浏览器',
           `without WebAssembly the page says: ${said}`);
     await noWasm.close();
     const noDb = await openGame(browser, true, await browser.newPage());
@@ -656,7 +656,7 @@ async function main() {
     const plays = await noDb.event(mark, `e.ev === 'load' && e.name === 'Marro'`, 'Marro', 5000)
                       .catch(() => null);
     check(memory[0] === 'Start' && memory[1] !== 'none' && Boolean(plays) &&
-              memory[2] === '进度只能保存到关闭页面为止。',
+              memory[2] === '浏览器存储不可用，本次进度不会保存',
           `without IndexedDB the game plays and the page says: ${memory[2]}`);
     await noDb.page.close();
 
@@ -678,7 +678,7 @@ async function main() {
           /出错/.test(document.getElementById('status-text').textContent) &&
           document.getElementById('status-text').textContent`, 'the message', 15000)
                        .catch(() => '');
-      check(told === '游戏出错了，请刷新页面再试。', `a damaged data package: the page says ${told}`);
+      check(told === '游戏出错了，请刷新页面再试', `a damaged data package: the page says ${told}`);
       await browser.send('Target.disposeBrowserContext', {browserContextId});
     }
 

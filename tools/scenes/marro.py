@@ -4,8 +4,10 @@ from story import (TEXTBOX, TEXT, TEXT_SIZE, LINE_SPACING, CHOICES, CHOICE_BOTTO
                    WIRES, STRIP_Y, CONTROL, CONTROL_GAP, page, overlay, textbox, controller, gameover)
 
 # The save button and the music button stand at the left of the strip under the text box, the
-# reading bar at its right; the music button comes and goes with the save button.
-SAVE = (40, STRIP_Y, 200, CONTROL)
+# reading bar at its right; the music button comes and goes with the save button. The save
+# button holds 保存中…… clear of its inner rim, and with the music button fills the strip's left
+# up to the reading bar's gap.
+SAVE = (40, STRIP_Y, 224, CONTROL)
 MUSIC_W = 160
 CAPTION = 40
 

@@ -107,12 +107,9 @@ std::vector<Unit> units(std::string_view para) {
         }
         break;
       case Kind::Dash:
-        // A run of dashes is one mark and is never split.
-        if (prefix.empty() && !out.empty() && out.back().spaces.empty() &&
-            out.back().core.size() >= bytes.size() &&
-            out.back().core.compare(out.back().core.size() - bytes.size(), bytes.size(), bytes) ==
-                0) {
-          out.back().core += bytes;
+        // A dash follows its character, as an ellipsis does, and a run of dashes is one mark.
+        if (prefix.empty() && !out.empty() && out.back().spaces.empty()) {
+          attachToLast(bytes);
         } else {
           out.push_back({prefix + std::string(bytes), {}});
           prefix.clear();
@@ -157,15 +154,39 @@ void trimTrailingSpaces(std::string& s) {
   }
 }
 
-// Characters in a piece of text, spaces not counted.
+// Characters in a piece of text, spaces and punctuation not counted: "对……" is one.
 int characters(std::string_view s) {
   int n = 0;
   for (std::size_t i = 0; i < s.size();) {
     char32_t c = 0;
     i += decode(s, i, c);
-    if (classify(c) != Kind::Space) ++n;
+    const Kind k = classify(c);
+    if (k == Kind::Cjk || k == Kind::Word) ++n;
   }
   return n;
+}
+
+// Particles that end a phrase and lean on the word before it ("开始啊", "报警吧").
+constexpr std::array<char32_t, 12> kParticles = {U'了', U'吧', U'呢', U'啊', U'吗', U'呀',
+                                                 U'嘛', U'啦', U'哦', U'哇', U'呗', U'咯'};
+
+bool endsWithPunctuation(std::string_view s) {
+  char32_t c = 0;
+  for (std::size_t i = 0; i < s.size();)
+    i += decode(s, i, c);
+  const Kind k = classify(c);
+  return k == Kind::Closing || k == Kind::Dash;
+}
+
+bool startsWithParticle(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t c = 0;
+    i += decode(s, i, c);
+    const Kind k = classify(c);
+    if (k == Kind::Cjk || k == Kind::Word)
+      return std::find(kParticles.begin(), kParticles.end(), c) != kParticles.end();
+  }
+  return false;
 }
 
 struct Piece {
@@ -177,7 +198,7 @@ struct Piece {
 void breakParagraph(std::string_view para, float width, const MeasureFn& measure,
                     std::vector<std::string>& lines) {
   constexpr float kSlack = 1e-3f;  // sums of widths are not exact
-  constexpr int kOrphan = 2;       // a last row this short looks left over
+  constexpr int kOrphan = 2;       // characters a last row holds at least
   constexpr std::size_t kMoveAtMost = 4;
   const bool wrap = width > 0;
   std::vector<std::vector<Piece>> rows(1);
@@ -214,8 +235,11 @@ void breakParagraph(std::string_view para, float width, const MeasureFn& measure
       put({u.core, u.spaces, w, sw, true});
     }
   }
-  // A last row of one or two characters takes a few whole units from the row above, where they
-  // fit, so that a paragraph does not end on a stray character.
+  // A last row of a single character (its punctuation not counted) looks left over: it takes
+  // one character from the row above, so that the two last characters, most often a word
+  // ("不对……", "问题……"), stay together; a particle left alone takes two, the word it leans
+  // on ("开始啊……"). Only whole units move, and only while they fit and the row above keeps two
+  // characters of its own.
   auto text = [](const std::vector<Piece>& row) {
     std::string s;
     for (const Piece& p : row)
@@ -228,20 +252,29 @@ void breakParagraph(std::string_view para, float width, const MeasureFn& measure
   if (wrap && rows.size() >= 2) {
     auto& last = rows.back();
     auto& prev = rows[rows.size() - 2];
-    if (characters(text(last)) <= kOrphan && allWhole(last) && allWhole(prev)) {
+    const std::string lastText = text(last);
+    const int have = characters(lastText);
+    if (have < kOrphan && allWhole(last) && allWhole(prev)) {
+      const int want = startsWithParticle(lastText) ? kOrphan + 1 : kOrphan;
+      std::size_t take = 0;    // units to move: the fewest that reach `want`, else `kOrphan`
+      std::size_t phrase = 0;  // or, a few more, back to where a phrase starts
       float lastW = 0;
       for (const Piece& p : last)
         lastW += p.w + p.sw;
       for (std::size_t k = 1; k <= kMoveAtMost && k < prev.size(); ++k) {
         const Piece& p = prev[prev.size() - k];
         lastW += p.w + p.sw;
-        if (lastW > width + kSlack) break;
-        std::vector<Piece> moved(prev.end() - static_cast<std::ptrdiff_t>(k), prev.end());
-        if (characters(text(moved)) + characters(text(last)) > kOrphan) {
-          last.insert(last.begin(), moved.begin(), moved.end());
-          prev.resize(prev.size() - k);
-          break;
-        }
+        const auto split = prev.end() - static_cast<std::ptrdiff_t>(k);
+        if (lastW > width + kSlack || characters(text({prev.begin(), split})) < kOrphan) break;
+        const int got = characters(text({split, prev.end()})) + have;
+        if (got >= kOrphan && (take == 0 || got <= want)) take = k;
+        if (got >= kOrphan && endsWithPunctuation((split - 1)->core)) phrase = k;
+      }
+      if (phrase > take) take = phrase;
+      if (take > 0) {
+        const auto split = prev.end() - static_cast<std::ptrdiff_t>(take);
+        last.insert(last.begin(), split, prev.end());
+        prev.erase(split, prev.end());
       }
     }
   }

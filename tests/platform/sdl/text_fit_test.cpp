@@ -1,8 +1,10 @@
 // Every line the story label shows fits the text box at every text size: at most the rows the
-// box holds there, and those rows fit the label's height; every notice fits on one row.
+// box holds there, and those rows fit the label's height, and no paragraph ends on a row of one
+// character; every notice fits on one row.
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -10,6 +12,7 @@
 #include "dialogue/story_events.hpp"
 #include "platform/notice_keys.hpp"
 #include "platform/sdl/linebreak.hpp"
+#include "platform/utf8.hpp"
 #include "reader/layout.hpp"
 
 namespace fs = std::filesystem;
@@ -38,15 +41,16 @@ struct Font {
   ~Font() {
     if (f) TTF_CloseFont(f);
   }
-  std::size_t rows(std::string_view text, float width) const {
+  std::vector<std::string> lines(std::string_view text, float width) const {
     auto measure = [&](std::string_view s) {
       std::string str(s);
       int w = 0, h = 0;
       TTF_SizeUTF8(f, str.c_str(), &w, &h);
       return float(w);
     };
-    return sdlfront::breakLines(text, width, measure).size();
+    return sdlfront::breakLines(text, width, measure);
   }
+  std::size_t rows(std::string_view text, float width) const { return lines(text, width).size(); }
 };
 
 // Every text the story label shows: the lines of every page, and the item rounds' captions.
@@ -88,8 +92,45 @@ TEST(TextFit, EveryLineFitsTheTextBoxAtEveryTextSize) {
     EXPECT_LE(t.text.y + t.text.h, t.box.y + t.box.h);
     for (const auto& [where, text] : texts) {
       // A speaker's name stands on its plate, not in the box.
-      const std::string_view shown = std::string_view(text).substr(dialogue::speakerTag(text));
+      const std::string_view shown =
+          std::string_view(text).substr(dialogue::plateOf(text).shownFrom);
       EXPECT_LE(font.rows(shown, t.text.w), std::size_t(t.rows)) << where << ": " << text;
+    }
+  }
+  TTF_Quit();
+}
+
+// Characters of a row that are not punctuation: Han characters, Latin letters and digits.
+int characters(std::string_view row) {
+  int n = 0;
+  plat::utf8::forEach(row, [&](char32_t c) {
+    if ((c >= 0x4E00 && c <= 0x9FFF) || (c < 0x80 && std::isalnum(static_cast<int>(c)))) ++n;
+  });
+  return n;
+}
+
+TEST(TextFit, NoParagraphEndsOnARowOfOneCharacter) {
+  ASSERT_EQ(TTF_Init(), 0);
+  reader::Layout layout;
+  std::string error;
+  ASSERT_TRUE(reader::loadLayout(ONEMORE_TEST_ASSETS, layout, error)) << error;
+  const auto texts = storyTexts();
+  for (const reader::TextSize& t : layout.textSizes) {
+    SCOPED_TRACE("text size " + std::to_string(int(t.size)));
+    Font font(int(t.size));
+    ASSERT_NE(font.f, nullptr) << TTF_GetError();
+    for (const auto& [where, text] : texts) {
+      std::string_view rest = std::string_view(text).substr(dialogue::plateOf(text).shownFrom);
+      for (;;) {
+        const std::size_t nl = rest.find('\n');
+        const auto rows = font.lines(rest.substr(0, nl), t.text.w);
+        if (rows.size() >= 2) {
+          EXPECT_GE(characters(rows.back()), 2)
+              << where << ": …" << rows[rows.size() - 2] << "|" << rows.back();
+        }
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
+      }
     }
   }
   TTF_Quit();

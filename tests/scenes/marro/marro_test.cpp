@@ -45,7 +45,7 @@ TEST(SaveSlot, SaveStoresTheSlotAndTheLabelAnswers) {
 }
 
 // In a browser the store's file is kept only once the page has copied it to IndexedDB: the
-// caption says 保存中… until then, and 保存成功 or 保存失败 by what the copy did.
+// caption says 保存中…… until then, and 保存成功 or 保存失败 by what the copy did.
 TEST(SaveSlot, WhereTheStoreKeepsItsFileLaterTheCaptionWaitsForIt) {
   struct Case {
     const char* what;
@@ -54,13 +54,13 @@ TEST(SaveSlot, WhereTheStoreKeepsItsFileLaterTheCaptionWaitsForIt) {
   } cases[] = {
       {"kept 0.3 s after the press",
        {{3.3, true}},
-       {{"保存中…", 3}, {"保存成功", 3.3 + kFrame}, {"存档", 4.8 + kFrame}}},
+       {{"保存中……", 3}, {"保存成功", 3.3 + kFrame}, {"存档", 4.8 + kFrame}}},
       {"the copy fails",
        {{3.2, false}},
-       {{"保存中…", 3}, {"保存失败", 3.2 + kFrame}, {"存档", 4.7 + kFrame}}},
+       {{"保存中……", 3}, {"保存失败", 3.2 + kFrame}, {"存档", 4.7 + kFrame}}},
       {"a copy that ended before the press keeps nothing of it; a failed one, then a whole one",
        {{2.9, true}, {3.4, false}, {3.6, true}},
-       {{"保存中…", 3}, {"保存失败", 3.4 + kFrame}, {"存档", 4.9 + kFrame}}},
+       {{"保存中……", 3}, {"保存失败", 3.4 + kFrame}, {"存档", 4.9 + kFrame}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
