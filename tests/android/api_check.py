@@ -4,15 +4,19 @@
 Usage: api_check.py API.txt SMALI_DIR
 
 API.txt is the platform's api/current.txt (the API level the APK is built against); SMALI_DIR
-is baksmali's disassembly of the APK. Hand-written smali fails on a phone only, as a
-NoSuchMethodError, an AbstractMethodError or a method never called, so each of these is
-looked for here:
+is baksmali's disassembly of the APK with the registers' types (baksmali d -r ARGS
+--bootclasspath ""). Hand-written smali fails on a phone only, as a NoSuchMethodError, an
+AbstractMethodError, a VerifyError or a method never called, so each of these is looked for
+here:
 - every class, method and field the code names outside its own classes is in the API (or in
   one of the app's classes), with exactly that signature, found through the superclasses and
   interfaces as the runtime resolves it;
 - every method of an app class that has the name of a method of its supertypes has one of
   their signatures (else it overrides nothing and is never called);
-- every abstract method of an app class's supertypes is implemented.
+- every abstract method of an app class's supertypes is implemented;
+- every call is given registers of the kinds its signature asks for (an object where an object
+  goes, of a class that fits where both are known; a number where a number goes; never a
+  register not yet set), as the runtime's verifier would refuse it otherwise.
 """
 import pathlib
 import re
@@ -115,6 +119,73 @@ class OwnClass:
         self.text = text
 
 
+NUMBERS = {"Null", "One", "Boolean", "Byte", "PosByte", "Short", "PosShort", "Char", "Integer"}
+
+
+def params(desc):
+    """The parameter types of a method descriptor, one entry a type."""
+    return re.findall(r"\[*(?:L[^;]+;|[ZBSCIJFD])", desc[1:desc.index(")")])
+
+
+def registers(c, lineage, own, api):
+    """Each call's registers, as baksmali's analysis typed them, against the callee's signature."""
+    problems, calls = [], 0
+    if re.search(r"^\s*invoke-\w+(?:/range)? \{[^}]", c.text, re.M) and "=(" not in c.text:
+        return ["%s: no register types: disassembled without -r ARGS?" % c.name]
+    call = re.compile(r"^(?:[ \t]*#(\S*)\n)?[ \t]*(invoke-\w+)(?:/range)? \{([^}]*)\}, "
+                      r"(L[^;]+;)->([\w<>$]+)(\(\S+)$", re.M)
+    for before, op, regs, owner, name, desc in call.findall(c.text):
+        types = dict(re.findall(r"(\w+)=\(([^)]*)\);", before))
+        if ".." in regs:
+            first, last = (r.strip() for r in regs.split(".."))
+            regs = ["%s%d" % (first[0], i) for i in range(int(first[1:]), int(last[1:]) + 1)]
+        else:
+            regs = [r.strip() for r in regs.split(",") if r.strip()]
+        want = ([] if op == "invoke-static" else [owner]) + params(desc)
+        where = "%s calls %s->%s%s" % (c.name, owner, name, desc)
+        i = 0
+        calls += 1
+        for n, t in enumerate(want):
+            if i >= len(regs):
+                problems.append("%s with too few registers" % where)
+                break
+            have = types.get(regs[i], "Uninit").split(",")
+            kind = have[0]
+            if t in ("J", "D"):
+                ok = kind in ("LongLo", "DoubleLo")
+                i += 2
+            elif t[0] in "L[":
+                if n == 0 and op == "invoke-direct" and name == "<init>":
+                    ok = kind in ("UninitRef", "UninitThis")
+                else:
+                    ok = kind == "Null" or (kind == "Reference" and
+                                            fits(have[1], t, lineage, own, api))
+                i += 1
+            else:
+                ok = kind in NUMBERS or (t == "F" and kind == "Float")
+                i += 1
+            if not ok:
+                problems.append("%s with %s (%s) where %s goes" %
+                                (where, regs[min(i, len(regs)) - 1], ",".join(have), t))
+        if i < len(regs):
+            problems.append("%s with too many registers" % where)
+    if calls != len(re.findall(r"^\s*invoke-", c.text, re.M)):
+        problems.append("%s: not every call has its registers' types: disassembled without -r ARGS?"
+                        % c.name)
+    return problems
+
+
+def fits(have, want, lineage, own, api):
+    """Whether an object of class `have` goes where `want` is asked for, where both are known."""
+    if want == "Ljava/lang/Object;" or have == want:
+        return True
+    if have.startswith("[") or want.startswith("["):
+        return have == want
+    if (have not in own and have not in api) or (want not in own and want not in api):
+        return True
+    return want in lineage(have)
+
+
 def main():
     api = read_api(sys.argv[1])
     own = {}
@@ -200,6 +271,8 @@ def main():
                     if abstract and desc not in c.methods.get(name, {}):
                         problems.append("%s does not implement %s%s" % (c.name, name, desc))
 
+    for c in own.values():
+        problems += registers(c, lineage, own, api)
     for p in problems:
         print("api check: " + p)
     refs = sum(len(re.findall(r"->", c.text)) for c in own.values())

@@ -161,9 +161,10 @@ if [[ ! -s $api ]]; then
 fi
 if [[ -s $api ]]; then
   api_ok=0
-  python3 tests/android/api_check.py "$api" "$work/smali" >"$out/api-check.txt" || api_ok=1
+  baksmali d -r ARGS --bootclasspath "" "$apk" -o "$work/typed"
+  python3 tests/android/api_check.py "$api" "$work/typed" >"$out/api-check.txt" || api_ok=1
   grep -v '^api check: [0-9]* classes' "$out/api-check.txt" || true
-  check "the code against Android's API: $(tail -1 "$out/api-check.txt")" test $api_ok == 0
+  check "the code against Android's API and the verifier's register kinds: $(tail -1 "$out/api-check.txt" | sed 's/^api check: //')" test $api_ok == 0
 else
   echo "  (Debian's $source=$version could not be fetched: the code is not checked against" \
     "Android's API; see $out/apt-source.log)"
