@@ -5,8 +5,8 @@
 // of the APK's own dex, as the app's Assets class answers it; and the app's bridges are there
 // as stand-ins. The menu comes up, back leaves from it before any tap and goes into the page
 // after one, a new game plays to its first choice, the save reaches IndexedDB, the service
-// worker takes the next start, 退出游戏 asks the app to close, and the app's check page finds
-// nothing wrong.
+// worker takes the next start, 退出游戏 asks the app to close, no fullscreen is asked for, and
+// the app's check page finds nothing wrong.
 // Usage: app_path.js WEB_DIR SMALI_DIR OUTDIR   (WEB_DIR: the APK's assets/web, unpacked;
 //        SMALI_DIR: baksmali's disassembly of its dex)
 'use strict';
@@ -119,6 +119,8 @@ async function main() {
     let mark = await game.mark();
     await game.tap(kNewGame);
     await game.event(mark, `e.ev === 'load' && e.name === 'Marro'`, 'Marro');
+    check(!(await page.eval('document.fullscreenElement')),
+          'the first tap asks for no fullscreen (the app is full screen, its WebView has none)');
     mark = await game.mark();
     await game.tap(kCentre);
     await game.event(mark, `e.ev === 'tap'`, 'the first tap in Marro', 5000);
