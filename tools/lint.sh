@@ -8,7 +8,7 @@ if ! git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run -Werror; 
   echo "lint: run clang-format -i on the files above" >&2
   status=1
 fi
-mapfile -t scripts < <(git ls-files '*.sh'; echo test; echo play; echo web; echo benchmark; echo .ci/run)
+mapfile -t scripts < <(git ls-files '*.sh'; echo test; echo play; echo web; echo apk; echo benchmark; echo .ci/run)
 if ! shellcheck -x "${scripts[@]}"; then
   status=1
 fi

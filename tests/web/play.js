@@ -10,21 +10,21 @@
 // network at all.
 // Also measures the time to the first frame and the cost of frames while a fade runs.
 // Usage: play.js URL OUTDIR
+// (tests/android/app_path.js takes openGame and the menu's places from here.)
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const {Browser, Page, findChromium, tempProfile} = require('../../tools/web/cdp.js');
 const {serve} = require('../../tools/web/serve.js');
 
-const [url, outDir] = process.argv.slice(2);
+const [url, outDir] = require.main === module ? process.argv.slice(2) : [];
 const phone = {width: 390, height: 844, deviceScaleFactor: 3};  // a common phone, in CSS pixels
 // The emulated link of a phone on a fast 4G network (as Chromium's DevTools name it).
 const fast4g = {offline: false, latency: 165, downloadThroughput: 9e6 / 8 * 0.9,
                 uploadThroughput: 1.5e6 / 8 * 0.9};
 const results = {passed: 0, failed: 0};
-fs.mkdirSync(outDir, {recursive: true});
-const logFile = fs.openSync(path.join(outDir, 'browser.log'), 'w');
-const log = (line) => fs.writeSync(logFile, line + '\n');
+let logFile = null;
+const log = (line) => logFile !== null && fs.writeSync(logFile, line + '\n');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function check(ok, what) {
@@ -57,13 +57,13 @@ const kSaveButton = (() => {
 const kCentre = [540, 960];
 
 // One browser tab with the game and the helpers the steps use. With `touch` the tab is a phone
-// that taps; without, a desktop browser that clicks.
-async function openGame(browser, touch = true, page = null) {
+// that taps; without, a desktop browser that clicks. The page's log goes to `say`.
+async function openGame(browser, touch = true, page = null, say = log) {
   page = page || await browser.page();
   page.on('Runtime.consoleAPICalled', (p) =>
-    log(`console.${p.type}: ${p.args.map((a) => a.value ?? a.description).join(' ')}`));
+    say(`console.${p.type}: ${p.args.map((a) => a.value ?? a.description).join(' ')}`));
   page.on('Runtime.exceptionThrown', (p) =>
-    log(`exception: ${p.exceptionDetails.exception?.description || p.exceptionDetails.text}`));
+    say(`exception: ${p.exceptionDetails.exception?.description || p.exceptionDetails.text}`));
   await page.send('Runtime.enable');
   await page.send('Page.enable');
   await page.send('Emulation.setDeviceMetricsOverride', {...phone, mobile: touch});
@@ -143,6 +143,8 @@ const countAudio = `(() => {
 })()`;
 
 async function main() {
+  fs.mkdirSync(outDir, {recursive: true});
+  logFile = fs.openSync(path.join(outDir, 'browser.log'), 'w');
   const exe = findChromium();
   const profile = tempProfile();
   let browser = Browser.launch({exe, profile, log});
@@ -742,4 +744,6 @@ async function main() {
   process.exitCode = results.failed ? 1 : 0;
 }
 
-main();
+if (require.main === module) main();
+
+module.exports = {openGame, onScreen, kNewGame, kQuitGame, kSaveButton, kCentre};
