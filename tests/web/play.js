@@ -15,6 +15,7 @@
 const fs = require('fs');
 const path = require('path');
 const {Browser, Page, findChromium, tempProfile} = require('../../tools/web/cdp.js');
+const watch = require('../../tools/web/watch.js');
 const {serve} = require('../../tools/web/serve.js');
 
 const [url, outDir] = require.main === module ? process.argv.slice(2) : [];
@@ -170,7 +171,18 @@ async function main() {
         }
         if (!(window.Module && Module.onemore && Module.onemore.complete)) setTimeout(look, 10);
       };
-      look();`});
+      look();
+      // What the page asks of the screen's orientation, for the check after the first tap.
+      window.onemoreLocks = [];
+      if (screen.orientation && screen.orientation.lock) {
+        const lock = screen.orientation.lock.bind(screen.orientation);
+        screen.orientation.lock = (o) => {
+          onemoreLocks.push(o);
+          return lock(o);
+        };
+      }`});
+    // The first visit as the browser saw it: its tasks and the frames on screen.
+    const firstVisit = await watch.watch(browser, page);
     await page.send('Page.navigate', {url});
     let loadingShot = false;
     for (let i = 0; i < 400 && !loadingShot; i++) {
@@ -237,6 +249,30 @@ async function main() {
     check(settled(bars) && bars[1] !== 'rgb(0, 0, 0)',
           `the bars take the colours of the canvas's edges (${bars[1]} above, ${bars[2]} below)`);
     await page.screenshot(path.join(outDir, 'start.png'));
+    {
+      // By the browser's clock and screen (tools/web/watch.js): the first frame shows the menu
+      // (not a black screen), the menu is readable soon, and no task froze the page meanwhile.
+      // The limits are generous (this browser is not slowed); ./benchmark holds the tight ones.
+      await page.until(`performance.getEntriesByName('onemore pictures kept').length`,
+                       'the first screen kept', 20000);
+      await sleep(500);
+      const seen = await firstVisit.stop();
+      const scored = await watch.score(browser, seen.frames);
+      const menu = scored[scored.length - 1];
+      const first = loading.firstFrame;
+      const shownFirst = scored.find((f) => f.t >= first + 100);
+      const readable = watch.readableAt(scored, first);
+      const longest = watch.longest(seen.tasks, 0, (readable || first) + 1000);
+      check(shownFirst && shownFirst.brightness >= menu.brightness / 2 && first < 3000,
+            `the first frame, at ${Math.round(first)} ms, shows the menu (brightness ` +
+                `${shownFirst ? shownFirst.brightness.toFixed(0) : '-'} of the settled ` +
+                `${menu.brightness.toFixed(0)})`);
+      check(readable !== null && readable < 3000,
+            `the menu is readable ${readable === null ? 'never' : `at ${Math.round(readable)} ms`}`);
+      check(longest.ms < 200, `no task holds the page long before it is (longest ` +
+                                  `${Math.round(longest.ms)} ms, at ${Math.round(longest.t)} ms)`);
+      bench.firstVisit = {first, readable, longestTask: longest.ms};
+    }
     const before = await page.eval('Module.SDL2 && Module.SDL2.audioContext ? ' +
                                    'Module.SDL2.audioContext.state : "none"');
     check(before === 'suspended', `before any tap the phone's browser holds the sound (${before})`);
@@ -268,13 +304,22 @@ async function main() {
     check(audio === 'running', `sound plays after the first tap (audio ${audio})`);
     const full1 = await page.eval('Boolean(document.fullscreenElement)');
     check(full1, 'the first tap makes the page fill the screen');
+    const locks = await page.eval('window.onemoreLocks');
+    check(locks.includes('portrait'),
+          `filling the screen, the page asks to stay upright (${locks.join(', ') || 'not asked'})`);
+    // As a back gesture would: the next tap asks for fullscreen again.
+    await page.eval('document.exitFullscreen().then(() => true)');
+    await page.until('!document.fullscreenElement', 'fullscreen to end', 5000);
 
     // 3. Page 0's lines, tapped through until the save button shows; the text box is shot once.
     mark = await game.mark();
     await game.event(mark, `e.ev === 'show' && e.obj === 'Text_0'`, 'the first text box');
     let shot = false, saveShown = false, taps = 0;
+    const turns = await watch.watch(browser, page);
+    const tapTimes = [];
     for (let i = 0; i < 12 && !saveShown; i++, taps++) {
       const tapped = await game.mark();
+      tapTimes.push(await page.eval(`performance.mark('onemore tap'), performance.now()`));
       await game.tap(kCentre);
       await game.event(tapped, `e.ev === 'tap'`, 'the tap', 5000);
       await sleep(100);
@@ -285,10 +330,20 @@ async function main() {
         await sleep(700);  // the box fades in over half a second
         await page.screenshot(path.join(outDir, 'textbox.png'));
         shot = true;
-        check(/[\u4e00-\u9fff]/.test(line.text), `the text box shows Chinese text: ${line.text}`);
+        check(/[\u4e00-\u9fff]/.test(line.text),
+              `the text box shows Chinese text: ${line.text.replace(/\n/g, ' / ')}`);
       }
       await sleep(600);
     }
+    {
+      const seen = await turns.stop();
+      const worst = Math.max(...tapTimes.map((t) => watch.longest(seen.tasks, t, t + 1000).ms));
+      check(worst < 150, `no task holds the page long in the second after a tap (longest ` +
+                             `${Math.round(worst)} ms of ${tapTimes.length} taps)`);
+      bench.longestTaskAfterTap = worst;
+    }
+    check(await page.eval('Boolean(document.fullscreenElement)'),
+          'a tap asks for fullscreen again once the page has left it');
     check(shot, 'a tap shows a line in the text box');
     check(saveShown, `the save button appears after page 0 (${taps} taps)`);
     const answered = (await game.events(mark)).filter((e) => e.ev === 'tap').length;
@@ -408,6 +463,70 @@ async function main() {
     await game.page.send('Page.navigate', {url});
     await game.firstFrame();
     await loadSaved(game, 'after a browser restart, with a mouse click');
+
+    // 7b. The whole browser killed 50 ms after 保存成功 (no pagehide, no copy on the way out):
+    //     the save is there when it starts again. First the control: a save whose copy never
+    //     reaches IndexedDB is gone after the same kill, so the check can fail.
+    {
+      const killProfile = tempProfile();
+      let b = Browser.launch({exe, profile: killProfile, log});
+      const start = async () => {
+        const g = await openGame(b);
+        await g.page.send('Page.navigate', {url});
+        await g.firstFrame();
+        await g.page.until('Module.onemore.complete', 'the rest of the data', 20000);
+        await sleep(500);
+        return g;
+      };
+      const kill = async () => {
+        b.proc.kill('SIGKILL');
+        await b.exited;
+        b = Browser.launch({exe, profile: killProfile, log});
+      };
+      // A new game, tapped through to its save button, saved.
+      const save = async (g) => {
+        let m = await g.mark();
+        await g.tap(kNewGame);
+        await g.event(m, `e.ev === 'load' && e.name === 'Marro'`, 'Marro');
+        await g.event(m, `e.ev === 'show' && e.obj === 'Text_0'`, 'the first text box');
+        for (let i = 0, up = false; i < 12 && !up; i++) {
+          m = await g.mark();
+          await g.tap(kCentre);
+          await sleep(1000);
+          up = (await g.events(m)).some((e) => e.ev === 'show' && e.obj === 'savebutton');
+        }
+        await sleep(1200);  // the save button fades in
+        m = await g.mark();
+        await g.tap(kSaveButton);
+        await g.event(m, `e.ev === 'set' && e.key === 'Scenes'`, 'the save');
+        return m;
+      };
+      try {
+        let g = await start();
+        await g.page.eval('Module.onemoreFilesChanged = () => {}, true');  // no copy any more
+        const m = await save(g);
+        await sleep(300);
+        const caption = (await g.events(m)).filter((e) => e.obj === 'savebuttontext').pop();
+        await kill();
+        g = await start();
+        const asked = await g.mark();
+        await g.tap(kLoadGame);
+        await sleep(2000);
+        const lost = !(await g.events(asked)).some((e) => e.ev === 'load' && e.name !== 'Start');
+        check(lost && caption && caption.text !== '保存成功',
+              `control: a save still ${caption ? caption.text : '-'} when the browser is killed ` +
+                  `is not there after it starts again`);
+        const pressed = await save(g);
+        await g.event(pressed, `e.ev === 'text' && e.text === '保存成功'`, '保存成功', 5000);
+        await sleep(50);
+        await kill();
+        g = await start();
+        await loadSaved(g, 'after the whole browser was killed 50 ms after 保存成功');
+      } finally {
+        await b.close();
+        fs.rmSync(killProfile, {recursive: true, force: true});
+      }
+    }
 
     // 8. A damaged file in IndexedDB: moved aside with a message, and the game starts with what
     // could be read of it (nothing, here).
@@ -531,7 +650,8 @@ async function main() {
     const bye = await game.page.eval(`[window.onemoreBeforeReload === true,
         getComputedStyle(document.getElementById('status')).display !== 'none' &&
         document.getElementById('status-text').textContent]`);
-    check(bye[0] && /感谢你的游玩/.test(bye[1] || ''), `after 退出游戏 the page says: ${bye[1]}` +
+    check(bye[0] && /感谢你的游玩/.test(bye[1] || ''),
+          `after 退出游戏 the page says: ${(bye[1] || '').replace(/\n/g, ' / ')}` +
               (bye[0] ? '' : ' (and then started again by itself)'));
     await game.page.click(100, 100);
     await game.page.until('!window.onemoreBeforeReload', 'the page to start again', 30000);

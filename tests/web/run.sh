@@ -19,15 +19,16 @@ out=$root/build/web-test
 rm -rf "$out"
 mkdir -p "$out"
 
-# What a phone downloads at the first visit, compressed as the server sends it.
+# What a phone downloads at the first visit, compressed as the server sends it (brotli; the page
+# as serve.js compresses it on the fly, gzip here).
 total=0
 sizes=""
 for f in build/web/index.html build/web/onemore.*.wasm build/web/onemore.*.js build/web/onemore.*.data; do
-  if [[ -f $f.gz ]]; then n=$(stat -c %s "$f.gz"); else n=$(gzip -9c "$f" | wc -c); fi
+  if [[ -f $f.br ]]; then n=$(stat -c %s "$f.br"); else n=$(gzip -9c "$f" | wc -c); fi
   total=$((total + n))
   sizes+="$(basename "$f") $((n / 1024)) KB, "
 done
-echo "web: download ${sizes}together $((total / 1024)) KB gzipped" | tee "$out/size.txt"
+echo "web: download ${sizes}together $((total / 1024)) KB compressed" | tee "$out/size.txt"
 
 # The browser draws its pictures from one nanosvg parse, a band of rows per step: the same code,
 # built here natively against the libraries' nanosvg, must draw what SDL_image draws
@@ -39,7 +40,7 @@ rows=$(sed -n 's/^constexpr int kSliceRows = \([0-9]*\);.*/\1/p' src/platform/sd
 c++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror \
   -DONEMORE_NANOSVG -DONEMORE_TEST_DATA="\"$root/tests/data\"" -isystem "$libs/include/nanosvg" \
   -Isrc $(pkg-config --cflags sdl2 SDL2_image) tests/web/svg_bands.cpp src/platform/sdl/svg.cpp \
-  src/platform/sdl/workers.cpp -o "$out/svg_bands" $(pkg-config --libs sdl2 SDL2_image) -pthread
+  src/platform/sdl/workers.cpp src/platform/sdl/canvas.cpp -o "$out/svg_bands" $(pkg-config --libs sdl2 SDL2_image) -pthread
 mapfile -d '' pictures < <(find assets/pictures -name '*.svg' -print0 | sort -z)
 "$out/svg_bands" 780 1387 "$rows" "${pictures[@]}"
 
