@@ -1,10 +1,12 @@
-// A data file read whole, and the hash that names what the game keeps between launches.
+// A data file read whole, what kind of file a name says, and the hash that names what the game
+// keeps between launches.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -22,6 +24,17 @@ inline FileRead readWhole(const std::string& file, std::string& text) {
   const bool bad = std::ferror(in) != 0;
   std::fclose(in);
   return bad ? FileRead::Unreadable : FileRead::Read;
+}
+
+// Whether a file's name ends in `tail` (lower case, ".svg"), in any case.
+inline bool hasExtension(std::string_view name, std::string_view tail) {
+  if (name.size() < tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    char c = name[name.size() - tail.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
 }
 
 // 64-bit FNV-1a over n bytes, on from `h` (kFnvStart to begin).

@@ -23,11 +23,6 @@
 namespace sdlfront {
 namespace {
 
-bool endsWith(const std::string& s, const char* tail) {
-  std::string t = tail;
-  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
 std::string readAll(const std::string& file) {
   std::string text;
   plat::readWhole(file, text);  // what cannot be read is said by the checks of its content
@@ -163,7 +158,7 @@ std::string oggProblem(const std::string& s) {
 
 // Decodes a whole clip as the game's mixer would: seconds of sound, or why not.
 std::string decode(const std::string& file, double& seconds) {
-  if (endsWith(file, ".wav")) {
+  if (plat::hasExtension(file, ".wav")) {
     SDL_AudioSpec audio{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
@@ -204,7 +199,7 @@ std::string decode(const std::string& file, double& seconds) {
 std::string soundProblem(const std::string& file) {
   auto length = plat::clipLength(file);
   if (!length || *length <= 0) return "not a sound clip the game can play";
-  if (endsWith(file, ".ogg"))
+  if (plat::hasExtension(file, ".ogg"))
     if (std::string p = oggProblem(readAll(file)); !p.empty()) return p;
   double decoded = 0;
   if (std::string why = decode(file, decoded); !why.empty())
@@ -250,7 +245,7 @@ std::string fontProblem(const std::string& file, const std::u32string& character
 std::string checkAsset(const std::string& file, const plat::AssetUse& use) {
   std::ifstream probe(file, std::ios::binary);
   if (!probe) return "cannot be read";
-  if (endsWith(file, ".svg")) {
+  if (plat::hasExtension(file, ".svg")) {
     std::vector<std::pair<int, int>> sizes = use.sizes;
     if (sizes.empty()) sizes.emplace_back(64, 64);
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -265,15 +260,17 @@ std::string checkAsset(const std::string& file, const plat::AssetUse& use) {
     }
     return {};
   }
-  if (endsWith(file, ".png")) {
+  if (plat::hasExtension(file, ".png")) {
     SDL_Surface* s = IMG_Load(file.c_str());
     if (!s) return std::string("not a picture the game can draw (") + IMG_GetError() + ")";
     const bool ink = anyInk(s);
     SDL_FreeSurface(s);
     return ink ? std::string() : "draws nothing";
   }
-  if (endsWith(file, ".ogg") || endsWith(file, ".wav")) return soundProblem(file);
-  if (endsWith(file, ".ttf") || endsWith(file, ".otf") || endsWith(file, ".ttc"))
+  if (plat::hasExtension(file, ".ogg") || plat::hasExtension(file, ".wav"))
+    return soundProblem(file);
+  if (plat::hasExtension(file, ".ttf") || plat::hasExtension(file, ".otf") ||
+      plat::hasExtension(file, ".ttc"))
     return fontProblem(file, use.characters);
   return "of a kind the game does not use";
 }

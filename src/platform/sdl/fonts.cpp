@@ -14,16 +14,6 @@
 namespace sdlfront {
 namespace {
 
-bool endsWith(const std::string& s, std::string_view tail) {
-  if (s.size() < tail.size()) return false;
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    char c = s[s.size() - tail.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != tail[i]) return false;
-  }
-  return true;
-}
-
 // A font that can be opened and has Chinese in it.
 bool usableChinese(const FontFile& f) {
   TTF_Font* font = TTF_OpenFontIndex(f.path.c_str(), 16, f.face);
@@ -55,7 +45,9 @@ std::optional<FontFile> findFont(const std::string& requested, const std::string
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(assets + "/fonts", ec)) {
     std::string p = e.path().string();
-    if (endsWith(p, ".ttf") || endsWith(p, ".otf") || endsWith(p, ".ttc")) bundled.push_back(p);
+    if (plat::hasExtension(p, ".ttf") || plat::hasExtension(p, ".otf") ||
+        plat::hasExtension(p, ".ttc"))
+      bundled.push_back(p);
   }
   std::sort(bundled.begin(), bundled.end());
   for (auto& p : bundled)

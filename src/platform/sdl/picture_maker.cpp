@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/file_bytes.hpp"
+
 namespace sdlfront {
 namespace {
 
@@ -24,16 +26,6 @@ constexpr bool kThreads = false;
 #else
 constexpr bool kThreads = true;
 #endif
-
-bool endsWith(const std::string& s, std::string_view tail) {
-  if (s.size() < tail.size()) return false;
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    char c = s[s.size() - tail.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != tail[i]) return false;
-  }
-  return true;
-}
 
 // Whether a picture drawn in a window may be taken as opaque: every pixel is, but for those of its
 // edge, which the rasteriser covers only in part when the picture's scale does not land on whole
@@ -107,7 +99,7 @@ bool PictureMaker::step() {
         }
         if (!src_.keep) kept_ = {};
       }
-      if (endsWith(src_.file, ".svg")) {
+      if (plat::hasExtension(src_.file, ".svg")) {
         int bands = 1;
         if (src_.sliced) {
           bands = std::max(1, src_.h / kSliceRows);
