@@ -172,6 +172,12 @@ int main(int argc, char** argv) {
 #ifdef ONEMORE_HAVE_SDL
   if (!opt.headless) {
     sdlfront::WindowOptions wo;
+#ifdef __EMSCRIPTEN__
+    const char* titleKey = "window.title.browser";  // SDL makes it the page's title
+#else
+    const char* titleKey = "window.title";
+#endif
+    if (const std::string* title = config.text ? config.text(titleKey) : nullptr) wo.title = *title;
     wo.assets = assets;
     wo.font = opt.font;
     wo.scene = opt.scene;

@@ -50,6 +50,7 @@ struct Actions {
 };
 
 struct WindowOptions {
+  std::string title;  // of the window (in a browser, the tab's)
   std::string assets;
   std::string font;  // empty: find an installed Simplified-Chinese font
   std::string scene = "Start";

@@ -21,11 +21,6 @@
 namespace sdlfront {
 namespace {
 
-#ifdef __EMSCRIPTEN__
-constexpr const char* kTitle = "《再来一次》";  // SDL makes it the browser tab's title
-#else
-constexpr const char* kTitle = "再来一次 One More Time";
-#endif
 constexpr double kFrame = 1.0 / 60;  // the pace when the display does not say its own
 // What a launch found of the display's OpenGL is trusted for a day: a driver installed since
 // is found by the next probe (or at once with --renderer).
@@ -345,7 +340,7 @@ bool Window::open(std::string& err) {
     // clears one as large as the screen (tools/web/pre.js makes the context the same way).
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   }
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  window_ = SDL_CreateWindow(opt_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              std::max(1, int(kCanvasW * scale)), std::max(1, int(kCanvasH * scale)),
                              flags);
   if (!window_) {
