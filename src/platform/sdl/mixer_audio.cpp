@@ -98,7 +98,15 @@ void MixerAudio::open() {
     return;
   }
   mix_->init(MIX_INIT_OGG);
-  if (mix_->openAudio(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+#ifdef __EMSCRIPTEN__
+  // The game's clips are 22 kHz and mono: a page decodes them as they are and leaves the change
+  // to the browser's rate to its audio callback, a little at a time, instead of doing it all as
+  // a sound is loaded (which took a slow phone's page a frame or three).
+  const int rate = 22050, channels = 1, samples = 512;
+#else
+  const int rate = 44100, channels = 2, samples = 1024;
+#endif
+  if (mix_->openAudio(rate, AUDIO_S16SYS, channels, samples, nullptr, 0) != 0) {
     if (log_) log_(std::string("no sound: ") + Mix_GetError() + "; the game goes on silently");
     mix_->quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -46,6 +46,8 @@ constexpr double kFirstSliceBudget = 0.025;
 // Without threads, the first frame's large pictures are drafts (see kDraft in window_start.cpp),
 // drawn until they are made whole, this much a step.
 constexpr double kWholeSliceBudget = 0.02;
+// Where there are no threads, a step that has worked this long makes no pictures besides.
+constexpr double kFullStep = 0.015;
 // What the browser keeps: the first screen at a size or two, so that reading it back stays quick.
 constexpr std::uintmax_t kBrowserKept = 6u << 20;
 
@@ -285,9 +287,14 @@ void Window::between(Pass& pass) {
       trimMemory();
       aheadMs_ = (now() - a0) * 1000;
       pass.what = "trim";
-    } else if (!painter_->busy() && !waiting_ && audio_ && audio_->prepareNext()) {
+    } else if ((!painter_->busy() || !kThreads) && (!waiting_ || !kThreads) && !pass.heavy &&
+               now() - pass.woke < kFullStep / 3 && audio_ && audio_->prepareNext()) {
+      // Where there are no threads a sound is decoded before its scene plays it, in a step of
+      // its own, rather than in the frame that plays it: before pictures, even those a held
+      // frame waits for (the game's clock goes on meanwhile, and so come its sounds).
       aheadMs_ = (now() - a0) * 1000;
       pass.what = "sound";
+      pass.heavy = !kThreads;
     }
   }
   // The scene's pictures kept ahead, while nothing else is being made.
@@ -297,7 +304,9 @@ void Window::between(Pass& pass) {
   // the step that built the overlay, which had its share.
   double slice = waiting_ ? 3 * kSliceBudget : kSliceBudget;
   if (wholeDue_) slice = kWholeSliceBudget;
-  if (overlayBuilt_ || pass.heavy) slice = 0;
+  // A step that has had its share already (a new line laid out, a picture turned into a texture)
+  // leaves the pictures for the next.
+  if (overlayBuilt_ || pass.heavy || now() - pass.woke > kFullStep) slice = 0;
   overlayBuilt_ = false;
   painter_->idle(slice);
 }
