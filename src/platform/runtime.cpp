@@ -132,6 +132,28 @@ bool Runtime::start(std::string_view scene, bool overlayLater) {
   return ok;
 }
 
+void Runtime::showFailure() {
+  auto scene = std::make_unique<Scene>();
+  scene->root = std::make_unique<Object>();
+  scene->root->rect = Rect{0, 0, 1080, 1920};
+  auto message = std::make_unique<Object>();
+  message->name = "message";
+  message->parent = scene->root.get();
+  message->rect = Rect{90, 660, 900, 600};
+  Label l;
+  for (const Notice& n : notices_)
+    l.text += (l.text.empty() ? "" : "\n") + n.text;
+  if (l.text.empty()) l.text = std::string(notice::kSceneFailed);
+  l.size = 52;
+  l.color = Color{1.0f, 0.957f, 0.839f, 1.0f};
+  l.align = Align::Center;
+  l.valign = VAlign::Middle;
+  message->label = l;
+  scene->root->children.push_back(std::move(message));
+  scene_ = std::move(scene);
+  sceneName_.clear();
+}
+
 void Runtime::told(const Store::Problem& p) {
   if (!p.info) {
     notice(p.notice, p.message, p.detail);

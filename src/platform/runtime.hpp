@@ -123,6 +123,9 @@ class Runtime {
   // With `overlayLater` the overlay waits for startOverlay(): a first frame that shows nothing of
   // it comes sooner.
   bool start(std::string_view scene, bool overlayLater = false);
+  // A launch whose first scene could not be loaded (start() said false): a screen of its own
+  // with what the notices said, so that a window stays open with the message instead of closing.
+  void showFailure();
   // Builds the overlay that start() left for later (once) and tells it of the scene running.
   void startOverlay();
   // One frame: clock, pointer, component steps, due delayed calls, then a requested scene load.

@@ -130,6 +130,7 @@ class Window {
   std::vector<Shot> shots_;
   std::size_t nextShot_ = 0;
   bool shotFailed_ = false;
+  bool startFailed_ = false;  // the first scene could not be loaded: its message shows instead
   Look drawn_;
   // The labels drawn, with where: what a new line in one of them draws again.
   std::map<const plat::Object*, std::pair<LabelState, SDL_Rect>> labels_;

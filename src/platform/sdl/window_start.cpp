@@ -132,7 +132,11 @@ int Window::run(plat::Runtime::Config config) {
     // second, in a task of its own.
     overlayDue_ = kBrowser && !config.home.empty() && opt_.scene == config.home;
     // A page's tasks are short: there the scene starts in a step of its own (see openStep()).
-    if (!kBrowser && !rt_->start(opt_.scene, overlayDue_)) return;
+    // A first scene that cannot be loaded leaves the window open on what went wrong.
+    if (!kBrowser && !rt_->start(opt_.scene, overlayDue_)) {
+      startFailed_ = true;
+      rt_->showFailure();
+    }
     started = true;
     int guessW = 0, guessH = 0;
     if ((knownSize = lastOutput(guessW, guessH))) {
@@ -182,7 +186,7 @@ int Window::run(plat::Runtime::Config config) {
                    [](const Shot& a, const Shot& b) { return a.at < b.at; });
   takeShots(rt);
   loop(rt);
-  return shotFailed_ ? 1 : 0;
+  return shotFailed_ || startFailed_ ? 1 : 0;
 }
 
 // The painter draws in the window from now on, the first screen's large pictures drafted first
@@ -215,7 +219,10 @@ bool Window::openStep(plat::Runtime& rt) {
     return true;
   }
   opening_ = Opening::Done;
-  if (!rt.start(opt_.scene, overlayDue_)) return false;
+  if (!rt.start(opt_.scene, overlayDue_)) {
+    startFailed_ = true;
+    rt.showFailure();
+  }
   painter_->prefetch(rt.root(), &cache_);
   painter_->prefetch(rt.overlayRoot(), &cache_);
   last_ = now();
