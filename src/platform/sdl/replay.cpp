@@ -2,19 +2,17 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace sdlfront {
 
 bool Replay::read(std::string& err) {
   const char* file = std::getenv("ONEMORE_WINDOW_INPUT");
   if (!file || !*file) return true;
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream buf;
-  buf << in.rdbuf();
-  if (!in || !plat::headless::parseInput(buf.str(), commands_, err)) {
-    err = std::string(file) + ": " + (err.empty() ? "cannot be read" : err);
+  // The headless driver's reader: a pipe, a device or a huge file is refused the same way.
+  std::string text;
+  if (!plat::headless::readInputFile(file, text, err)) return false;
+  if (!plat::headless::parseInput(text, commands_, err)) {
+    err = std::string(file) + ": " + err;
     return false;
   }
   on_ = true;
