@@ -77,11 +77,19 @@ std::vector<std::string> sceneNames() {
 
 plat::Runtime::Config config(const std::string& assets, plat::Store* store, plat::Audio* audio,
                              plat::Trace* trace, std::function<void(const std::string&)> log) {
-  auto book = std::make_shared<dialogue::TextBook>(assets);
+  auto book = std::make_shared<dialogue::TextBook>(assets, sceneNames());
   // The shared texts are read now, so that what is wrong with them is said as the game starts.
   book->find("");
   for (const std::string& e : book->errors())
     if (log) log("error: " + e);
+  // A translation is read whole when it is first chosen; what is wrong with it is said then (its
+  // missing texts are shown in the source's language).
+  auto choose = [book, log, said = book->errors().size()](std::string_view lang) mutable {
+    const bool ok = book->setLanguage(lang);
+    for (; said < book->errors().size(); ++said)
+      if (log) log("error: " + book->errors()[said]);
+    return ok;
+  };
   return {.assets = assets,
           .sceneNames = sceneNames(),
           .overlay = kOverlay,
@@ -91,7 +99,13 @@ plat::Runtime::Config config(const std::string& assets, plat::Store* store, plat
           .trace = trace,
           .log = std::move(log),
           .home = "Start",
-          .text = [book](std::string_view key) { return book->find(key); }};
+          .text = [book](std::string_view key) { return book->find(key); },
+          .shown = [book](std::string_view t) { return book->shown(t); },
+          .source = [book](std::string_view t) { return book->source(t); },
+          .chooseLanguage = std::move(choose),
+          .sourceLanguage = std::string(dialogue::kSourceLanguage),
+          .language = std::string(dialogue::kLanguages[static_cast<std::size_t>(
+              store ? reader::setting(*store, "lang") : 0)])};
 }
 
 namespace {

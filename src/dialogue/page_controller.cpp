@@ -56,7 +56,8 @@ bool PageController::readLongEnough() const {
 
 // After each frame: what the story shows now, said where it changed.
 void PageController::afterFrame() {
-  if (text && text->label && readable(text)) watchLine(text->label->text);
+  // What the game wrote, in the language it is written in: the line a page's position names.
+  if (text && text->label && readable(text)) watchLine(text->label->source);
   const std::string q = question();
   if (q != seenQuestion_) {
     seenQuestion_ = q;
@@ -91,7 +92,7 @@ int PageController::lineOf(const std::string& shown) const {
 void PageController::watchEnd() {
   bool end = false;
   if (text && text->label && readable(text)) {
-    const std::string& t = text->label->text;
+    const std::string& t = text->label->source;
     auto colon = t.rfind("：");
     end = colon != std::string::npos && (t.substr(colon) == "：完" || t.substr(colon) == "：完。");
   }

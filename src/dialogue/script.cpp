@@ -146,43 +146,58 @@ std::unique_ptr<Script> parsedOnce(const std::string& file, const std::string& w
 
 }  // namespace
 
-std::unique_ptr<Script> loadScript(const std::string& assets, const std::string& scene,
-                                   std::string& error) {
-  const std::string file = assets + "/scripts/" + scene + ".json";
+std::unique_ptr<Script> loadEdition(const std::string& assets, std::string_view language,
+                                    const std::string& scene, std::string& error) {
+  const std::string folder =
+      assets + "/scripts/" + (language == kSourceLanguage ? "" : std::string(language) + "/");
+  const std::string common = folder + "common.json";
+  if (scene.empty())
+    return parsedOnce(
+        common, "the shared texts", error,
+        [&](const std::string& text, std::string& e) { return parseCommon(common, text, e); });
+  const std::string file = folder + scene + ".json";
   auto script = parsedOnce(
       file, "the story lines of \"" + scene + "\"", error,
       [&](const std::string& text, std::string& e) { return parseScript(file, scene, text, e); });
   if (!script) return nullptr;
   // The texts every scene shares (the save button's, the chapters' titles) come after its own.
-  auto shared = loadCommonTexts(assets, error);
+  auto shared = loadEdition(assets, language, "", error);
   if (!shared) return nullptr;
   script->texts.merge(shared->texts);
   return script;
 }
 
-std::unique_ptr<Script> loadCommonTexts(const std::string& assets, std::string& error) {
-  const std::string file = assets + "/scripts/common.json";
-  return parsedOnce(file, "the shared texts", error, [&](const std::string& text, std::string& e) {
-    return parseCommon(file, text, e);
-  });
+std::unique_ptr<Script> loadScript(const std::string& assets, const std::string& scene,
+                                   std::string& error) {
+  return loadEdition(assets, kSourceLanguage, scene, error);
 }
 
-const Script* TextBook::script(std::string_view scene) {
-  auto it = scripts_.find(scene);
-  if (it == scripts_.end()) {
+std::unique_ptr<Script> loadCommonTexts(const std::string& assets, std::string& error) {
+  return loadEdition(assets, kSourceLanguage, "", error);
+}
+
+const Script* TextBook::script(std::size_t lang, std::string_view scene) {
+  auto& scripts = scripts_[lang];
+  auto it = scripts.find(scene);
+  if (it == scripts.end()) {
     std::string error;
-    std::unique_ptr<Script> s = scene.empty() ? loadCommonTexts(assets_, error)
-                                              : loadScript(assets_, std::string(scene), error);
+    std::unique_ptr<Script> s = loadEdition(assets_, kLanguages[lang], std::string(scene), error);
     if (!s) errors_.push_back(error);
-    it = scripts_.emplace(std::string(scene), std::move(s)).first;
+    it = scripts.emplace(std::string(scene), std::move(s)).first;
   }
   return it->second.get();
 }
 
 const std::string* TextBook::find(std::string_view key) {
+  if (lang_ != 0)
+    if (const std::string* t = findIn(lang_, key)) return t;
+  return findIn(0, key);
+}
+
+const std::string* TextBook::findIn(std::size_t lang, std::string_view key) {
   const std::size_t slash = key.find('/');
   const Script* s =
-      script(slash == std::string_view::npos ? std::string_view() : key.substr(0, slash));
+      script(lang, slash == std::string_view::npos ? std::string_view() : key.substr(0, slash));
   if (!s) return nullptr;
   if (slash == std::string_view::npos) {
     auto it = s->texts.find(key);
@@ -207,6 +222,59 @@ const std::string* TextBook::find(std::string_view key) {
   }
   auto it = s->texts.find(rest);
   return it == s->texts.end() ? nullptr : &it->second;
+}
+
+bool TextBook::setLanguage(std::string_view language) {
+  for (std::size_t i = 0; i < kCount; ++i)
+    if (kLanguages[i] == language) {
+      lang_ = i;
+      if (i != 0) index();
+      return true;
+    }
+  return false;
+}
+
+// Every text by position (story lines) and by name, in every language, as one entry.
+void TextBook::index() {
+  if (indexed_) return;
+  indexed_ = true;
+  auto add = [&](std::array<const std::string*, kCount> e) {
+    entries_.push_back(e);
+    for (const std::string* t : e)
+      if (t) byText_.emplace(*t, entries_.size() - 1);
+  };
+  std::vector<std::string> scenes{""};
+  scenes.insert(scenes.end(), scenes_.begin(), scenes_.end());
+  for (const std::string& scene : scenes) {
+    const Script* source = script(0, scene);
+    if (!source) continue;
+    std::array<const Script*, kCount> in{};
+    for (std::size_t l = 0; l < kCount; ++l)
+      in[l] = l == 0 ? source : script(l, scene);
+    for (std::size_t p = 0; p < source->pages.size(); ++p)
+      for (std::size_t i = 0; i < source->pages[p].size(); ++i) {
+        std::array<const std::string*, kCount> e{};
+        for (std::size_t l = 0; l < kCount; ++l)
+          if (in[l] && p < in[l]->pages.size() && i < in[l]->pages[p].size())
+            e[l] = &in[l]->pages[p][i];
+        add(e);
+      }
+    for (const auto& [key, text] : source->texts) {
+      std::array<const std::string*, kCount> e{};
+      for (std::size_t l = 0; l < kCount; ++l)
+        if (in[l])
+          if (auto it = in[l]->texts.find(key); it != in[l]->texts.end()) e[l] = &it->second;
+      add(e);
+    }
+  }
+}
+
+std::string_view TextBook::as(std::string_view text, std::size_t lang) {
+  if (!indexed_) return text;  // only the source was ever chosen: every text is its own
+  auto it = byText_.find(text);
+  if (it == byText_.end()) return text;
+  const auto& e = entries_[it->second];
+  return e[lang] ? *e[lang] : e[0] ? *e[0] : text;
 }
 
 void checkScript(const plat::CheckContext& ctx, const ScriptShape& shape) {

@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::string_view kColon = "：";
 constexpr std::size_t kMaxName = 8;
+constexpr std::size_t kMaxLatinName = 24;  // a translation's "Terrorist (quietly)"
 constexpr std::string_view kInnerVoice = "内心";
 constexpr std::string_view kHint = "提示";
 
@@ -31,7 +32,12 @@ std::size_t speakerTag(std::string_view line) {
   std::string_view counted = name;
   if (auto aside = name.find("（"); aside != std::string_view::npos && name.ends_with("）"))
     counted = name.substr(0, aside);
-  if (counted.empty() || plat::utf8::count(counted) > kMaxName) return 0;
+  else if (aside = name.find(" ("); aside != std::string_view::npos && name.ends_with(")"))
+    counted = name.substr(0, aside);
+  if (counted.empty()) return 0;
+  if (latinName(counted) == counted.size() ? counted.size() > kMaxLatinName
+                                           : plat::utf8::count(counted) > kMaxName)
+    return 0;
   return colon + kColon.size();
 }
 

@@ -87,6 +87,9 @@ class Component {
   // A scene this scene asked for could not be loaded; the scene stays. Undo what the load was
   // waiting for (a cover, a hand-off flag), so that the player can go on.
   virtual void onLoadFailed(std::string_view /*scene*/) {}
+  // The player chose another language: labels the game wrote are shown in it already; write
+  // again what the component made up of pieces (a page of the backlog, a count in a sentence).
+  virtual void onLanguage() {}
   // True while the component changes what is on screen from frame to frame (a fade under way).
   virtual bool animating() const { return false; }
 

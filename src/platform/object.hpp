@@ -44,6 +44,9 @@ enum class VAlign { Top, Middle, Bottom };
 struct Label {
   std::string text;
   std::string key;  // the game's text it shows, by its key (empty: a text of its own)
+  // What the game last wrote into it, in the game's source language: what a change of language
+  // shows anew (`text` is as the language chosen says it).
+  std::string source;
   float size = 48;
   Color color;
   Align align = Align::Left;

@@ -62,7 +62,7 @@ void Component::load(std::string_view scene) const {
 
 // Runtime ---------------------------------------------------------------------------------------
 
-Runtime::Runtime(Config c) : cfg_(std::move(c)) {
+Runtime::Runtime(Config c) : cfg_(std::move(c)), language_(cfg_.sourceLanguage) {
   if (cfg_.store)
     cfg_.store->setObserver([this](std::string_view key, const Store::Value& v) {
       if (!cfg_.trace || !cfg_.trace->on()) return;
@@ -113,6 +113,8 @@ void Runtime::notice(std::string_view key, const std::string& message, const std
 }
 
 bool Runtime::start(std::string_view scene, bool overlayLater) {
+  if (!cfg_.language.empty() && !setLanguage(cfg_.language))
+    error("the game has no texts in the language \"" + cfg_.language + "\"");
   if (!cfg_.overlay.empty() && !overlay_ && !overlayLater) buildOverlay();
   std::string why, detail;
   const bool ok = loadNow(scene, why, detail);
@@ -511,9 +513,40 @@ void Runtime::traceValue(std::string_view kind, double value) {
 void Runtime::setText(Object* o, std::string_view text) {
   if (!o) throw Fault("text written to a missing label");
   if (!o->label) throw Fault("\"" + o->path() + "\" has no text label");
-  o->label->text = std::string(text);
-  ++o->label->revision;
-  if (cfg_.trace && cfg_.trace->on()) ev("text").str("obj", o->name).str("text", text).end();
+  o->label->source = std::string(cfg_.source ? cfg_.source(text) : text);
+  showText(*o, shown(text));
+}
+
+void Runtime::showText(Object& o, std::string_view text) {
+  o.label->text = std::string(text);
+  ++o.label->revision;
+  if (cfg_.trace && cfg_.trace->on()) ev("text").str("obj", o.name).str("text", text).end();
+}
+
+bool Runtime::setLanguage(std::string_view language) {
+  if (language == language_) return true;
+  if (!cfg_.chooseLanguage || !cfg_.chooseLanguage(language)) return false;
+  language_ = std::string(language);
+  if (cfg_.trace && cfg_.trace->on()) ev("lang").str("lang", language).end();
+  // What a label shows by its key comes from the book again; what the game wrote is shown anew.
+  std::function<void(Object&)> relabel = [&](Object& o) {
+    if (o.label) {
+      const std::string* byKey = o.label->key.empty() ? nullptr : text(o.label->key);
+      const std::string_view now = byKey                     ? std::string_view(*byKey)
+                                   : o.label->source.empty() ? std::string_view(o.label->text)
+                                                             : shown(o.label->source);
+      if (now != o.label->text) showText(o, now);
+    }
+    for (auto& c : o.children)
+      relabel(*c);
+  };
+  for (Scene* s : {scene_.get(), overlay_.get()})
+    if (s && s->root) relabel(*s->root);
+  for (Scene* s : {scene_.get(), overlay_.get()})
+    if (s)
+      for (auto& c : s->components)
+        contained(*c, "language", [&] { c->onLanguage(); });
+  return true;
 }
 
 void Runtime::traceTap(float x, float y) {

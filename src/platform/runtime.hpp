@@ -109,6 +109,14 @@ class Runtime {
     std::function<void(const Notice&)> onNotice = {};
     // The game's texts by key, for labels and what components write.
     TextLookup text = {};
+    // The texts in the language the player chose: one the game writes, in any language, as the
+    // chosen one says it; the same back into the source's; choosing a language (false: the game
+    // is not written in it). Without them every text is shown as written.
+    std::function<std::string_view(std::string_view)> shown = {};
+    std::function<std::string_view(std::string_view)> source = {};
+    std::function<bool(std::string_view)> chooseLanguage = {};
+    std::string sourceLanguage = {};  // the one the game is written in
+    std::string language = {};        // the one chosen at the start (empty: the source)
     // A scene asked for is read in the frame that asks for it, built in a frame of its own (in
     // which nothing else happens and the clock stands), and started as the frame after that
     // begins: for a page, whose every step must stay short, three steps of a third of the work.
@@ -211,6 +219,14 @@ class Runtime {
   const std::string* text(std::string_view key) const {
     return cfg_.text ? cfg_.text(key) : nullptr;
   }
+  // Shows every text in another language at once: the labels of the scene and the overlay, then
+  // each component's own (onLanguage()). Traced as "lang". False for a language the game lacks.
+  bool setLanguage(std::string_view language);
+  const std::string& language() const { return language_; }
+  // A text the game wrote, as the language chosen shows it.
+  std::string_view shown(std::string_view text) const {
+    return cfg_.shown ? cfg_.shown(text) : text;
+  }
   // Traces a value the player chose that changes what every scene shows (`kind`: "textsize").
   void traceValue(std::string_view kind, double value);
   const std::string& assets() const { return cfg_.assets; }
@@ -279,6 +295,8 @@ class Runtime {
   std::unique_ptr<Scene> overlay_;
   std::vector<Component*> overlayFramed_;
   std::string sceneName_;
+  std::string language_;  // the one chosen
+  void showText(Object& o, std::string_view text);
   std::vector<Component*> framed_;
   std::vector<Component*> afterFramed_;
   std::vector<Call> queue_;                                 // a heap ordered by Later

@@ -75,7 +75,7 @@ void Backlog::showPage() {
     std::size_t begin = end;
     int rows = 0;
     while (begin > 0) {
-      const int r = rowsOf(lines_[begin - 1], backlogtext->rect.w, l.size);
+      const int r = rowsOf(rt().shown(lines_[begin - 1]), backlogtext->rect.w, l.size);
       if (rows + r > screen && begin < end) break;
       rows += r;
       --begin;
@@ -92,7 +92,7 @@ void Backlog::showPage() {
   const std::size_t end = page_ == 0 ? lines_.size() : starts[page_ - 1];
   std::string out;
   for (std::size_t i = starts[page_]; i < end; ++i)
-    out += (out.empty() ? "" : "\n") + lines_[i];
+    out += (out.empty() ? "" : "\n") + std::string(rt().shown(lines_[i]));
   setText(backlogtext, out);
 }
 

@@ -18,6 +18,9 @@ class Backlog final : public Panel {
   plat::Object* backlogtext = nullptr;
 
   void onScene() override;
+  void onLanguage() override {
+    if (isOpen()) showPage();
+  }
 
   void log();
   void logup();

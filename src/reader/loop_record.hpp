@@ -23,6 +23,9 @@ class LoopRecord final : public Panel {
   std::vector<plat::Object*> endingmarks;
 
   void onScene() override;
+  void onLanguage() override {
+    if (isOpen()) show();
+  }
   bool wantsFrames() const override { return true; }
   void onFrame(double dt) override;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "dialogue/script.hpp"
 #include "platform/runtime.hpp"
 #include "reader/overlay.hpp"
 
@@ -27,6 +28,8 @@ int setting(const plat::Store& store, std::string_view key) {
 }
 
 namespace {
+
+static_assert(std::size(dialogue::kLanguages) == 2, "the language row goes round the languages");
 
 using S = Settings;
 
@@ -104,6 +107,7 @@ void Settings::apply() {
   const float m = mute ? 0 : float(setting(store(), "music")) / 100;
   const float e = mute ? 0 : float(setting(store(), "sound")) / 100;
   rt().setVolumes(m, e);
+  rt().setLanguage(dialogue::kLanguages[static_cast<std::size_t>(setting(store(), "lang"))]);
 }
 
 void Settings::showValues() {

@@ -32,6 +32,8 @@ inline constexpr Setting kSettings[] = {
     {"size", 0, 2, 0, 1, "settings.size", Reads::Steps, "settings.size", "", "sizetoggle"},
     {"autospeed", 0, 2, 1, 1, "settings.autospeed", Reads::Steps, "settings.auto", "", "autospeed"},
     {"unread", 0, 1, 0, 1, "settings.unread", Reads::OnOff, "", "", "unreadtoggle"},
+    // The language, as an index into dialogue::kLanguages.
+    {"lang", 0, 1, 0, 1, "settings.lang", Reads::Steps, "settings.lang", "", "langtoggle"},
 };
 
 // A setting's value as the store keeps it: its default where absent, damaged or out of range.
@@ -60,7 +62,8 @@ class Settings final : public Panel {
 
  private:
   void closing() override;
-  void apply();  // what the settings do at once: the volumes
+  void apply();  // what the settings do at once: the volumes, the language
+  void onLanguage() override { showValues(); }
   void showValues();
 };
 
