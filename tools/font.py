@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
-"""Cuts the game's Chinese font (wqy-microhei) down to the characters the game and its page can
-show. One list of characters for both fonts: the window's (assets/fonts/onemore-sc.ttf, committed,
-remade by tools/make_font.sh) and the browser's (cut by tools/web/build.sh at each build).
+"""Cuts the game's fonts down to the characters the game and its page can show: the Chinese one
+(wqy-microhei) for the game's own texts, and a Latin one (Open Sans, the family wqy-microhei's
+Latin letters come from) for the texts of its translations. One list of characters a font for
+both builds: the window's (assets/fonts/, committed, remade by tools/make_font.sh) and the
+browser's (cut by tools/web/build.sh at each build).
 
-Usage: font.py window OUT.ttf    the layout tables kept, for the window's SDL_ttf with HarfBuzz
-       font.py browser OUT.ttf   no layout tables, one character map of format 4
-       font.py chars             prints the characters
+Usage: font.py window OUT.ttf          the layout tables kept, for the window's SDL_ttf with HarfBuzz
+       font.py browser OUT.ttf         no layout tables, one character map of format 4
+       font.py latin-window OUT.ttf    the same two for the Latin font
+       font.py latin-browser OUT.ttf
+       font.py chars | latin-chars     prints the characters
 
-Needs Debian's fonttools and fonts-wqy-microhei: run it with /usr/bin/python3.
+Needs Debian's fonttools, fonts-wqy-microhei and fonts-open-sans: run it with /usr/bin/python3.
 """
 import json
 import logging
@@ -18,6 +22,7 @@ import unicodedata
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
+LATIN_FONT = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf"
 # Kept whatever the texts hold today, so that a new line with numbers, Latin names or common
 # punctuation draws. U+3000, the ideographic space, parts a chapter's number from its name.
 ALWAYS = "".join(chr(c) for c in range(0x20, 0x7F)) + "，。、：；？！…—·“”‘’（）《》「」『』【】～\u3000"
@@ -51,7 +56,18 @@ def characters(root=ROOT):
     return {c for c in chars if unicodedata.category(c) not in ("Cc", "Cf")}
 
 
-def cut(kind, out, chars):
+def latin_characters(root=ROOT):
+    """The translations' texts (assets/scripts/<language>/) and the printable ASCII: the Latin
+    font draws a label only when it has every character of it."""
+    chars = {chr(c) for c in range(0x20, 0x7F)} | set("“”‘’…—–·")
+    for f in sorted((root / "assets" / "scripts").glob("*/*.json")):
+        for s in strings(json.loads(f.read_text(encoding="utf-8"))):
+            chars.update(s)
+    # The separator of a speaker's name is never drawn; nor are line breaks.
+    return {c for c in chars if c != "\uff1a" and unicodedata.category(c) not in ("Cc", "Cf")}
+
+
+def cut(kind, out, chars, source=FONT):
     from fontTools import subset
 
     logging.getLogger("fontTools").setLevel(logging.ERROR)  # tables it drops are of no use here
@@ -68,7 +84,7 @@ def cut(kind, out, chars):
         options.drop_tables += ["GSUB", "GPOS", "GDEF", "vhea", "vmtx"]
         options.name_IDs = [1, 2]  # family and style: the names SDL_ttf reads
         options.notdef_outline = True
-    font = subset.load_font(FONT, options)
+    font = subset.load_font(source, options)
     sub = subset.Subsetter(options)
     sub.populate(text="".join(sorted(chars)))
     sub.subset(font)
@@ -91,8 +107,12 @@ def main():
     args = sys.argv[1:]
     if args == ["chars"]:
         print("".join(sorted(characters())))
+    elif args == ["latin-chars"]:
+        print("".join(sorted(latin_characters())))
     elif len(args) == 2 and args[0] in ("window", "browser"):
         cut(args[0], args[1], characters())
+    elif len(args) == 2 and args[0] in ("latin-window", "latin-browser"):
+        cut(args[0].removeprefix("latin-"), args[1], latin_characters(), LATIN_FONT)
     else:
         sys.exit(__doc__)
 

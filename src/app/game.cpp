@@ -266,13 +266,58 @@ std::vector<std::string> checkData(const std::string& assets, std::string& summa
         addCharacters(text, characters, seen);
     }
   }
-  // The shipped fonts: the game's text where the system has no Chinese font (a phone).
+  // The translations: each has every text of the source, by the same keys, and no other (a
+  // missing one is shown in the source's language), and the source's pages and lines.
+  std::u32string latin;
+  std::set<char32_t> seenLatin;
+  for (std::string_view lang : dialogue::kLanguages) {
+    if (lang == dialogue::kSourceLanguage) continue;
+    std::string error;
+    auto srcCommon = dialogue::loadEdition(assets, dialogue::kSourceLanguage, "", error);
+    std::vector<std::string> scripts{""};
+    for (const std::string& n : sceneNames())
+      if (fs::exists(assets + "/scripts/" + n + ".json")) scripts.push_back(n);
+    for (const std::string& name : scripts) {
+      std::string e1, e2;
+      auto src = dialogue::loadEdition(assets, dialogue::kSourceLanguage, name, e1);
+      auto tr = dialogue::loadEdition(assets, lang, name, e2);
+      if (!src) continue;  // said above
+      if (!tr) {
+        problems.push_back(e2);
+        continue;
+      }
+      const std::string file = assets + "/scripts/" + std::string(lang) + "/" +
+                               (name.empty() ? "common" : name) + ".json";
+      auto own = [&](const std::string& key) {
+        return name.empty() || !srcCommon || !srcCommon->texts.count(key);
+      };
+      for (const auto& [key, text] : src->texts)
+        if (own(key) && !tr->texts.count(key))
+          problems.push_back(file + ": no text \"" + key + "\" (the source's is shown)");
+      for (const auto& [key, text] : tr->texts) {
+        if (!src->texts.count(key))
+          problems.push_back(file + ": text \"" + key + "\" is none of the source's");
+        addCharacters(text, latin, seenLatin);
+      }
+      for (const auto& page : tr->pages)
+        for (const auto& line : page)
+          addCharacters(line, latin, seenLatin);
+      for (std::string& p : dialogue::checkTranslation(*src, *tr, file))
+        problems.push_back(std::move(p));
+    }
+  }
+  // A speaker's separator is never drawn.
+  std::erase(latin, U'\uFF1A');
+  // The shipped fonts: the game's text where the system has no Chinese font (a phone); the
+  // Latin one, the translations' text.
   std::error_code ec;
   std::size_t fonts = 0;
   for (const auto& f : fs::directory_iterator(assets + "/fonts", ec)) {
     std::string ext = f.path().extension().string();
     if (ext == ".ttf" || ext == ".otf" || ext == ".ttc") {
-      files["fonts/" + f.path().filename().string()].characters = characters;
+      const std::string name = f.path().filename().string();
+      files["fonts/" + name].characters =
+          name.find("latin") != std::string::npos ? latin : characters;
       ++fonts;
     }
   }

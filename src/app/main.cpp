@@ -8,6 +8,7 @@
 
 #include "app/game.hpp"
 #include "app/options.hpp"
+#include "dialogue/script.hpp"
 #include "platform/headless/driver.hpp"
 #include "shell/keys.hpp"
 
@@ -153,6 +154,13 @@ int main(int argc, char** argv) {
     store->setInt(k, n);
   for (const auto& [k, s] : opt.strings)
     store->setString(k, s);
+  if (!opt.lang.empty()) {
+    const auto at =
+        std::find(std::begin(dialogue::kLanguages), std::end(dialogue::kLanguages), opt.lang);
+    if (at == std::end(dialogue::kLanguages))
+      return fail("--lang " + opt.lang + ": the game's texts are in zh and en");
+    store->put("settings", "lang", std::to_string(at - std::begin(dialogue::kLanguages)));
+  }
 
   std::FILE* traceFile = nullptr;
   if (opt.trace == "-") {

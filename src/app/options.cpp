@@ -19,6 +19,8 @@ const char* const kUsage =
     "  --set-int KEY=N       store an integer before the first scene starts\n"
     "  --set-str KEY=S       store a string before the first scene starts\n"
     "  --scene NAME          first scene (default Start)\n"
+    "  --lang L              the language of the game's texts: zh or en (kept as the player's\n"
+    "                        choice in the store's settings)\n"
     "  --until T             keep running until T seconds since launch (headless)\n"
     "  --shot T FILE.png     render the canvas at T seconds into a PNG (repeatable)\n"
     "  --font FILE           the font to draw text with\n"
@@ -92,6 +94,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!value(o.scene)) return fail("--scene needs a scene name");
     } else if (a == "--font") {
       if (!value(o.font)) return fail("--font needs a file");
+    } else if (a == "--lang") {
+      if (!value(o.lang) || o.lang.empty()) return fail("--lang needs a language: zh or en");
     } else if (a == "--renderer") {
       if (!value(o.renderer) || o.renderer.empty() ||
           o.renderer.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") !=

@@ -24,6 +24,7 @@ struct Options {
   std::string scene = "Start";
   std::string font;
   std::string assets;  // empty: found beside the executable
+  std::string lang;    // empty: the one the store's settings keep
   std::string renderer = "auto";
   bool probeRenderer = false;  // the window's own probe of the display (renderer_choice.hpp)
   std::vector<std::pair<std::string, std::int32_t>> ints;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "dialogue/story_events.hpp"
 #include "platform/file_bytes.hpp"
 #include "platform/json_reader.hpp"
 
@@ -301,6 +302,27 @@ void checkScript(const plat::CheckContext& ctx, const ScriptShape& shape) {
   for (std::string_view t : shape.texts)
     if (!script->texts.count(t))
       ctx.error(file + ": scene \"" + ctx.scene + "\" needs the text \"" + std::string(t) + "\"");
+}
+
+std::vector<std::string> checkTranslation(const Script& source, const Script& translation,
+                                          const std::string& file) {
+  std::vector<std::string> out;
+  if (translation.pages.size() != source.pages.size())
+    out.push_back(file + ": " + std::to_string(translation.pages.size()) +
+                  " pages, the source has " + std::to_string(source.pages.size()));
+  for (std::size_t p = 0; p < std::min(source.pages.size(), translation.pages.size()); ++p) {
+    const auto& want = source.pages[p];
+    const auto& have = translation.pages[p];
+    if (have.size() != want.size())
+      out.push_back(file + ": page " + std::to_string(p) + " has " + std::to_string(have.size()) +
+                    " lines, the source's has " + std::to_string(want.size()));
+    for (std::size_t l = 0; l < std::min(want.size(), have.size()); ++l)
+      if ((speakerTag(have[l]) > 0) != (speakerTag(want[l]) > 0))
+        out.push_back(file + ": page " + std::to_string(p) + " line " + std::to_string(l) +
+                      (speakerTag(want[l]) > 0 ? ": the source's line has a speaker, this one none"
+                                               : ": this line has a speaker, the source's none"));
+  }
+  return out;
 }
 
 }  // namespace dialogue

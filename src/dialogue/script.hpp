@@ -88,4 +88,9 @@ struct ScriptShape {
 // Load-time check: the script's pages and line counts match the controller's own table.
 void checkScript(const plat::CheckContext& ctx, const ScriptShape& shape);
 
+// A translation of a scene's script has the source's pages and lines, and a speaker on a line
+// exactly where the source has one (its problems, naming `file`; none when it matches).
+std::vector<std::string> checkTranslation(const Script& source, const Script& translation,
+                                          const std::string& file);
+
 }  // namespace dialogue

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(emscripten node-acorn binaryen cmake ninja-build dpkg-dev g++ make python3 python3-fonttools
-  fonts-wqy-microhei nlohmann-json3-dev librsvg2-bin sox libsox-fmt-base
+  fonts-wqy-microhei fonts-open-sans nlohmann-json3-dev librsvg2-bin sox libsox-fmt-base
   zopfli scour)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(chromium)

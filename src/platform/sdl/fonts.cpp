@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_bytes.hpp"
+#include "platform/utf8.hpp"
 
 namespace sdlfront {
 namespace {
@@ -65,43 +66,77 @@ std::optional<FontFile> findFont(const std::string& requested, const std::string
   return std::nullopt;
 }
 
-Fonts::Fonts(FontFile file, LogFn log) : file_(std::move(file)), log_(std::move(log)) {
+std::optional<FontFile> findLatinFont(const std::string& assets) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(assets + "/fonts", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find("latin") != std::string::npos &&
+        (plat::hasExtension(name, ".ttf") || plat::hasExtension(name, ".otf")))
+      found.push_back(e.path().string());
+  }
+  if (found.empty()) return std::nullopt;
+  std::sort(found.begin(), found.end());
+  return FontFile{found.front(), 0};
+}
+
+Fonts::Fonts(FontFile file, LogFn log, std::optional<FontFile> latin) : log_(std::move(log)) {
   if (TTF_WasInit() == 0) TTF_Init();
+  main_.file = std::move(file);
+  if (latin) {
+    latin_.emplace();
+    latin_->file = std::move(*latin);
+  }
 }
 
 Fonts::~Fonts() {
-  for (auto& [px, f] : open_)
-    if (f) TTF_CloseFont(f);
+  for (Face* f : {&main_, latin_ ? &*latin_ : nullptr})
+    if (f)
+      for (auto& [px, font] : f->open)
+        if (font) TTF_CloseFont(font);
 }
 
-TTF_Font* Fonts::get(int px) {
+TTF_Font* Fonts::get(int px, bool latin) {
+  Face& f = face(latin);
   px = std::clamp(px, 1, 1000);
-  auto it = open_.find(px);
-  if (it != open_.end()) return it->second;
-  TTF_Font* f = failed_ ? nullptr : TTF_OpenFontIndex(file_.path.c_str(), px, file_.face);
-  if (!f && !failed_) {
-    failed_ = true;  // the file went away or is broken: say so once, draw no text
-    if (log_) log_("cannot open the font " + file_.path + ": " + TTF_GetError());
+  auto it = f.open.find(px);
+  if (it != f.open.end()) return it->second;
+  TTF_Font* font = f.failed ? nullptr : TTF_OpenFontIndex(f.file.path.c_str(), px, f.file.face);
+  if (!font && !f.failed) {
+    f.failed = true;  // the file went away or is broken: say so once, draw no text
+    if (log_) log_("cannot open the font " + f.file.path + ": " + TTF_GetError());
   }
-  open_.emplace(px, f);
-  return f;
+  f.open.emplace(px, font);
+  return font;
 }
 
-const std::string& Fonts::identity() {
-  if (identified_) return identity_;
-  identified_ = true;
+bool Fonts::latinFor(std::string_view text) {
+  if (!latin_ || text.empty()) return false;
+  TTF_Font* font = get(48, true);
+  if (!font) return false;
+  bool all = true;
+  plat::utf8::forEach(text, [&](char32_t c) {
+    if (all && c != U'\n' && !TTF_GlyphIsProvided32(font, static_cast<Uint32>(c))) all = false;
+  });
+  return all;
+}
+
+const std::string& Fonts::identity(bool latin) {
+  Face& f = face(latin);
+  if (f.identified) return f.identity;
+  f.identified = true;
   std::string bytes;
-  if (plat::readWhole(file_.path, bytes) != plat::FileRead::Read) return identity_;
+  if (plat::readWhole(f.file.path, bytes) != plat::FileRead::Read) return f.identity;
   const std::uint64_t h = plat::fnv(plat::kFnvStart, bytes.data(), bytes.size());
   const SDL_version* ttf = TTF_Linked_Version();
   int ftMajor = 0, ftMinor = 0, ftPatch = 0;
   TTF_GetFreeTypeVersion(&ftMajor, &ftMinor, &ftPatch);
   char id[96];
   std::snprintf(id, sizeof id, "%016llx/%d/ttf %d.%d.%d/ft %d.%d.%d",
-                static_cast<unsigned long long>(h), file_.face, ttf->major, ttf->minor, ttf->patch,
+                static_cast<unsigned long long>(h), f.file.face, ttf->major, ttf->minor, ttf->patch,
                 ftMajor, ftMinor, ftPatch);
-  identity_ = id;
-  return identity_;
+  f.identity = id;
+  return f.identity;
 }
 
 }  // namespace sdlfront

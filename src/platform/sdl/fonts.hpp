@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/sdl/canvas.hpp"
 
@@ -22,26 +23,40 @@ struct FontFile {
 std::optional<FontFile> findFont(const std::string& requested, const std::string& assets,
                                  std::string& error);
 
-// One font file opened at each pixel size asked for, each size once.
+// The font the translations' text is drawn with, when the game ships one: the font among the
+// assets whose name says "latin" (the Chinese font's own Latin letters are drawn at the size of
+// its wide characters, too large and too close for a page of English).
+std::optional<FontFile> findLatinFont(const std::string& assets);
+
+// The game's font, and the Latin one if there is one, each opened at each pixel size asked for,
+// each size once.
 class Fonts {
  public:
-  Fonts(FontFile file, LogFn log);
+  Fonts(FontFile file, LogFn log, std::optional<FontFile> latin = std::nullopt);
   ~Fonts();
   Fonts(const Fonts&) = delete;
   Fonts& operator=(const Fonts&) = delete;
   // Null when the font cannot be opened at that size (logged once).
-  TTF_Font* get(int px);
-  // What decides how text comes out of this font, for keeping laid-out text: a hash of the
+  TTF_Font* get(int px, bool latin = false);
+  // Whether `text` is drawn with the Latin font: there is one and it has every character.
+  bool latinFor(std::string_view text);
+  // What decides how text comes out of a font, for keeping laid-out text: a hash of the
   // file's bytes, its face and the text renderer's versions; empty when the file cannot be read.
-  const std::string& identity();
+  const std::string& identity(bool latin = false);
 
  private:
-  FontFile file_;
+  struct Face {
+    FontFile file;
+    std::string identity;
+    bool identified = false;
+    std::map<int, TTF_Font*> open;
+    bool failed = false;
+  };
+  Face& face(bool latin) { return latin && latin_ ? *latin_ : main_; }
+
+  Face main_;
+  std::optional<Face> latin_;
   LogFn log_;
-  std::string identity_;
-  bool identified_ = false;
-  std::map<int, TTF_Font*> open_;
-  bool failed_ = false;
 };
 
 }  // namespace sdlfront

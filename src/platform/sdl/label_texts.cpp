@@ -65,8 +65,9 @@ int LabelTexts::renderPx(float size) const {
 
 LabelTexts::Laid LabelTexts::layout(Fonts& fonts, const plat::Label& l, float width, int renderPx) {
   Laid out{std::string(l.shown()), l.revision, int(std::lround(l.size)), renderPx, width, 0, {}};
-  TTF_Font* font = fonts.get(out.px);
-  TTF_Font* drawn = renderPx == out.px ? font : fonts.get(renderPx);
+  const bool latin = fonts.latinFor(out.text);
+  TTF_Font* font = fonts.get(out.px, latin);
+  TTF_Font* drawn = renderPx == out.px ? font : fonts.get(renderPx, latin);
   if (!font || !drawn) return out;
   out.lineHeight = TTF_FontHeight(drawn);
   std::string buf;
@@ -86,8 +87,9 @@ LabelTexts::Laid LabelTexts::layout(Fonts& fonts, const plat::Label& l, float wi
 }
 
 LabelTexts::Laid LabelTexts::laidOut(const plat::Label& l, float width, int renderPx) {
-  if (!textCache_ || fonts_.identity().empty()) return layout(fonts_, l, width, renderPx);
-  std::string key = fonts_.identity();
+  const bool latin = fonts_.latinFor(l.shown());
+  if (!textCache_ || fonts_.identity(latin).empty()) return layout(fonts_, l, width, renderPx);
+  std::string key = fonts_.identity(latin);
   const int px = int(std::lround(l.size));
   char sizes[64];
   std::snprintf(sizes, sizeof sizes, "/%d/%d/%a/", px, renderPx, double(width));

@@ -262,6 +262,34 @@ void breakParagraph(std::string_view para, float width, const MeasureFn& measure
       }
     }
   }
+  // In Latin text a last row of one short word ("that?", "him.") looks left behind: the word
+  // before it comes down to it, while the two fit and the row above keeps a word of its own.
+  auto latinWord = [](const Piece& p) {
+    int letters = 0;
+    bool cjk = false;
+    for (std::size_t i = 0; i < p.core.size();) {
+      char32_t c = 0;
+      i += decode(p.core, i, c);
+      const Kind k = classify(c);
+      cjk = cjk || k == Kind::Cjk;
+      letters += k == Kind::Word;
+    }
+    return cjk ? 0 : letters;
+  };
+  constexpr int kShortWord = 4;
+  if (wrap && rows.size() >= 2) {
+    auto& last = rows.back();
+    auto& prev = rows[rows.size() - 2];
+    if (last.size() == 1 && prev.size() >= 2 && allWhole(last) && allWhole(prev)) {
+      const int letters = latinWord(last.front());
+      const Piece& before = prev.back();
+      if (letters > 0 && letters <= kShortWord && latinWord(before) > 0 &&
+          last.front().w + last.front().sw + before.w + before.sw <= width + kSlack) {
+        last.insert(last.begin(), before);
+        prev.pop_back();
+      }
+    }
+  }
   for (const auto& row : rows) {
     std::string line = text(row);
     trimTrailingSpaces(line);

@@ -1,9 +1,11 @@
-// Every line the story label shows fits the text box at every text size: at most the rows the
-// box holds there, and those rows fit the label's height, and no paragraph ends on a row of one
-// character; every notice fits on one row.
+// Every line the story label shows fits the text box at every text size, in every language: at
+// most the rows the box holds there, and those rows fit the label's height, and no paragraph ends
+// on a row of one character (in Chinese) or of one short word (in English); every notice fits on
+// one row.
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -33,10 +35,27 @@ const nlohmann::json* named(const nlohmann::json& objects, const std::string& na
   return nullptr;
 }
 
+// Each language's texts and the font the game draws them with.
+struct Edition {
+  std::string lang;
+  fs::path scripts;
+  std::string font;
+};
+
+void PrintTo(const Edition& e, std::ostream* os) {
+  *os << e.lang;
+}
+
+std::vector<Edition> editions() {
+  const fs::path scripts = fs::path(ONEMORE_TEST_ASSETS) / "scripts";
+  return {{"zh", scripts, "fonts/onemore-sc.ttf"},
+          {"en", scripts / "en", "fonts/onemore-latin.ttf"}};
+}
+
 struct Font {
   TTF_Font* f = nullptr;
-  explicit Font(int px) {
-    f = TTF_OpenFont((fs::path(ONEMORE_TEST_ASSETS) / "fonts/onemore-sc.ttf").c_str(), px);
+  explicit Font(int px, const std::string& file = "fonts/onemore-sc.ttf") {
+    f = TTF_OpenFont((fs::path(ONEMORE_TEST_ASSETS) / file).c_str(), px);
   }
   ~Font() {
     if (f) TTF_CloseFont(f);
@@ -54,9 +73,10 @@ struct Font {
 };
 
 // Every text the story label shows: the lines of every page, and the item rounds' captions.
-std::vector<std::pair<std::string, std::string>> storyTexts() {
+std::vector<std::pair<std::string, std::string>> storyTexts(const fs::path& folder) {
   std::vector<std::pair<std::string, std::string>> shown;  // where, text
-  for (const auto& f : fs::directory_iterator(fs::path(ONEMORE_TEST_ASSETS) / "scripts")) {
+  for (const auto& f : fs::directory_iterator(folder)) {
+    if (!f.is_regular_file() || f.path().extension() != ".json") continue;
     const nlohmann::json script = read(f.path());
     const std::string file = f.path().filename().string();
     if (script.contains("pages"))
@@ -71,7 +91,9 @@ std::vector<std::pair<std::string, std::string>> storyTexts() {
   return shown;
 }
 
-TEST(TextFit, EveryLineFitsTheTextBoxAtEveryTextSize) {
+class TextFit : public testing::TestWithParam<Edition> {};
+
+TEST_P(TextFit, EveryLineFitsTheTextBoxAtEveryTextSize) {
   ASSERT_EQ(TTF_Init(), 0);
   reader::Layout layout;
   std::string error;
@@ -81,10 +103,11 @@ TEST(TextFit, EveryLineFitsTheTextBoxAtEveryTextSize) {
   ASSERT_NE(label, nullptr);
   const float spacing = (*label)["label"]["lineSpacing"].get<float>();
   EXPECT_EQ((*label)["label"]["size"].get<float>(), layout.textSizes.front().size);
-  const auto texts = storyTexts();
+  const auto texts = storyTexts(GetParam().scripts);
+  ASSERT_FALSE(texts.empty());
   for (const reader::TextSize& t : layout.textSizes) {
     SCOPED_TRACE("text size " + std::to_string(int(t.size)));
-    Font font(int(t.size));
+    Font font(int(t.size), GetParam().font);
     ASSERT_NE(font.f, nullptr) << TTF_GetError();
     EXPECT_LE(float(TTF_FontHeight(font.f)) + t.size * spacing * float(t.rows - 1), t.text.h)
         << t.rows << " rows overflow the label";
@@ -109,23 +132,47 @@ int characters(std::string_view row) {
   return n;
 }
 
-TEST(TextFit, NoParagraphEndsOnARowOfOneCharacter) {
+// The words of an English row, and the letters of its longest.
+std::pair<int, std::size_t> words(std::string_view row) {
+  int n = 0;
+  std::size_t longest = 0, run = 0;
+  for (char c : row) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      ++run;
+    } else if (c == ' ') {
+      n += run > 0;
+      longest = std::max(longest, run);
+      run = 0;
+    }
+  }
+  n += run > 0;
+  return {n, std::max(longest, run)};
+}
+
+TEST_P(TextFit, NoParagraphEndsOnARowOfOneCharacterOrOneShortWord) {
   ASSERT_EQ(TTF_Init(), 0);
   reader::Layout layout;
   std::string error;
   ASSERT_TRUE(reader::loadLayout(ONEMORE_TEST_ASSETS, layout, error)) << error;
-  const auto texts = storyTexts();
+  const auto texts = storyTexts(GetParam().scripts);
+  const bool latin = GetParam().lang != "zh";
   for (const reader::TextSize& t : layout.textSizes) {
     SCOPED_TRACE("text size " + std::to_string(int(t.size)));
-    Font font(int(t.size));
+    Font font(int(t.size), GetParam().font);
     ASSERT_NE(font.f, nullptr) << TTF_GetError();
     for (const auto& [where, text] : texts) {
       std::string_view rest = std::string_view(text).substr(dialogue::plateOf(text).shownFrom);
       for (;;) {
         const std::size_t nl = rest.find('\n');
         const auto rows = font.lines(rest.substr(0, nl), t.text.w);
-        if (rows.size() >= 2) {
+        if (rows.size() >= 2 && !latin) {
           EXPECT_GE(characters(rows.back()), 2)
+              << where << ": …" << rows[rows.size() - 2] << "|" << rows.back();
+        }
+        // A last row of one word of four letters or fewer reads as a word left behind.
+        if (rows.size() >= 2 && latin) {
+          const auto [n, longest] = words(rows.back());
+          EXPECT_TRUE(n >= 2 || longest > 4)
               << where << ": …" << rows[rows.size() - 2] << "|" << rows.back();
         }
         if (nl == std::string_view::npos) break;
@@ -136,16 +183,16 @@ TEST(TextFit, NoParagraphEndsOnARowOfOneCharacter) {
   TTF_Quit();
 }
 
-TEST(TextFit, EveryNoticeFitsOnOneRow) {
+TEST_P(TextFit, EveryNoticeFitsOnOneRow) {
   ASSERT_EQ(TTF_Init(), 0);
   const nlohmann::json overlay = read(fs::path(ONEMORE_TEST_ASSETS) / "scenes/Reader.json");
   const nlohmann::json* label = named(overlay["objects"], "noticetext");
   ASSERT_NE(label, nullptr);
   {
-    Font font(int((*label)["label"]["size"].get<float>()));
+    Font font(int((*label)["label"]["size"].get<float>()), GetParam().font);
     ASSERT_NE(font.f, nullptr) << TTF_GetError();
     const float width = (*label)["rect"][2].get<float>();
-    const nlohmann::json texts = read(fs::path(ONEMORE_TEST_ASSETS) / "scripts/common.json");
+    const nlohmann::json texts = read(GetParam().scripts / "common.json");
     for (std::string_view key : plat::notice::kAll) {
       const std::string notice = texts["texts"].value(std::string(key), std::string());
       ASSERT_FALSE(notice.empty()) << key;
@@ -154,5 +201,8 @@ TEST(TextFit, EveryNoticeFitsOnOneRow) {
   }
   TTF_Quit();
 }
+
+INSTANTIATE_TEST_SUITE_P(Language, TextFit, testing::ValuesIn(editions()),
+                         [](const auto& p) { return p.param.lang; });
 
 }  // namespace
