@@ -35,11 +35,12 @@ def strings(node):
 
 
 def characters(root=ROOT):
-    """The story lines and shared texts, the scene files' labels, the code's own texts (string
-    literals in src/), the page's texts (tools/web/page) and ALWAYS."""
+    """The story lines and shared texts (of every language: assets/scripts/en/ too), the scene
+    files' labels, the code's own texts (string literals in src/), the page's texts
+    (tools/web/page) and ALWAYS."""
     chars = set(ALWAYS)
     for folder in ("scripts", "scenes"):
-        for f in sorted((root / "assets" / folder).glob("*.json")):
+        for f in sorted((root / "assets" / folder).rglob("*.json")):
             for s in strings(json.loads(f.read_text(encoding="utf-8"))):
                 chars.update(s)
     for f in sorted((root / "src").rglob("*.[ch]pp")):

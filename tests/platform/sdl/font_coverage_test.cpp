@@ -43,12 +43,14 @@ std::vector<char32_t> codepoints(const std::string& s) {
   return out;
 }
 
-// The scripts (assets/scripts/common.json, the shared texts and the notices among them), the
-// scene files, the texts the code writes (labels) and the web page's files, whole.
+// The scripts in every language (assets/scripts/common.json, the shared texts and the notices
+// among them, and assets/scripts/en/), the scene files, the texts the code writes (labels) and
+// the web page's files, whole.
 std::set<std::string> textsOnScreen() {
   std::set<std::string> texts = {"保存成功", "保存失败", "存档", "蓝线", "最后一根线"};
   for (const char* dir : {"scripts", "scenes"})
-    for (const auto& f : fs::directory_iterator(kAssets / dir)) {
+    for (const auto& f : fs::recursive_directory_iterator(kAssets / dir)) {
+      if (!f.is_regular_file()) continue;
       std::ifstream in(f.path());
       collect(nlohmann::json::parse(in), texts);
     }

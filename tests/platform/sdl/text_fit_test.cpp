@@ -53,12 +53,15 @@ struct Font {
   std::size_t rows(std::string_view text, float width) const { return lines(text, width).size(); }
 };
 
-// Every text the story label shows: the lines of every page, and the item rounds' captions.
+// Every text the story label shows, in every language (the Chinese scripts and those of
+// assets/scripts/en/): the lines of every page, and the item rounds' captions.
 std::vector<std::pair<std::string, std::string>> storyTexts() {
   std::vector<std::pair<std::string, std::string>> shown;  // where, text
-  for (const auto& f : fs::directory_iterator(fs::path(ONEMORE_TEST_ASSETS) / "scripts")) {
+  const fs::path scripts = fs::path(ONEMORE_TEST_ASSETS) / "scripts";
+  for (const auto& f : fs::recursive_directory_iterator(scripts)) {
+    if (!f.is_regular_file()) continue;
     const nlohmann::json script = read(f.path());
-    const std::string file = f.path().filename().string();
+    const std::string file = f.path().lexically_relative(scripts).string();
     if (script.contains("pages"))
       for (std::size_t p = 0; p < script["pages"].size(); ++p)
         for (std::size_t l = 0; l < script["pages"][p].size(); ++l)
