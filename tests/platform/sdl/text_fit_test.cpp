@@ -1,6 +1,6 @@
 // Every line the story label shows fits the text box at every text size: at most the rows the
 // box holds there, and those rows fit the label's height, and no paragraph ends on a row of one
-// character; every notice fits on one row.
+// character; every notice fits on one row, in every language.
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
@@ -148,11 +148,13 @@ TEST(TextFit, EveryNoticeFitsOnOneRow) {
     Font font(int((*label)["label"]["size"].get<float>()));
     ASSERT_NE(font.f, nullptr) << TTF_GetError();
     const float width = (*label)["rect"][2].get<float>();
-    const nlohmann::json texts = read(fs::path(ONEMORE_TEST_ASSETS) / "scripts/common.json");
-    for (std::string_view key : plat::notice::kAll) {
-      const std::string notice = texts["texts"].value(std::string(key), std::string());
-      ASSERT_FALSE(notice.empty()) << key;
-      EXPECT_EQ(font.rows(notice, width), 1u) << notice;
+    for (const char* file : {"scripts/common.json", "scripts/en/common.json"}) {
+      const nlohmann::json texts = read(fs::path(ONEMORE_TEST_ASSETS) / file);
+      for (std::string_view key : plat::notice::kAll) {
+        const std::string notice = texts["texts"].value(std::string(key), std::string());
+        ASSERT_FALSE(notice.empty()) << file << ": " << key;
+        EXPECT_EQ(font.rows(notice, width), 1u) << file << ": " << notice;
+      }
     }
   }
   TTF_Quit();
