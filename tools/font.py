@@ -40,11 +40,12 @@ def strings(node):
 
 
 def characters(root=ROOT):
-    """The story lines and shared texts, the scene files' labels, the code's own texts (string
-    literals in src/), the page's texts (tools/web/page) and ALWAYS."""
+    """The story lines and shared texts (of every language: assets/scripts/en/ too), the scene
+    files' labels, the code's own texts (string literals in src/), the page's texts
+    (tools/web/page) and ALWAYS."""
     chars = set(ALWAYS)
     for folder in ("scripts", "scenes"):
-        for f in sorted((root / "assets" / folder).glob("*.json")):
+        for f in sorted((root / "assets" / folder).rglob("*.json")):
             for s in strings(json.loads(f.read_text(encoding="utf-8"))):
                 chars.update(s)
     for f in sorted((root / "src").rglob("*.[ch]pp")):
@@ -62,7 +63,9 @@ def latin_characters(root=ROOT):
     chars = {chr(c) for c in range(0x20, 0x7F)} | set("“”‘’…—–·")
     for f in sorted((root / "assets" / "scripts").glob("*/*.json")):
         for s in strings(json.loads(f.read_text(encoding="utf-8"))):
-            chars.update(s)
+            # A text with Chinese in it (a language's own name) is drawn with the Chinese font.
+            if not any("\u2e80" <= c and c != "\uff1a" for c in s):
+                chars.update(s)
     # The separator of a speaker's name is never drawn; nor are line breaks.
     return {c for c in chars if c != "\uff1a" and unicodedata.category(c) not in ("Cc", "Cf")}
 

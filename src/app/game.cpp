@@ -294,14 +294,21 @@ std::vector<std::string> checkData(const std::string& assets, std::string& summa
       for (const auto& [key, text] : src->texts)
         if (own(key) && !tr->texts.count(key))
           problems.push_back(file + ": no text \"" + key + "\" (the source's is shown)");
+      // A text with a Chinese character in it (a language's own name) is drawn with the game's
+      // font, the rest with the Latin one.
+      auto drawnLatin = [&](const std::string& t) {
+        bool cjk = false;
+        plat::utf8::forEach(t, [&](char32_t c) { cjk = cjk || (c >= 0x2E80 && c != 0xFF1A); });
+        if (!cjk) addCharacters(t, latin, seenLatin);
+      };
       for (const auto& [key, text] : tr->texts) {
         if (!src->texts.count(key))
           problems.push_back(file + ": text \"" + key + "\" is none of the source's");
-        addCharacters(text, latin, seenLatin);
+        drawnLatin(text);
       }
       for (const auto& page : tr->pages)
         for (const auto& line : page)
-          addCharacters(line, latin, seenLatin);
+          drawnLatin(line);
       for (std::string& p : dialogue::checkTranslation(*src, *tr, file))
         problems.push_back(std::move(p));
     }

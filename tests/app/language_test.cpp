@@ -108,7 +108,8 @@ TEST(Language, ASwitchInTheMiddleOfVesk5KeepsThePageTheLineTheMarksAndTheSlot) {
   dialogue::PageController& c = story(g);
   // Read on to the second of the host's lines, and a moment on.
   const std::string want = testing_support::lineOf("Vesk5", 2, 1);
-  ASSERT_TRUE(g.play(1.2, [&] { return c.text->label->source == want; }, 60));
+  ASSERT_TRUE(g.play(
+      1.2, [&] { return c.text->label->source == want; }, 60));
   wait(g, 0.5);
   const int page = c.nowimage, line = c.nowtext;
   const std::string zh = c.text->label->text;
@@ -134,8 +135,8 @@ TEST(Language, ASwitchInTheMiddleOfVesk5KeepsThePageTheLineTheMarksAndTheSlot) {
   EXPECT_EQ(c.text->label->text, english);
   EXPECT_EQ(g.rt().findOverlay("platetext")->label->text, "Host");
   EXPECT_EQ(g.store().table("read"), read);
-  EXPECT_EQ(g.store().getString("Scenes") + "/" + std::to_string(g.store().getInt("image")) +
-                "/" + std::to_string(g.store().getInt("text")),
+  EXPECT_EQ(g.store().getString("Scenes") + "/" + std::to_string(g.store().getInt("image")) + "/" +
+                std::to_string(g.store().getInt("text")),
             slot);
   EXPECT_EQ(g.store().table("settings").at("lang"), "1");
   ASSERT_EQ(g.events("lang").size(), 1u);

@@ -57,6 +57,7 @@ if [[ -n $unread ]]; then
 fi
 mkdir -p "$stage/fonts"
 /usr/bin/python3 "$root/tools/font.py" browser "$stage/fonts/game.ttf"
+/usr/bin/python3 "$root/tools/font.py" latin-browser "$stage/fonts/latin.ttf"
 # Vorbis at quality 0 instead of sox's 3: the game's synthesised clips sound the same on a phone
 # at two thirds of the size.
 while IFS= read -r -d '' clip; do

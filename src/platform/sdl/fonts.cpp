@@ -66,18 +66,21 @@ std::optional<FontFile> findFont(const std::string& requested, const std::string
   return std::nullopt;
 }
 
-std::optional<FontFile> findLatinFont(const std::string& assets) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(assets + "/fonts", ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.find("latin") != std::string::npos &&
-        (plat::hasExtension(name, ".ttf") || plat::hasExtension(name, ".otf")))
-      found.push_back(e.path().string());
+std::optional<FontFile> findLatinFont(const std::string& assets, const FontFile& beside) {
+  const std::filesystem::path besideDir = std::filesystem::path(beside.path).parent_path();
+  for (const std::filesystem::path& dir : {besideDir, std::filesystem::path(assets) / "fonts"}) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.find("latin") != std::string::npos &&
+          (plat::hasExtension(name, ".ttf") || plat::hasExtension(name, ".otf")))
+        found.push_back(e.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    if (!found.empty()) return FontFile{found.front(), 0};
   }
-  if (found.empty()) return std::nullopt;
-  std::sort(found.begin(), found.end());
-  return FontFile{found.front(), 0};
+  return std::nullopt;
 }
 
 Fonts::Fonts(FontFile file, LogFn log, std::optional<FontFile> latin) : log_(std::move(log)) {

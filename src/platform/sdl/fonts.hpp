@@ -23,10 +23,9 @@ struct FontFile {
 std::optional<FontFile> findFont(const std::string& requested, const std::string& assets,
                                  std::string& error);
 
-// The font the translations' text is drawn with, when the game ships one: the font among the
-// assets whose name says "latin" (the Chinese font's own Latin letters are drawn at the size of
-// its wide characters, too large and too close for a page of English).
-std::optional<FontFile> findLatinFont(const std::string& assets);
+// The font the translations' text is drawn with, when the game ships one: the font whose name
+// says "latin" beside the game's font (the browser's) or among the assets.
+std::optional<FontFile> findLatinFont(const std::string& assets, const FontFile& beside);
 
 // The game's font, and the Latin one if there is one, each opened at each pixel size asked for,
 // each size once.

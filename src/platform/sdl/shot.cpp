@@ -17,7 +17,7 @@ class SoftwareShots final : public ShotRenderer {
                 FontFile font, LogFn log)
       : surface_(surface),
         renderer_(renderer),
-        fonts_(std::move(font), log, findLatinFont(assets)),
+        fonts_(font, log, findLatinFont(assets, font)),
         painter_(std::make_unique<Painter>(renderer, assets, fonts_, log)) {}
   ~SoftwareShots() override {
     painter_.reset();  // its textures belong to the renderer

@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,12 +44,14 @@ std::vector<char32_t> codepoints(const std::string& s) {
   return out;
 }
 
-// The scripts (assets/scripts/common.json, the shared texts and the notices among them), the
-// scene files, the texts the code writes (labels) and the web page's files, whole.
+// The scripts in every language (assets/scripts/common.json, the shared texts and the notices
+// among them, and assets/scripts/en/), the scene files, the texts the code writes (labels) and
+// the web page's files, whole.
 std::set<std::string> textsOnScreen() {
   std::set<std::string> texts = {"保存成功", "保存失败", "存档", "蓝线", "最后一根线"};
   for (const char* dir : {"scripts", "scenes"})
-    for (const auto& f : fs::directory_iterator(kAssets / dir)) {
+    for (const auto& f : fs::recursive_directory_iterator(kAssets / dir)) {
+      if (!f.is_regular_file()) continue;
       std::ifstream in(f.path());
       collect(nlohmann::json::parse(in), texts);
     }
@@ -57,8 +60,25 @@ std::set<std::string> textsOnScreen() {
   return texts;
 }
 
+// The translations' texts, which the Latin font draws (the speaker's separator never is; a text
+// with Chinese in it, a language's own name, is drawn with the game's font).
+std::set<std::string> translatedTexts() {
+  std::set<std::string> all, texts;
+  for (const auto& f : fs::directory_iterator(kAssets / "scripts/en")) {
+    std::ifstream in(f.path());
+    collect(nlohmann::json::parse(in), all);
+  }
+  for (const std::string& t : all) {
+    const auto cps = codepoints(t);
+    if (std::none_of(cps.begin(), cps.end(), [](char32_t c) { return c >= 0x2E80 && c != 0xFF1A; }))
+      texts.insert(t);
+  }
+  return texts;
+}
+
 // The characters of the texts on screen that `font` cannot draw, as " U+XXXX" each.
-std::string missingFrom(const fs::path& file) {
+std::string missingFrom(const fs::path& file, const std::set<std::string>& texts = textsOnScreen(),
+                        bool latin = false) {
   if (TTF_Init() != 0) return std::string(" (TTF_Init: ") + TTF_GetError() + ")";
   TTF_Font* font = TTF_OpenFont(file.c_str(), 32);
   if (!font) {
@@ -68,10 +88,10 @@ std::string missingFrom(const fs::path& file) {
   }
   std::set<char32_t> missing;
   // The ideographic space parts a chapter's number from its name: a font without it shows a box.
-  if (!TTF_GlyphIsProvided32(font, U'\u3000')) missing.insert(U'\u3000');
-  for (const auto& t : textsOnScreen())
+  if (!latin && !TTF_GlyphIsProvided32(font, U'\u3000')) missing.insert(U'\u3000');
+  for (const auto& t : texts)
     for (char32_t cp : codepoints(t))
-      if (cp >= 0x20 && !TTF_GlyphIsProvided32(font, cp)) missing.insert(cp);
+      if (cp >= 0x20 && cp != U'\uFF1A' && !TTF_GlyphIsProvided32(font, cp)) missing.insert(cp);
   TTF_CloseFont(font);
   TTF_Quit();
   std::string list;
@@ -88,15 +108,24 @@ TEST(ShippedFont, CoversEveryTextOnScreen) {
       << "characters missing from the window's font (run tools/make_font.sh)";
 }
 
+TEST(ShippedFont, TheLatinOneCoversEveryTranslatedText) {
+  EXPECT_EQ(missingFrom(kAssets / "fonts/onemore-latin.ttf", translatedTexts(), true), "")
+      << "characters missing from the window's Latin font (run tools/make_font.sh)";
+}
+
 TEST(BrowserFont, CoversEveryTextOnScreen) {
   testing_support::TempDir tmp;
-  const fs::path font = tmp.path / "game.ttf", log = tmp.path / "font.log";
   // Debian's python3, which has fonttools, as tools/web/build.sh runs it.
-  const std::string cmd = "/usr/bin/python3 '" + (kRoot / "tools/font.py").string() +
-                          "' browser '" + font.string() + "' 2>'" + log.string() + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0)
-      << testing_support::bytesOf(log) << "(tools/setup.sh --test installs fonttools)";
-  EXPECT_EQ(missingFrom(font), "") << "characters missing from the browser's font (tools/font.py)";
+  for (const std::string kind : {"browser", "latin-browser"}) {
+    const fs::path font = tmp.path / (kind + ".ttf"), log = tmp.path / "font.log";
+    const std::string cmd = "/usr/bin/python3 '" + (kRoot / "tools/font.py").string() + "' " +
+                            kind + " '" + font.string() + "' 2>'" + log.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0)
+        << testing_support::bytesOf(log) << "(tools/setup.sh --test installs fonttools)";
+    const bool latin = kind != "browser";
+    EXPECT_EQ(missingFrom(font, latin ? translatedTexts() : textsOnScreen(), latin), "")
+        << "characters missing from the browser's " << kind << " font (tools/font.py)";
+  }
 }
 
 }  // namespace
