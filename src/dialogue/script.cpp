@@ -1,5 +1,6 @@
 #include "dialogue/script.hpp"
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -247,6 +248,10 @@ void TextBook::index() {
   std::vector<std::string> scenes{""};
   scenes.insert(scenes.end(), scenes_.begin(), scenes_.end());
   for (const std::string& scene : scenes) {
+    // A scene without story lines (the menu) has no script to index.
+    std::error_code ec;
+    if (!scene.empty() && !std::filesystem::exists(assets_ + "/scripts/" + scene + ".json", ec))
+      continue;
     const Script* source = script(0, scene);
     if (!source) continue;
     std::array<const Script*, kCount> in{};

@@ -63,6 +63,8 @@ TEST(Language, TheWholeGameInEnglishShowsNoChineseCharacter) {
   ASSERT_NO_FATAL_FAILURE(testing_support::playVeskRoute(g));
   EXPECT_EQ(g.store().getInt("nomore"), 1);
   EXPECT_TRUE(g.errors().empty()) << g.errors().front();
+  for (const std::string& l : g.log)
+    EXPECT_EQ(l.find("error"), std::string::npos) << l;
   ASSERT_FALSE(g.events("lang").empty());
   EXPECT_EQ(g.events("lang").front()["lang"], "en");
   std::set<std::string> seen;

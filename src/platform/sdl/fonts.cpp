@@ -124,8 +124,8 @@ bool Fonts::latinFor(std::string_view text) {
   return all;
 }
 
-const std::string& Fonts::identity(bool latin) {
-  Face& f = face(latin);
+const std::string& Fonts::identity() {
+  Face& f = main_;
   if (f.identified) return f.identity;
   f.identified = true;
   std::string bytes;

@@ -39,9 +39,9 @@ class Fonts {
   TTF_Font* get(int px, bool latin = false);
   // Whether `text` is drawn with the Latin font: there is one and it has every character.
   bool latinFor(std::string_view text);
-  // What decides how text comes out of a font, for keeping laid-out text: a hash of the
-  // file's bytes, its face and the text renderer's versions; empty when the file cannot be read.
-  const std::string& identity(bool latin = false);
+  // What decides how text comes out of the game's font, for keeping laid-out text: a hash of
+  // the file's bytes, its face and the text renderer's versions; empty when it cannot be read.
+  const std::string& identity();
 
  private:
   struct Face {

@@ -63,44 +63,66 @@ int LabelTexts::renderPx(float size) const {
   return std::max(1, int(std::lround(size * s)));
 }
 
-LabelTexts::Laid LabelTexts::layout(Fonts& fonts, const plat::Label& l, float width, int renderPx) {
-  Laid out{std::string(l.shown()), l.revision, int(std::lround(l.size)), renderPx, width, 0, {}};
+LabelTexts::Laid LabelTexts::layout(Fonts& fonts, const plat::Label& l, float width, float height,
+                                    int renderPx) {
+  Laid out{
+      std::string(l.shown()), l.revision, int(std::lround(l.size)), renderPx, width, l.size, 0, {}};
   const bool latin = fonts.latinFor(out.text);
-  TTF_Font* font = fonts.get(out.px, latin);
-  TTF_Font* drawn = renderPx == out.px ? font : fonts.get(renderPx, latin);
-  if (!font || !drawn) return out;
-  out.lineHeight = TTF_FontHeight(drawn);
-  std::string buf;
-  // Lines are broken at the canvas's size, so they are the same at every window size.
-  auto measure = [&](std::string_view s) {
-    buf.assign(s);
-    int w = 0, h = 0;
-    TTF_SizeUTF8(font, buf.c_str(), &w, &h);
-    return float(w);
-  };
-  // Drawn in white and coloured at draw time, so a colour change costs nothing.
-  const SDL_Color white{255, 255, 255, 255};
-  for (const std::string& line : breakLines(out.text, width, measure))
-    out.lines.push_back(line.empty() ? nullptr
-                                     : TTF_RenderUTF8_Blended(drawn, line.c_str(), white));
-  return out;
+  // A translation's text longer than its label was made for is drawn smaller, down to 70 %, so
+  // that its rows fit the label's height (the game's own text was written to fit).
+  constexpr float kSmallest = 0.7f, kStep = 0.93f;
+  for (int px = out.px;;) {
+    const float k = float(px) / float(out.px);
+    const int rpx = std::max(1, int(std::lround(float(renderPx) * k)));
+    TTF_Font* font = fonts.get(px, latin);
+    TTF_Font* drawn = rpx == px ? font : fonts.get(rpx, latin);
+    if (!font || !drawn) return out;
+    std::string buf;
+    // Lines are broken at the canvas's size, so they are the same at every window size.
+    auto measure = [&](std::string_view s) {
+      buf.assign(s);
+      int w = 0, h = 0;
+      TTF_SizeUTF8(font, buf.c_str(), &w, &h);
+      return float(w);
+    };
+    const std::vector<std::string> rows = breakLines(out.text, width, measure);
+    const float need =
+        float(px) * l.lineSpacing * float(rows.size() - 1) + float(TTF_FontHeight(font));
+    const int next = int(std::lround(float(px) * kStep));
+    if (latin && height > 0 && need > height && next >= int(float(out.px) * kSmallest) &&
+        next < px) {
+      px = next;
+      continue;
+    }
+    out.size = float(px);
+    out.lineHeight = TTF_FontHeight(drawn);
+    // Drawn in white and coloured at draw time, so a colour change costs nothing.
+    const SDL_Color white{255, 255, 255, 255};
+    for (const std::string& line : rows)
+      out.lines.push_back(line.empty() ? nullptr
+                                       : TTF_RenderUTF8_Blended(drawn, line.c_str(), white));
+    return out;
+  }
 }
 
-LabelTexts::Laid LabelTexts::laidOut(const plat::Label& l, float width, int renderPx) {
+LabelTexts::Laid LabelTexts::laidOut(const plat::Label& l, float width, float height,
+                                     int renderPx) {
   const bool latin = fonts_.latinFor(l.shown());
-  if (!textCache_ || fonts_.identity(latin).empty()) return layout(fonts_, l, width, renderPx);
-  std::string key = fonts_.identity(latin);
+  // A Latin text may come out smaller than asked for, which what is kept does not say.
+  if (!textCache_ || latin || fonts_.identity().empty())
+    return layout(fonts_, l, width, height, renderPx);
+  std::string key = fonts_.identity();
   const int px = int(std::lround(l.size));
   char sizes[64];
   std::snprintf(sizes, sizeof sizes, "/%d/%d/%a/", px, renderPx, double(width));
   key += sizes;
   key += l.shown();
   const PictureCache::Entry e = textCache_->entryForText(key);
-  Laid kept{std::string(l.shown()), l.revision, px, renderPx, width, 0, {}};
+  Laid kept{std::string(l.shown()), l.revision, px, renderPx, width, l.size, 0, {}};
   std::string problem;
   if (PictureCache::readText(e, kept.lineHeight, kept.lines, problem)) return kept;
   if (!problem.empty() && log_) log_(problem);
-  Laid out = layout(fonts_, l, width, renderPx);
+  Laid out = layout(fonts_, l, width, height, renderPx);
   if (out.lineHeight > 0) PictureCache::writeText(e, out.lineHeight, out.lines);  // the font opened
   return out;
 }
@@ -120,6 +142,7 @@ void LabelTexts::buildText(Text& t, Laid laid) {
   t.px = laid.px;
   t.renderPx = laid.renderPx;
   t.width = laid.width;
+  t.size = laid.size;
   t.lineHeight = laid.lineHeight;
   const bool bake = !out_.exact && out_.software;
   for (SDL_Surface* s : laid.lines) {
@@ -157,7 +180,7 @@ LabelTexts::Text* LabelTexts::text(const plat::Object& o) {
       buildText(t, std::move(laid->second));
       laid_.erase(laid);
     } else {
-      buildText(t, laidOut(l, o.rect.w, rpx));
+      buildText(t, laidOut(l, o.rect.w, o.rect.h, rpx));
     }
   }
   t.used = draws_;
@@ -174,7 +197,7 @@ void LabelTexts::prepare(const plat::Object* root) {
   struct Todo {
     const plat::Object* o;
     plat::Label label;
-    float width;
+    float width, height;
     int renderPx;
   };
   std::vector<Todo> todo;
@@ -183,7 +206,7 @@ void LabelTexts::prepare(const plat::Object* root) {
     if (o.group) opacity *= o.group->opacity;
     if (opacity <= 0) return;
     if (o.label && !o.label->shown().empty() && o.label->color.a > 0)
-      todo.push_back({&o, *o.label, o.rect.w, renderPx(o.label->size)});
+      todo.push_back({&o, *o.label, o.rect.w, o.rect.h, renderPx(o.label->size)});
     for (const auto& c : o.children)
       self(self, *c, opacity);
   };
@@ -192,7 +215,7 @@ void LabelTexts::prepare(const plat::Object* root) {
     laying_ = std::async(std::launch::async, [this, todo = std::move(todo)] {
       LaidMap out;
       for (const Todo& t : todo)
-        out.emplace(t.o, layout(fonts_, t.label, t.width, t.renderPx));
+        out.emplace(t.o, layout(fonts_, t.label, t.width, t.height, t.renderPx));
       return out;
     });
   } catch (const std::system_error&) {

@@ -30,6 +30,7 @@ class LabelTexts {
     unsigned revision = 0;
     int px = 0, renderPx = 0;
     float width = 0;
+    float size = 0;  // the size drawn at, in canvas pixels: a Latin text may be drawn smaller
     std::vector<Line> lines;
     int lineHeight = 0;
     std::uint64_t used = 0;
@@ -62,15 +63,16 @@ class LabelTexts {
     unsigned revision = 0;
     int px = 0, renderPx = 0;
     float width = 0;
+    float size = 0;
     int lineHeight = 0;
     std::vector<SDL_Surface*> lines;  // null for an empty line
   };
   using LaidMap = std::map<const plat::Object*, Laid>;
 
   int renderPx(float size) const;
-  static Laid layout(Fonts& fonts, const plat::Label& l, float width, int renderPx);
+  static Laid layout(Fonts& fonts, const plat::Label& l, float width, float height, int renderPx);
   // layout(), or what it gave before where the text is kept (see keep()).
-  Laid laidOut(const plat::Label& l, float width, int renderPx);
+  Laid laidOut(const plat::Label& l, float width, float height, int renderPx);
   static void freeLaid(LaidMap& m);
   void buildText(Text& t, Laid laid);
   void freeText(Text& t);

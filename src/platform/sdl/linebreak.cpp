@@ -309,7 +309,24 @@ std::vector<std::string> breakLines(std::string_view text, float width, const Me
   std::string_view rest = clean;
   for (;;) {
     std::size_t nl = rest.find('\n');
-    breakParagraph(rest.substr(0, nl), width, measure, lines);
+    // A paragraph of two parts ("Chapter 2 · The Invitation") that cannot stand on one row
+    // breaks after its separator when each part fits a row.
+    const std::string_view para = rest.substr(0, nl);
+    constexpr std::string_view kSeparator = " \u00B7 ";
+    if (const std::size_t dot = para.find(kSeparator);
+        width > 0 && dot != std::string_view::npos && measure(para) > width) {
+      const std::string_view first = para.substr(0, dot + kSeparator.size() - 1);
+      const std::string_view second = para.substr(dot + kSeparator.size());
+      if (measure(first) <= width && measure(second) <= width &&
+          second.find(kSeparator) == std::string_view::npos) {
+        lines.emplace_back(first);
+        lines.emplace_back(second);
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
+        continue;
+      }
+    }
+    breakParagraph(para, width, measure, lines);
     if (nl == std::string_view::npos) break;
     rest.remove_prefix(nl + 1);
   }

@@ -20,9 +20,9 @@ struct LineBox {
 
 // Calls `f(line, dst)` for each line of the label as it is drawn, in output pixels.
 template <class F>
-void eachLine(const plat::Label& l, const plat::Rect& r, float scale, float ox, float oy,
-              const std::vector<LineBox>& lines, int lineHeight, F&& f) {
-  const float pitch = l.size * l.lineSpacing * scale;
+void eachLine(const plat::Label& l, float size, const plat::Rect& r, float scale, float ox,
+              float oy, const std::vector<LineBox>& lines, int lineHeight, F&& f) {
+  const float pitch = size * l.lineSpacing * scale;
   const float blockH = pitch * float(lines.size() - 1) + float(lineHeight);
   const float rw = r.w * scale, rh = r.h * scale;
   float y = oy + r.y * scale;
@@ -471,17 +471,18 @@ void Painter::drawLabel(const plat::Object& o, float opacity, float shade) {
   const float ox = out_.exact ? 0.0f : out_.box.x, oy = out_.exact ? 0.0f : out_.box.y;
   const SDL_Color c{byte(l.color.r * shade), byte(l.color.g * shade), byte(l.color.b * shade),
                     alpha};
-  eachLine(l, o.rect, scale, ox, oy, boxes, t->lineHeight, [&](std::size_t i, SDL_Rect dst) {
-    LabelTexts::Line& line = t->lines[i];
-    if (!line.tex) return;
-    if (out_.exact) {
-      SDL_SetTextureColorMod(line.tex, c.r, c.g, c.b);
-      SDL_SetTextureAlphaMod(line.tex, c.a);
-      SDL_RenderCopy(out_.renderer, line.tex, nullptr, &dst);
-    } else {
-      copy(line.tex, line.original, line.baked, false, c, dst);
-    }
-  });
+  eachLine(l, t->size, o.rect, scale, ox, oy, boxes, t->lineHeight,
+           [&](std::size_t i, SDL_Rect dst) {
+             LabelTexts::Line& line = t->lines[i];
+             if (!line.tex) return;
+             if (out_.exact) {
+               SDL_SetTextureColorMod(line.tex, c.r, c.g, c.b);
+               SDL_SetTextureAlphaMod(line.tex, c.a);
+               SDL_RenderCopy(out_.renderer, line.tex, nullptr, &dst);
+             } else {
+               copy(line.tex, line.original, line.baked, false, c, dst);
+             }
+           });
 }
 
 SDL_Rect Painter::labelArea(const plat::Object& o) {
@@ -497,11 +498,12 @@ SDL_Rect Painter::labelArea(const plat::Object& o) {
   if (boxes.empty()) return area;
   const float scale = out_.exact ? 1.0f : out_.box.scale;
   const float ox = out_.exact ? 0.0f : out_.box.x, oy = out_.exact ? 0.0f : out_.box.y;
-  eachLine(*o.label, o.rect, scale, ox, oy, boxes, t->lineHeight, [&](std::size_t, SDL_Rect dst) {
-    SDL_Rect both;
-    SDL_UnionRect(&area, &dst, &both);
-    area = both;
-  });
+  eachLine(*o.label, t->size, o.rect, scale, ox, oy, boxes, t->lineHeight,
+           [&](std::size_t, SDL_Rect dst) {
+             SDL_Rect both;
+             SDL_UnionRect(&area, &dst, &both);
+             area = both;
+           });
   return area;
 }
 
