@@ -52,3 +52,6 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 
 echo "web: playing build/web, served on 127.0.0.1, in headless Chromium"
 node tools/web/serve.js build/web -- timeout 180 node tests/web/play.js @URL@index.html "$out"
+
+echo "web: 读给我听 on the page (the voice's files, the live region, the hidden buttons)"
+timeout 150 node tests/web/speech.js "$out"
