@@ -23,7 +23,8 @@ mkdir -p "$out"
 # as serve.js compresses it on the fly, gzip here).
 total=0
 sizes=""
-for f in build/web/index.html build/web/onemore.*.wasm build/web/onemore.*.js build/web/onemore.*.data; do
+for f in build/web/index.html build/web/onemore.*.wasm build/web/onemore.*.js build/web/onemore.*.data \
+  build/web/speech.*.js; do
   if [[ -f $f.br ]]; then n=$(stat -c %s "$f.br"); else n=$(gzip -9c "$f" | wc -c); fi
   total=$((total + n))
   sizes+="$(basename "$f") $((n / 1024)) KB, "
