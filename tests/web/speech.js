@@ -4,12 +4,14 @@
 // fetches them and the service worker keeps them; a line is heard, at its volume, paused and
 // resumed with the game's clock, ended or cut off by hush(); the line on display fills the
 // hidden live region; a screen reader's press of a hidden button is a tap on the game there.
+// And with a zh-CN system voice listed: one that really starts speaks the text, one that never
+// starts (listed, not installed) leaves the line to espeak-ng.
 // Usage: speech.js OUTDIR (serves build/web itself, behind a proxy that logs every request)
 'use strict';
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
-const {Browser, findChromium, tempProfile} = require('../../tools/web/cdp.js');
+const {Browser, Page, findChromium, tempProfile} = require('../../tools/web/cdp.js');
 const {serve} = require('../../tools/web/serve.js');
 const {openGame, kNewGame} = require('./play.js');
 
@@ -65,6 +67,22 @@ const listen = `
       look();
     }
     return r;
+  };`;
+
+// A system voice list with one zh-CN voice, which starts speaking when `starts` (and ends 0.3 s
+// later), or never does; what it was asked to say is in onemoreSystemSaid.
+const systemVoice = (starts) => `
+  window.onemoreSystemSaid = [];
+  const zh = {lang: 'zh-CN', name: 'zh', voiceURI: 'zh', localService: true, default: false};
+  window.SpeechSynthesisUtterance = class { constructor(text) { this.text = text; } };
+  speechSynthesis.getVoices = () => [zh];
+  speechSynthesis.cancel = () => {};
+  speechSynthesis.speak = (u) => {
+    onemoreSystemSaid.push(u.text);
+    if (${starts}) {
+      setTimeout(() => u.onstart && u.onstart({}), 30);
+      setTimeout(() => u.onend && u.onend({}), 300);
+    }
   };`;
 
 async function main() {
@@ -202,6 +220,31 @@ async function main() {
     await page.eval('onemoreSpeech.controls([]), true');
     const left = await page.eval(`document.querySelectorAll('#speech-controls button').length`);
     check(left === 0, `controls([]) leaves no button (${left})`);
+
+    // 8. A listed zh-CN system voice counts only once it has really started speaking.
+    for (const starts of [true, false]) {
+      const {browserContextId} = await browser.send('Target.createBrowserContext');
+      const {targetId} = await browser.send('Target.createTarget',
+                                            {url: 'about:blank', browserContextId});
+      const {sessionId} = await browser.send('Target.attachToTarget', {targetId, flatten: true});
+      const other = await openGame(browser, true, new Page(browser, sessionId), say);
+      await other.page.send('Page.addScriptToEvaluateOnNewDocument', {source: systemVoice(starts)});
+      const from = proxy.seen.length;
+      await other.page.send('Page.navigate', {url: proxy.url + 'index.html'});
+      await other.firstFrame();
+      await other.page.eval(`onemoreSpeech.enable(true), onemoreSpeech.say('回头看了一眼。',
+                             'hui2 tou2 kan4 le5 yi4 yan3 。', 1, 1), true`);
+      await sleep(2500);
+      const said = await other.page.eval('onemoreSystemSaid');
+      const ended = !(await other.page.eval('onemoreSpeech.speaking()'));
+      const voice = proxy.seen.slice(from).filter(voiceFile);
+      check(starts ? said.includes('回头看了一眼。') && voice.length === 0 && ended :
+                     !said.includes('回头看了一眼。') && voice.length === 3,
+            `a listed zh-CN system voice that ${starts ? 'starts' : 'never starts'} when probed: ` +
+                `the system was asked to say ${JSON.stringify(said)}, the page fetched ` +
+                `${voice.length} voice files${starts ? `, and the line ${ended ? 'ended' : 'did NOT end'}` : ''}`);
+      await browser.send('Target.disposeBrowserContext', {browserContextId});
+    }
   } catch (err) {
     check(false, String(err.message || err));
   } finally {
