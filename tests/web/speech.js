@@ -236,13 +236,13 @@ async function main() {
                              'hui2 tou2 kan4 le5 yi4 yan3 。', 1, 1), true`);
       await sleep(2500);
       const said = await other.page.eval('onemoreSystemSaid');
-      const ended = !(await other.page.eval('onemoreSpeech.speaking()'));
+      const over = !(await other.page.eval('onemoreSpeech.speaking()'));
       const voice = proxy.seen.slice(from).filter(voiceFile);
-      check(starts ? said.includes('回头看了一眼。') && voice.length === 0 && ended :
+      check(starts ? said.includes('回头看了一眼。') && voice.length === 0 && over :
                      !said.includes('回头看了一眼。') && voice.length === 3,
             `a listed zh-CN system voice that ${starts ? 'starts' : 'never starts'} when probed: ` +
                 `the system was asked to say ${JSON.stringify(said)}, the page fetched ` +
-                `${voice.length} voice files${starts ? `, and the line ${ended ? 'ended' : 'did NOT end'}` : ''}`);
+                `${voice.length} voice files${starts ? `, and the line ${over ? 'ended' : 'did NOT end'}` : ''}`);
       await browser.send('Target.disposeBrowserContext', {browserContextId});
     }
   } catch (err) {
