@@ -108,5 +108,6 @@ emcc -Oz "${objs[@]}" "$work/obj/voice.o" -o "$out/voice.js" \
   --extern-post-js "$here/worker.js"
 rm -rf "$work"
 touch "$out/.complete"
+find "$cache" -mindepth 1 -maxdepth 1 -name 'voice-*' ! -path "$out" -exec rm -rf {} +  # older builds
 say "voice ready in $(($(date +%s) - started)) s"
 echo "$out"

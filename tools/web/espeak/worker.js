@@ -75,15 +75,20 @@
     return out;
   }
 
+  // A line the page has already replaced (fast-forward sends them one after another) is not made.
+  let latest = 0;
   let queue = Promise.resolve();
   self.onmessage = (e) => {
     const m = e.data;
+    if (m.say !== undefined) latest = m.id;
     queue = queue.then(async () => {
       try {
         if (failure) throw failure;
         if (m.open) {
           self.postMessage({ready: await open(m.open)});
         } else if (m.say !== undefined) {
+          await new Promise((r) => setTimeout(r, 0));  // the messages that came meanwhile
+          if (m.id !== latest) return;
           const samples = say(String(m.say), m.wpm | 0);
           self.postMessage({id: m.id, samples, rate: voice.rate}, [samples.buffer]);
         }

@@ -230,6 +230,14 @@
     s.height = r.height + 'px';
   }
   if (window.ResizeObserver) new ResizeObserver(placeLayer).observe(canvas);
+  // The voice's own sound context, where the game has none, is silent while the page is hidden,
+  // as the game's is.
+  document.addEventListener('visibilitychange', function() {
+    var sdl = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+    if (!audio || audio === sdl) return;
+    if (document.visibilityState === 'hidden') audio.suspend().catch(function() {});
+    else audio.resume().catch(function() {});
+  });
   window.addEventListener('resize', placeLayer);
 
   var shown = [];
