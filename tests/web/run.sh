@@ -23,7 +23,8 @@ mkdir -p "$out"
 # as serve.js compresses it on the fly, gzip here).
 total=0
 sizes=""
-for f in build/web/index.html build/web/onemore.*.wasm build/web/onemore.*.js build/web/onemore.*.data; do
+for f in build/web/index.html build/web/onemore.*.wasm build/web/onemore.*.js build/web/onemore.*.data \
+  build/web/speech.*.js; do
   if [[ -f $f.br ]]; then n=$(stat -c %s "$f.br"); else n=$(gzip -9c "$f" | wc -c); fi
   total=$((total + n))
   sizes+="$(basename "$f") $((n / 1024)) KB, "
@@ -52,3 +53,6 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 
 echo "web: playing build/web, served on 127.0.0.1, in headless Chromium"
 node tools/web/serve.js build/web -- timeout 180 node tests/web/play.js @URL@index.html "$out"
+
+echo "web: 读给我听 on the page (the voice's files, the live region, the hidden buttons)"
+timeout 150 node tests/web/speech.js "$out"

@@ -15,6 +15,7 @@ type=Release
 
 "$web/setup.sh"
 libs=$("$web/libs.sh")
+voice=$("$web/espeak/build.sh")
 
 # Debian's emscripten runs acorn from the system's Node.js modules.
 NODE_PATH=$(dirname "$(dpkg -L node-acorn | grep -m1 '/acorn$')")
@@ -107,26 +108,48 @@ for f in sys.argv[1:]: walk(json.load(open(f)))' "$root/assets/scenes/Start.json
 # never mixes two builds; the page, the service worker and the manifest keep their names.
 rm -rf "$out.new"
 mkdir -p "$out.new"
-named() {  # file extension: copies the file in under a name with its hash, prints the name
-  local hash
+named() {  # file extension [prefix]: copies the file in under a name with its hash, prints the name
+  local hash prefix=${3:-onemore}
   hash=$(sha256sum "$1" | cut -c1-10)
-  cp "$1" "$out.new/onemore.$hash.$2"
-  echo "onemore.$hash.$2"
+  cp "$1" "$out.new/$prefix.$hash.$2"
+  echo "$prefix.$hash.$2"
 }
 js=$(named "$tree/onemore.js" js)
 wasm=$(named "$tree/onemore.wasm" wasm)
 data=$(named "$tree/onemore.data" data)
 more=$(named "$tree/onemore-more.data" data)
+# The Mandarin voice (tools/web/espeak/), fetched only when 读给我听 is first turned on without a
+# system voice; the page's speech.js, which names it, comes with the page.
+voice_js=$(named "$voice/voice.js" js voice)
+voice_wasm=$(named "$voice/voice.wasm" wasm voice)
+voice_data=$(named "$voice/voice.data" data voice)
 cp "$web/page/icon.svg" "$web/page/manifest.webmanifest" "$out.new/"
 for px in 192 512; do
   rsvg-convert -w $px -h $px "$web/page/icon.svg" -o "$out.new/icon-$px.png"
   rsvg-convert -w $px -h $px "$web/page/icon-maskable.svg" -o "$out.new/icon-maskable-$px.png"
 done
-build_id=$(cat "$out.new"/onemore.* "$web/page/"* | sha256sum | cut -c1-10)
+printf -v voice_urls '{"js":"%s","wasm":"%s","data":"%s"}' "$voice_js" "$voice_wasm" "$voice_data"
+VOICE=$voice_urls /usr/bin/python3 -c '
+import os, sys
+text = open(sys.argv[1], encoding="utf-8").read().replace("@VOICE@", os.environ["VOICE"])
+open(sys.argv[2], "w", encoding="utf-8").write(text)' "$web/page/speech.js" "$tree/speech.js"
+minify() {  # file: without its whole-line // comments and indentation
+  /usr/bin/python3 -c '
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+text = re.sub(r"<style>.*?</style>", lambda m: re.sub(r"/\*.*?\*/", "", m.group(0), flags=re.S),
+              text, flags=re.S)
+lines = [l.strip() for l in text.split("\n")]
+text = "\n".join(l for l in lines if l and not l.startswith("//")) + "\n"
+open(sys.argv[1], "w", encoding="utf-8").write(text)' "$1"
+}
+minify "$tree/speech.js"
+speech=$(named "$tree/speech.js" js speech)
+build_id=$(cat "$out.new"/onemore.* "$out.new"/voice.* "$out.new"/speech.* "$web/page/"* | sha256sum | cut -c1-10)
 # Compressed once here, harder than a server does on the fly (zopfli writes gzip, about 5 %
 # smaller than gzip -9); serve.js sends these, as a web host's static gzip files would be.
 pids=()
-for f in "$js" "$wasm" "$data" "$more"; do
+for f in "$js" "$wasm" "$data" "$more" "$speech" "$voice_js" "$voice_wasm" "$voice_data"; do
   if [[ -f $out/$f.gz ]]; then
     cp "$out/$f.gz" "$out.new/"  # the same name is the same content: compressed already
   else
@@ -138,7 +161,7 @@ for p in "${pids[@]+"${pids[@]}"}"; do wait "$p"; done
 # And with brotli (FILE.br), a sixth smaller again, which every browser of these years takes:
 # what a phone's first visit downloads.
 pids=()
-for f in "$js" "$wasm" "$data" "$more"; do
+for f in "$js" "$wasm" "$data" "$more" "$speech" "$voice_js" "$voice_wasm" "$voice_data"; do
   if [[ -f $out/$f.br ]]; then
     cp "$out/$f.br" "$out.new/"
   else
@@ -159,26 +182,21 @@ entry() { printf '"%s":{"url":"%s","raw":%d,"gz":%d,"br":%d}' "$1" "$2" "$(size 
 files="{$(entry js "$js"),$(entry wasm "$wasm"),$(entry data "$data"),$(entry more "$more")}"
 # What the service worker keeps for play without a network: the page once (it answers every
 # navigation with it), the game and its data. The install icons are kept when asked for.
-cached="[\"index.html\",\"$js\",\"$wasm\",\"$data\",\"$more\",\"manifest.webmanifest\",\"icon.svg\"]"
+cached="[\"index.html\",\"$js\",\"$wasm\",\"$data\",\"$more\",\"$speech\",\"manifest.webmanifest\",\"icon.svg\"]"
+# The voice's files are kept once the page has asked for them (a player who turned 读给我听 on).
+voice_files="[\"$voice_js\",\"$voice_wasm\",\"$voice_data\"]"
 fill() {  # template output
-  BUILD=$build_id FILES=$files CACHED=$cached /usr/bin/python3 -c '
+  BUILD=$build_id FILES=$files CACHED=$cached SPEECH=$speech VOICEFILES=$voice_files /usr/bin/python3 -c '
 import os, sys
 text = open(sys.argv[1], encoding="utf-8").read()
-for key in ("BUILD", "FILES", "CACHED"):
+for key in ("BUILD", "FILES", "CACHED", "SPEECH", "VOICEFILES"):
     text = text.replace("@" + key + "@", os.environ[key])
 open(sys.argv[2], "w", encoding="utf-8").write(text)' "$1" "$2"
 }
 fill "$web/page/index.html" "$out.new/index.html"
 # The page is part of the first download: sent without its comments and indentation (whole-line
 # // comments in its script, /* */ in its style), a quarter smaller compressed.
-/usr/bin/python3 -c '
-import re, sys
-text = open(sys.argv[1], encoding="utf-8").read()
-text = re.sub(r"<style>.*?</style>", lambda m: re.sub(r"/\*.*?\*/", "", m.group(0), flags=re.S),
-              text, flags=re.S)
-lines = [l.strip() for l in text.split("\n")]
-text = "\n".join(l for l in lines if l and not l.startswith("//")) + "\n"
-open(sys.argv[1], "w", encoding="utf-8").write(text)' "$out.new/index.html"
+minify "$out.new/index.html"
 fill "$web/page/sw.js" "$out.new/sw.js"
 rm -rf "$out"
 mv "$out.new" "$out"
