@@ -25,7 +25,7 @@ eslint "${js[@]}" || status=1
 # stand-ins for the blanks, the page's lines outside its script emptied so that lines keep
 # their numbers.
 blanks=(-e 's/@BUILD@/build/g' -e 's/@FILES@/{}/g' -e 's/@CACHED@/[]/g' -e 's/@VOICEFILES@/[]/g'
-  -e 's/@VOICE@/{}/g')
+  -e 's/@VOICE@/{}/g' -e 's/@TEXTS@/{}/g')
 sed "${blanks[@]}" tools/web/page/sw.js | eslint --stdin --stdin-filename tools/web/page/sw.js || status=1
 sed "${blanks[@]}" tools/web/page/speech.js |
   eslint --stdin --stdin-filename tools/web/page/speech.js || status=1

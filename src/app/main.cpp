@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/game.hpp"
 #include "app/options.hpp"
 #include "dialogue/script.hpp"
 #include "platform/headless/driver.hpp"
+#include "platform/web/files.hpp"
 #include "shell/keys.hpp"
 
 #ifdef ONEMORE_HAVE_SDL
@@ -154,12 +156,17 @@ int main(int argc, char** argv) {
     store->setInt(k, n);
   for (const auto& [k, s] : opt.strings)
     store->setString(k, s);
-  if (!opt.lang.empty()) {
+  // --lang is the player's choice; --lang-default (the browser's language, on a first visit)
+  // stands for one until the player makes one.
+  for (const auto& [lang, name, always] : {std::tuple{opt.lang, "--lang", true},
+                                           std::tuple{opt.langDefault, "--lang-default", false}}) {
+    if (lang.empty()) continue;
     const auto at =
-        std::find(std::begin(dialogue::kLanguages), std::end(dialogue::kLanguages), opt.lang);
+        std::find(std::begin(dialogue::kLanguages), std::end(dialogue::kLanguages), lang);
     if (at == std::end(dialogue::kLanguages))
-      return fail("--lang " + opt.lang + ": the game's texts are in zh and en");
-    store->put("settings", "lang", std::to_string(at - std::begin(dialogue::kLanguages)));
+      return fail(std::string(name) + " " + lang + ": the game's texts are in zh and en");
+    if (always || !store->table("settings").count("lang"))
+      store->put("settings", "lang", std::to_string(at - std::begin(dialogue::kLanguages)));
   }
 
   std::FILE* traceFile = nullptr;
@@ -176,6 +183,7 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
   // The page shows the notice below the canvas (tools/web/pre.js reads these lines).
   config.onNotice = [](const plat::Runtime::Notice& n) { log("notice: " + n.text); };
+  config.onLanguage = [](std::string_view lang) { plat::web::language(lang); };
 #endif
 #ifdef ONEMORE_HAVE_SDL
   if (!opt.headless) {
@@ -185,6 +193,8 @@ int main(int argc, char** argv) {
 #else
     const char* titleKey = "window.title";
 #endif
+    // The title in the language the game starts in (the runtime chooses it again, to no change).
+    if (config.chooseLanguage && !config.language.empty()) config.chooseLanguage(config.language);
     if (const std::string* title = config.text ? config.text(titleKey) : nullptr) wo.title = *title;
     wo.assets = assets;
     wo.font = opt.font;

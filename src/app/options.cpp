@@ -21,6 +21,7 @@ const char* const kUsage =
     "  --scene NAME          first scene (default Start)\n"
     "  --lang L              the language of the game's texts: zh or en (kept as the player's\n"
     "                        choice in the store's settings)\n"
+    "  --lang-default L      the language until the player chooses one (a browser's own)\n"
     "  --until T             keep running until T seconds since launch (headless)\n"
     "  --shot T FILE.png     render the canvas at T seconds into a PNG (repeatable)\n"
     "  --font FILE           the font to draw text with\n"
@@ -94,8 +95,9 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!value(o.scene)) return fail("--scene needs a scene name");
     } else if (a == "--font") {
       if (!value(o.font)) return fail("--font needs a file");
-    } else if (a == "--lang") {
-      if (!value(o.lang) || o.lang.empty()) return fail("--lang needs a language: zh or en");
+    } else if (a == "--lang" || a == "--lang-default") {
+      std::string& lang = a == "--lang" ? o.lang : o.langDefault;
+      if (!value(lang) || lang.empty()) return fail(a + " needs a language: zh or en");
     } else if (a == "--renderer") {
       if (!value(o.renderer) || o.renderer.empty() ||
           o.renderer.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") !=

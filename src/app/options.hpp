@@ -23,8 +23,9 @@ struct Options {
   plat::Store::Backend storeBackend = plat::Store::defaultBackend();
   std::string scene = "Start";
   std::string font;
-  std::string assets;  // empty: found beside the executable
-  std::string lang;    // empty: the one the store's settings keep
+  std::string assets;       // empty: found beside the executable
+  std::string lang;         // empty: the one the store's settings keep
+  std::string langDefault;  // the one until the player chooses one
   std::string renderer = "auto";
   bool probeRenderer = false;  // the window's own probe of the display (renderer_choice.hpp)
   std::vector<std::pair<std::string, std::int32_t>> ints;

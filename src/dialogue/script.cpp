@@ -238,7 +238,6 @@ bool TextBook::setLanguage(std::string_view language) {
 
 // Every text by position (story lines) and by name, in every language, as one entry.
 void TextBook::index() {
-  if (indexed_) return;
   indexed_ = true;
   auto add = [&](std::array<const std::string*, kCount> e) {
     entries_.push_back(e);
@@ -249,9 +248,11 @@ void TextBook::index() {
   scenes.insert(scenes.end(), scenes_.begin(), scenes_.end());
   for (const std::string& scene : scenes) {
     // A scene without story lines (the menu) has no script to index.
+    if (indexedScenes_.count(scene)) continue;
     std::error_code ec;
     if (!scene.empty() && !std::filesystem::exists(assets_ + "/scripts/" + scene + ".json", ec))
       continue;
+    indexedScenes_.insert(scene);
     const Script* source = script(0, scene);
     if (!source) continue;
     std::array<const Script*, kCount> in{};

@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,7 +51,7 @@ class TextBook {
   const std::vector<std::string>& errors() const { return errors_; }
 
   // Chooses the language texts are found and shown in; false (nothing changed) for one the game
-  // is not written in.
+  // is not written in. Chosen again, it takes in the scripts that have come since (a page's).
   bool setLanguage(std::string_view language);
   std::string_view language() const { return kLanguages[lang_]; }
   // A text the game writes without its key (a story line, a caption its controller picked), as
@@ -74,6 +75,7 @@ class TextBook {
   // Every text of every language, to the entry that holds it in each (filled once a translation
   // is first chosen: the source alone needs none).
   bool indexed_ = false;
+  std::set<std::string, std::less<>> indexedScenes_;  // a page's arrive with its later data
   std::map<std::string_view, std::size_t, std::less<>> byText_;
   std::vector<std::array<const std::string*, kCount>> entries_;
   std::vector<std::string> errors_;

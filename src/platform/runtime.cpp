@@ -115,6 +115,7 @@ void Runtime::notice(std::string_view key, const std::string& message, const std
 bool Runtime::start(std::string_view scene, bool overlayLater) {
   if (!cfg_.language.empty() && !setLanguage(cfg_.language))
     error("the game has no texts in the language \"" + cfg_.language + "\"");
+  if (cfg_.onLanguage) cfg_.onLanguage(language_);
   if (!cfg_.overlay.empty() && !overlay_ && !overlayLater) buildOverlay();
   std::string why, detail;
   const bool ok = loadNow(scene, why, detail);
@@ -240,6 +241,8 @@ std::unique_ptr<Scene> Runtime::build(const SceneFile& file, std::string& why,
                                       std::string& detail) {
   // Scenes read the store as they start: what another program wrote is seen.
   if (cfg_.store) cfg_.store->refresh();
+  // A translation takes in the scripts that have come since it was chosen (a page's later data).
+  if (cfg_.chooseLanguage && language_ != cfg_.sourceLanguage) cfg_.chooseLanguage(language_);
   std::vector<std::string> errors;
   auto next = buildScene(file, cfg_.assets, *cfg_.types, errors, cfg_.text);
   if (!next) {
@@ -528,6 +531,7 @@ bool Runtime::setLanguage(std::string_view language) {
   if (!cfg_.chooseLanguage || !cfg_.chooseLanguage(language)) return false;
   language_ = std::string(language);
   if (cfg_.trace && cfg_.trace->on()) ev("lang").str("lang", language).end();
+  if (cfg_.onLanguage) cfg_.onLanguage(language_);
   // What a label shows by its key comes from the book again; what the game wrote is shown anew.
   std::function<void(Object&)> relabel = [&](Object& o) {
     if (o.label) {

@@ -117,6 +117,8 @@ class Runtime {
     std::function<bool(std::string_view)> chooseLanguage = {};
     std::string sourceLanguage = {};  // the one the game is written in
     std::string language = {};        // the one chosen at the start (empty: the source)
+    // Told of the language as the game starts and at each change (a page's own texts follow it).
+    std::function<void(std::string_view)> onLanguage = {};
     // A scene asked for is read in the frame that asks for it, built in a frame of its own (in
     // which nothing else happens and the clock stands), and started as the frame after that
     // begins: for a page, whose every step must stay short, three steps of a third of the work.

@@ -56,3 +56,6 @@ node tools/web/serve.js build/web -- timeout 180 node tests/web/play.js @URL@ind
 
 echo "web: 读给我听 on the page (the voice's files, the live region, the hidden buttons)"
 timeout 150 node tests/web/speech.js "$out"
+
+echo "web: the page's language (an English browser's first visit, the switch, the next visit)"
+timeout 120 node tests/web/language.js "$out"

@@ -99,7 +99,7 @@ for f in sys.argv[1:]: walk(json.load(open(f)))' "$root/assets/scenes/Start.json
     "$root/assets/scenes/Reader.json" | sort -u)
 /usr/bin/python3 "$web/pack.py" "$tree/onemore.data" "$tree/onemore-more.data" "${first[@]}" \
   --first '/fonts/*' --first '/assets/scenes/Start.json' --first '/assets/scenes/Reader.json' \
-  --first '/assets/scripts/common.json' --first '/assets/layout.json' \
+  --first '/assets/scripts/common.json' --first '/assets/scripts/en/common.json' --first '/assets/layout.json' \
   --first '/assets/pictures/start/*' \
   --first '/assets/pictures/common/*' --first '/assets/sounds/start/*' \
   "$stage/assets@/assets" "$stage/fonts@/fonts"
@@ -185,11 +185,20 @@ files="{$(entry js "$js"),$(entry wasm "$wasm"),$(entry data "$data"),$(entry mo
 cached="[\"index.html\",\"$js\",\"$wasm\",\"$data\",\"$more\",\"$speech\",\"manifest.webmanifest\",\"icon.svg\"]"
 # The voice's files are kept once the page has asked for them (a player who turned 读给我听 on).
 voice_files="[\"$voice_js\",\"$voice_wasm\",\"$voice_data\"]"
+# The page's own texts in each language, as the game's scripts have them.
+texts=$(/usr/bin/python3 -c '
+import json, pathlib, sys
+root = pathlib.Path(sys.argv[1]) / "assets" / "scripts"
+out = {"zh": json.loads((root / "page.json").read_text(encoding="utf-8"))["texts"]}
+for f in sorted(root.glob("*/page.json")):
+    out[f.parent.name] = json.loads(f.read_text(encoding="utf-8"))["texts"]
+print(json.dumps(out, ensure_ascii=False, separators=(",", ":")))' "$root")
 fill() {  # template output
-  BUILD=$build_id FILES=$files CACHED=$cached SPEECH=$speech VOICEFILES=$voice_files /usr/bin/python3 -c '
+  BUILD=$build_id FILES=$files CACHED=$cached SPEECH=$speech VOICEFILES=$voice_files TEXTS=$texts \
+    /usr/bin/python3 -c '
 import os, sys
 text = open(sys.argv[1], encoding="utf-8").read()
-for key in ("BUILD", "FILES", "CACHED", "SPEECH", "VOICEFILES"):
+for key in ("BUILD", "FILES", "CACHED", "SPEECH", "VOICEFILES", "TEXTS"):
     text = text.replace("@" + key + "@", os.environ[key])
 open(sys.argv[2], "w", encoding="utf-8").write(text)' "$1" "$2"
 }

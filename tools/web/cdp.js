@@ -13,10 +13,12 @@ function findChromium() {
 }
 
 class Browser {
-  // options: {exe, profile, log(line)}
+  // options: {exe, profile, log(line), lang (the browser's language: zh-CN unless said)}
   static launch(options) {
     const b = new Browser();
+    const lang = options.lang || 'zh-CN';
     const args = [
+      `--lang=${lang}`, `--accept-lang=${lang}`,
       '--headless', '--disable-gpu', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--no-first-run',
       // As on a phone: sound may start only after a tap (with user-gesture-required a new

@@ -12,4 +12,8 @@ mergeInto(LibraryManager.library, {
   onemore_edges: function(top, bottom, n) {
     if (Module['onemoreEdges']) Module['onemoreEdges'](top, bottom, n);
   },
+  // The language of the game's texts (runtime.cpp): pre.js keeps it, the page follows it.
+  onemore_language: function(lang) {
+    if (Module['onemoreLanguage']) Module['onemoreLanguage'](UTF8ToString(lang));
+  },
 });

@@ -41,6 +41,9 @@
     Module['arguments'] = ['--store', idb ? SAVE + '/progress.kv' : ':memory:', '--assets',
                            '/assets', '--font', '/fonts/game.ttf', '--trace', '-'];
     // ?args=--scene%20Marro... starts anywhere, as the headless driver does (tests, screenshots).
+    // The page's language (the one the game last had, else the browser's) stands for the
+    // player's choice until the game's settings hold one.
+    if (onemore.lang) Module['arguments'].push('--lang-default', onemore.lang);
     var extra = /[?&]args=([^&]*)/.exec(location.search);
     if (extra)
       Module['arguments'] = Module['arguments'].concat(
@@ -98,6 +101,17 @@
       onemore.onStartLog(line);  // why a game that never shows up did not
     }
     printErr(line);
+  };
+
+  // The language of the game's texts, as it starts and at each change: kept for the next visit's
+  // first screen, and the page's own texts follow it.
+  Module['onemoreLanguage'] = function(lang) {
+    try {
+      localStorage.setItem('onemore.lang', lang);
+    } catch (err) {
+    }
+    onemore.lang = lang;
+    if (onemore.onLanguage) onemore.onLanguage(lang);
   };
 
   // The bars beside the canvas take the colours along its top and bottom rows, which the game

@@ -8,7 +8,11 @@
 extern "C" void onemore_files_changed(void);  // tools/web/library.js
 extern "C" void onemore_pictures_kept(void);
 extern "C" void onemore_edges(const unsigned* top, const unsigned* bottom, int n);
+extern "C" void onemore_language(const char* lang);
 #endif
+
+#include <string>
+#include <string_view>
 
 namespace plat::web {
 
@@ -33,6 +37,16 @@ inline void edges(const unsigned* top, const unsigned* bottom, int n) {
   (void)top;
   (void)bottom;
   (void)n;
+#endif
+}
+
+// The language of the game's texts, as it starts and at each change: the page's own texts
+// follow, and the page remembers it for the next visit's first screen.
+inline void language(std::string_view lang) {
+#ifdef __EMSCRIPTEN__
+  onemore_language(std::string(lang).c_str());
+#else
+  (void)lang;
 #endif
 }
 
