@@ -504,6 +504,17 @@ void Runtime::requestLoad(std::string_view scene, bool overHolds) {
   pendingScene_ = std::string(scene);
 }
 
+void Runtime::say(std::string_view text, std::string_view reading, float rate, float volume) {
+  if (cfg_.trace && cfg_.trace->on())
+    ev("speak")
+        .str("text", text)
+        .str("pinyin", reading)
+        .str("voice", cfg_.speech ? cfg_.speech->voice() : std::string_view("none"))
+        .end();
+  if (cfg_.speech)
+    cfg_.speech->say({std::string(text), std::string(reading), rate, volume}, clock_);
+}
+
 void Runtime::traceValue(std::string_view kind, double value) {
   if (cfg_.trace && cfg_.trace->on()) ev(kind).num("value", value).end();
 }

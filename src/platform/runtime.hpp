@@ -14,6 +14,7 @@
 #include "platform/audio.hpp"
 #include "platform/component.hpp"
 #include "platform/object.hpp"
+#include "platform/speech.hpp"
 #include "platform/store.hpp"
 #include "platform/trace.hpp"
 
@@ -114,6 +115,8 @@ class Runtime {
     // begins: for a page, whose every step must stay short, three steps of a third of the work.
     // The game sees the same frames and times either way.
     bool loadInSteps = false;
+    // The voice that reads the game aloud (null: none; what would be said is still traced).
+    Speech* speech = nullptr;
   };
 
   explicit Runtime(Config c);
@@ -210,6 +213,20 @@ class Runtime {
   // The game's text with that key, or null.
   const std::string* text(std::string_view key) const {
     return cfg_.text ? cfg_.text(key) : nullptr;
+  }
+  // Reading aloud: says `text` (read as `reading`), cutting off what was being said, and traces
+  // it; hush() cuts it off.
+  void say(std::string_view text, std::string_view reading, float rate, float volume);
+  void hush() {
+    if (cfg_.speech) cfg_.speech->hush();
+  }
+  bool speaking() const { return cfg_.speech && cfg_.speech->speaking(clock_); }
+  void pauseSpeech(bool paused) {
+    if (cfg_.speech) cfg_.speech->pause(paused, clock_);
+  }
+  // The line on display, for the system's own screen reader.
+  void announce(std::string_view text) {
+    if (cfg_.speech) cfg_.speech->announce(text);
   }
   // Traces a value the player chose that changes what every scene shows (`kind`: "textsize").
   void traceValue(std::string_view kind, double value);

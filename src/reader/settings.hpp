@@ -32,6 +32,11 @@ inline constexpr Setting kSettings[] = {
     {"size", 0, 2, 0, 1, "settings.size", Reads::Steps, "settings.size", "", "sizetoggle"},
     {"autospeed", 0, 2, 1, 1, "settings.autospeed", Reads::Steps, "settings.auto", "", "autospeed"},
     {"unread", 0, 1, 0, 1, "settings.unread", Reads::OnOff, "", "", "unreadtoggle"},
+    // Reading aloud: off until the player asks for it.
+    {"speech", 0, 1, 0, 1, "settings.speech", Reads::OnOff, "", "", "speechtoggle"},
+    {"speechrate", 0, 2, 1, 1, "settings.speechrate", Reads::Steps, "settings.auto", "", "speechrate"},
+    {"speechvolume", 0, 100, 80, 10, "settings.speechvolume", Reads::Number, "", "speechdown",
+     "speechup"},
 };
 
 // A setting's value as the store keeps it: its default where absent, damaged or out of range.
