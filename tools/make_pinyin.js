@@ -38,26 +38,39 @@ function reading(text) {
       });
     }
   }
+  // A name or a number is one token, a run of marks another: the voice pauses at a mark, and
+  // a name glued to one ("Marro：") would be spelt out.
   const out = [];
   let run = '';
+  let kind = '';
   const flush = () => {
     if (run) out.push(run);
     run = '';
+    kind = '';
   };
   for (const s of syllables) {
     if (isHan(s.origin) && s.pinyin) {
       flush();
       out.push(s.pinyin.replace(/0$/, '5'));
-    } else if (/\s/.test(s.origin)) {
-      flush();
-    } else {
-      run += s.origin;
+      continue;
+    }
+    for (const c of s.origin) {
+      if (/\s/.test(c)) {
+        flush();
+        continue;
+      }
+      const k = /[\p{L}\p{N}]/u.test(c) ? 'word' : 'mark';
+      if (k !== kind) flush();
+      kind = k;
+      run += c;
     }
   }
   flush();
   return out.join(' ');
 }
 
+// Every text the game can show: the scripts' lines and named texts, the shared texts, and the
+// few captions a scene file writes out (the others are keys into the texts).
 function texts() {
   const out = new Set();
   const dir = path.join(root, 'assets', 'scripts');
@@ -67,6 +80,14 @@ function texts() {
       for (const line of page) out.add(line);
     for (const t of Object.values(doc.texts || {})) out.add(t);
   }
+  const scenes = path.join(root, 'assets', 'scenes');
+  const walk = (o) => {
+    if (o.label && o.label.text) out.add(o.label.text);
+    for (const c of o.children || []) walk(c);
+  };
+  for (const f of fs.readdirSync(scenes).filter((n) => n.endsWith('.json')).sort())
+    for (const o of JSON.parse(fs.readFileSync(path.join(scenes, f), 'utf8')).objects || []) walk(o);
+  out.delete('');
   return [...out].sort();
 }
 
