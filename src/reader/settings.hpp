@@ -34,7 +34,8 @@ inline constexpr Setting kSettings[] = {
     {"unread", 0, 1, 0, 1, "settings.unread", Reads::OnOff, "", "", "unreadtoggle"},
     // Reading aloud: off until the player asks for it.
     {"speech", 0, 1, 0, 1, "settings.speech", Reads::OnOff, "", "", "speechtoggle"},
-    {"speechrate", 0, 2, 1, 1, "settings.speechrate", Reads::Steps, "settings.auto", "", "speechrate"},
+    {"speechrate", 0, 2, 1, 1, "settings.speechrate", Reads::Steps, "settings.auto", "",
+     "speechrate"},
     {"speechvolume", 0, 100, 80, 10, "settings.speechvolume", Reads::Number, "", "speechdown",
      "speechup"},
 };

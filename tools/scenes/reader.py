@@ -137,9 +137,13 @@ def cues():
 def settings_panel():
     kids = []
     rows = describe()["settings"]
+    # The rows share what lies between the title and the panel's close button with the way back
+    # to the title, which must end above that button.
+    top = 310
+    pitch = min(175, (H - 290 - CONTROL - 20 - top) // len(rows))
     for i, row in enumerate(rows):
         key, down, up = row["key"], row["down"], row["up"]
-        y = 330 + i * 175
+        y = top + i * pitch
         kids.append(obj("settinglabel_" + key, (90, y, 420, 120),
                         label=label(text(row["caption"]), 46, "#fdf6e3", "left", "middle")))
         kids.append(obj("settingvalue_" + key, (510, y, 180, 120),
@@ -152,7 +156,7 @@ def settings_panel():
                                      "Settings." + up, 44))
     # Back to the title from inside a story, once the player has said so: what was not saved is
     # lost. The question stands over the rows, which it keeps from being pressed.
-    y = 330 + len(rows) * 175 + 20
+    y = top + len(rows) * pitch + 20
     kids.append(small_button("totitle", (90, y, W - 180, CONTROL), text("settings.totitle"), "Settings.totitle",
                              44))
     kids.append(obj("titleconfirm", (50, 150, W - 100, H - 300), active=False,
@@ -239,6 +243,7 @@ def build():
         cues_holder,
         component("drive", "Drive", {"skipmark": "skipmark", "automark": "automark",
                                      "readmarks": "readmarks"}),
+        component("voice", "Voice", {"cards": "cards", "drive": "drive"}),
         # What they draw, in drawing order.
     ] + question + cards_draws + marks + bars_draws + [
         backlog_panel(),
