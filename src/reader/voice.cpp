@@ -45,6 +45,7 @@ void Voice::onCreate() {
 }
 
 void Voice::onScene() {
+  skipped_ = false;
   queue_.clear();
   fresh_ = false;
   line_.clear();
@@ -74,10 +75,8 @@ void Voice::shown(const dialogue::LineShown& e) {
 
 void Voice::choice(const dialogue::ChoiceChanged& e) {
   if (!on_ || e.question.empty()) return;
-  std::deque<std::string> said{std::string(e.question)};
-  for (std::string_view b : e.buttons)
-    if (std::string c = captionOf(rt().find(b)); !c.empty()) said.push_back(std::move(c));
-  anew(std::move(said));
+  anew({std::string(e.question)});
+  buttons_.assign(e.buttons.begin(), e.buttons.end());
 }
 
 void Voice::watchPanels() {
@@ -96,11 +95,15 @@ void Voice::watchPanels() {
                : std::deque<std::string>{});
   } else if (closed && lineCut_) {
     lineCut_ = false;
-    const dialogue::PageController* story = storyOf(rt());
-    if (story && story->text && story->text->label && story->text->label->text == line_ &&
-        !line_.empty())
-      anew({line_});
+    again();
   }
+}
+
+void Voice::again() {
+  const dialogue::PageController* story = storyOf(rt());
+  if (story && story->text && story->text->label && story->text->label->text == line_ &&
+      !line_.empty())
+    anew({line_});
 }
 
 void Voice::watchCard() {
@@ -123,6 +126,7 @@ void Voice::watchNotices() {
 
 void Voice::anew(std::deque<std::string> texts) {
   queue_ = std::move(texts);
+  buttons_.clear();
   fresh_ = true;
 }
 
@@ -132,6 +136,11 @@ float Voice::volume() const {
 }
 
 void Voice::sayNext() {
+  if (queue_.empty()) {
+    for (const std::string& b : buttons_)
+      if (std::string c = captionOf(rt().find(b)); !c.empty()) queue_.push_back(std::move(c));
+    buttons_.clear();
+  }
   while (!queue_.empty()) {
     const std::string text = std::move(queue_.front());
     queue_.pop_front();
@@ -151,6 +160,7 @@ void Voice::onFrame(double) {
     if (!on) {
       rt().hush();
       queue_.clear();
+      buttons_.clear();
       fresh_ = false;
     }
   }
@@ -166,8 +176,14 @@ void Voice::onFrame(double) {
   if (componentOn<Drive>(drive, "drive").skipping()) {  // nothing is read in passing
     if (rt().speaking()) rt().hush();
     queue_.clear();
+    buttons_.clear();
     fresh_ = false;
+    skipped_ = true;
     return;
+  }
+  if (skipped_) {  // the line it stopped at
+    skipped_ = false;
+    again();
   }
   if (fresh_) {
     fresh_ = false;
@@ -178,9 +194,10 @@ void Voice::onFrame(double) {
   if (rt().pressSeen()) {  // a tap cuts it off, whatever it reached
     if (rt().speaking()) rt().hush();
     queue_.clear();
+    buttons_.clear();
     return;
   }
-  if (!queue_.empty() && !rt().speaking()) sayNext();
+  if ((!queue_.empty() || !buttons_.empty()) && !rt().speaking()) sayNext();
 }
 
 }  // namespace reader

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dialogue/story_events.hpp"
 #include "platform/component.hpp"
@@ -48,16 +49,21 @@ class Voice final : public plat::Component {
   void watchNotices();
   // Cuts off what is said, and says `texts` one after another.
   void anew(std::deque<std::string> texts);
+  // Says the line on display again, if it still is.
+  void again();
   void sayNext();
   float volume() const;
 
   Readings readings_;
   bool on_ = false;
   std::deque<std::string> queue_;
+  // The choice's buttons, whose captions are read once its question has been: by then they are up.
+  std::vector<std::string> buttons_;
   bool fresh_ = false;  // queue_ is new this frame: said at once, over what is said
   std::string line_;    // the line on display, as last shown
   const Panel* panel_ = nullptr;
   bool lineCut_ = false;  // the open panel cut the line off
+  bool skipped_ = false;  // fast-forward was on in the last frame
   const plat::Object* card_ = nullptr;
   double noticeAt_ = -1;
   std::string notice_;
