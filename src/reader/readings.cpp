@@ -10,7 +10,8 @@ bool loadReadings(const std::string& assets, Readings& out, std::string& error) 
   const std::string file = assets + "/" + kReadingsFile;
   std::string text;
   if (const plat::FileRead r = plat::readWhole(file, text); r != plat::FileRead::Read) {
-    error = file + ": the readings " + (r == plat::FileRead::Missing ? "are missing" : "cannot be read");
+    error = file + ": the readings " +
+            (r == plat::FileRead::Missing ? "are missing" : "cannot be read");
     return false;
   }
   const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
