@@ -38,8 +38,12 @@ std::string captionOf(const plat::Object* o) {
 const plat::ComponentType Voice::kType{
     "Voice", {}, kFields, {}, [] { return static_cast<plat::Component*>(new Voice); }};
 
-void Voice::onCreate() {
-  // Without its readings the voice reads every text as it stands, and says so once.
+// The readings are read the first time the setting is on: a start that never reads aloud (a
+// phone's first screen most of all) parses none of them. Without them the voice reads every
+// text as it stands, and says so once.
+void Voice::loadOnce() {
+  if (loaded_) return;
+  loaded_ = true;
   std::string error;
   if (!loadReadings(rt().assets(), readings_, error)) rt().error(error);
 }
@@ -156,6 +160,7 @@ void Voice::onFrame(double) {
   const bool on = setting(store(), "speech") == 1;
   if (on != on_) {
     on_ = on;
+    if (on) loadOnce();
     rt().enableSpeech(on);
     if (!on) {
       rt().hush();

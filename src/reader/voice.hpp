@@ -32,7 +32,6 @@ class Voice final : public plat::Component {
   plat::Object* cards = nullptr;  // the object of the cards, whose card it reads
   plat::Object* drive = nullptr;  // the object of fast-forward, which silences it
 
-  void onCreate() override;
   void onScene() override;
   bool wantsFrames() const override { return true; }
   void onFrame(double dt) override;
@@ -42,6 +41,7 @@ class Voice final : public plat::Component {
   std::string readingOf(const std::string& text);
 
  private:
+  void loadOnce();
   void shown(const dialogue::LineShown& e);
   void choice(const dialogue::ChoiceChanged& e);
   void watchPanels();
@@ -55,6 +55,7 @@ class Voice final : public plat::Component {
   float volume() const;
 
   Readings readings_;
+  bool loaded_ = false;
   bool on_ = false;
   std::deque<std::string> queue_;
   // The choice's buttons, whose captions are read once its question has been: by then they are up.
