@@ -398,6 +398,9 @@ void Runtime::frame(double dt, const PointerInput& given) {
 
 void Runtime::tellControls() {
   if (!cfg_.speech || !cfg_.speech->wantsControls()) return;
+  // A screen reader needs no frame's exactness: a look every sixth of a second keeps a page's
+  // steps short.
+  if (frame_ % 10 != 0) return;
   std::vector<Speech::Control> now = visibleControls();
   if (now == controlsSaid_) return;
   controlsSaid_ = std::move(now);

@@ -180,7 +180,10 @@ TEST_P(PolyphoneReading, IsTheOneMeantWhereItStands) {
   ADD_FAILURE() << "no text of the game holds \"" << p.context << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(InTheScripts, PolyphoneReading, testing::ValuesIn(kPolyphones));
+INSTANTIATE_TEST_SUITE_P(InTheScripts, PolyphoneReading, testing::ValuesIn(kPolyphones),
+                         [](const testing::TestParamInfo<Polyphone>& p) {
+                           return "case" + std::to_string(p.index);
+                         });
 
 // A reading that is not a string is named, and the others are kept.
 TEST(Readings, ABadReadingIsNamedWithItsFile) {

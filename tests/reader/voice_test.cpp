@@ -303,3 +303,65 @@ TEST(Voice, WithTheSettingOffNothingIsSaid) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page's voice as the runtime sees it: it wants the buttons on screen and the line on display.
+class PageVoice final : public plat::Speech {
+ public:
+  void say(const Line&, double) override {}
+  void hush() override {}
+  void pause(bool, double) override {}
+  bool speaking(double) const override { return false; }
+  void mirror(std::string_view text) override { mirrored.emplace_back(text); }
+  bool wantsControls() const override { return true; }
+  void controls(const std::vector<Control>& visible) override { told.push_back(visible); }
+  std::vector<std::vector<Control>> told;
+  std::vector<std::string> mirrored;
+};
+
+const plat::Speech::Control* named(const std::vector<plat::Speech::Control>& list,
+                                   std::string_view name) {
+  for (const auto& c : list)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+// Whether the setting is on or not, the page hears of the buttons a finger could press (with
+// their captions and where they are) as they change, and of each line on display.
+TEST(Voice, ThePageIsToldOfTheButtonsOnScreenAndTheLineOnDisplay) {
+  std::unique_ptr<plat::Store> store = plat::Store::memory();
+  plat::SilentAudio audio;
+  PageVoice page;
+  auto config = game::config(ONEMORE_TEST_ASSETS, store.get(), &audio, nullptr, nullptr);
+  config.speech = &page;
+  plat::Runtime rt(config);
+  ASSERT_TRUE(rt.start("Start"));
+  plat::headless::Driver driver(rt, 60);
+  std::string error;
+  ASSERT_TRUE(driver.run({}, 3, error)) << error;
+  ASSERT_FALSE(page.told.empty());
+  const plat::Speech::Control* newgame = named(page.told.back(), "newgame");
+  ASSERT_TRUE(newgame);
+  EXPECT_EQ(newgame->caption, *rt.text("menu.newgame"));
+  const plat::Object* o = rt.find("newgame");
+  EXPECT_NEAR(newgame->rect.x, o->rect.x / 1080, 1e-6);
+  EXPECT_NEAR(newgame->rect.h, o->rect.h / 1920, 1e-6);
+  // The settings panel covers the menu: its own buttons are told, the menu's no longer.
+  const std::size_t before = page.told.size();
+  std::vector<plat::headless::Command> open;
+  ASSERT_TRUE(plat::headless::parseInput("at 3.5 press settings\n", open, error)) << error;
+  ASSERT_TRUE(driver.run(open, 4.5, error)) << error;
+  ASSERT_GT(page.told.size(), before);
+  EXPECT_FALSE(named(page.told.back(), "newgame"));
+  EXPECT_TRUE(named(page.told.back(), "setting_speechtoggle"));
+  EXPECT_TRUE(named(page.told.back(), "close"));
+  // A story's lines are mirrored as they come, with the setting off.
+  ASSERT_TRUE(plat::headless::parseInput(
+      "at 5 press close\nat 6 press newgame\nat 8 tap\nat 9 tap\nat 10 tap\n", open, error));
+  ASSERT_TRUE(driver.run(open, 12, error)) << error;
+  const std::string& first = testing_support::script("Marro").pages.at(0).at(0);
+  EXPECT_NE(std::find(page.mirrored.begin(), page.mirrored.end(), first), page.mirrored.end());
+}
+
+}  // namespace
