@@ -6,7 +6,8 @@
 //   node tools/make_pinyin.js            # write the file
 //   node tools/make_pinyin.js --check    # write nothing; fail when the file is not what it would be
 //
-// Needs tools/pinyin's packages (npm ci --prefix tools/pinyin; tools/setup.sh does it).
+// Needs tools/pinyin's packages, fetched once from the npm registry (npm ci --prefix tools/pinyin),
+// only to write the file again: ./test checks the committed one without them.
 'use strict';
 const fs = require('fs');
 const path = require('path');
