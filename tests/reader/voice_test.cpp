@@ -294,6 +294,16 @@ TEST(Voice, APanelSaysItsTitleAndTheLineIsSaidAgainOnceItCloses) {
   EXPECT_EQ(after.back()["text"], line["text"]);
 }
 
+TEST(Voice, ANoticeIsSaidAsItShows) {
+  Game g;
+  speechOn(g);
+  ASSERT_TRUE(g.start("Vesk6"));
+  untilSaid(g, 10);
+  g.rt().notice("notice.write.failed", "the store cannot write");
+  const json said = untilSaid(g, g.rt().clock() + 1);
+  EXPECT_EQ(said["text"], *g.rt().text("notice.write.failed"));
+}
+
 TEST(Voice, WithTheSettingOffNothingIsSaid) {
   Game g;
   ASSERT_TRUE(g.start("Vesk6"));
