@@ -15,7 +15,8 @@ if [[ "${1:-}" == "--android" ]]; then
 fi
 
 packages=(cmake ninja-build g++ pkg-config libsqlite3-dev nlohmann-json3-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libvorbis-dev fonts-wqy-microhei fonts-open-sans)
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libvorbis-dev fonts-wqy-microhei fonts-open-sans
+  libespeak-ng-dev espeak-ng-data)
 if [[ "${1:-}" == "--test" ]]; then
   # libx11-dev, libxdamage-dev and libxtst-dev: the benchmark's watcher (bench/xwatch.c).
   packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool sox clang libclang-rt-14-dev

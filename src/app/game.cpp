@@ -23,6 +23,7 @@
 #include "reader/read_marks.hpp"
 #include "reader/settings.hpp"
 #include "reader/story_text.hpp"
+#include "reader/voice.hpp"
 #include "rounds/rounds.hpp"
 #include "scenes/marro/marro_controlers.hpp"
 #include "scenes/vesk/vesk_controlers.hpp"
@@ -45,7 +46,8 @@ const plat::TypeRegistry& types() {
     for (const plat::ComponentType* t :
          {&reader::Notices::kType, &reader::StoryText::kType, &reader::ReadMarks::kType,
           &reader::Cards::kType, &reader::Bars::kType, &reader::Cues::kType, &reader::Drive::kType,
-          &reader::Backlog::kType, &reader::Settings::kType, &reader::LoopRecord::kType})
+          &reader::Voice::kType, &reader::Backlog::kType, &reader::Settings::kType,
+          &reader::LoopRecord::kType})
       r.add(*t);
     r.add(shell::StartControler::kType);
     r.add(shell::Flow::kType);

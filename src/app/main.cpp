@@ -72,6 +72,8 @@ int runHeadless(plat::Runtime::Config config, const app::Options& opt, const std
   auto shots = opt.shots;
   plat::SilentAudio audio;
   config.audio = &audio;
+  plat::SilentSpeech speech;  // what is read aloud is traced, and takes a voice's time
+  config.speech = &speech;
   plat::Runtime rt(config);
   if (!rt.start(opt.scene)) return 1;
   plat::headless::Driver driver(rt, opt.fps);

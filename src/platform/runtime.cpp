@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include "platform/notice_keys.hpp"
 
@@ -350,6 +351,7 @@ void Runtime::frame(double dt, const PointerInput& given) {
   });
   if (paused_) {
     pausedFrame(dt, given);
+    tellControls();
     return;
   }
   const PointerInput& in = given;
@@ -396,6 +398,18 @@ void Runtime::frame(double dt, const PointerInput& given) {
       loadFailed(next, why, detail);
     }
   }
+  tellControls();
+}
+
+void Runtime::tellControls() {
+  if (!cfg_.speech || !cfg_.speech->wantsControls()) return;
+  // A screen reader needs no frame's exactness: a look every sixth of a second keeps a page's
+  // steps short.
+  if (frame_ % 10 != 0) return;
+  std::vector<Speech::Control> now = visibleControls();
+  if (now == controlsSaid_) return;
+  controlsSaid_ = std::move(now);
+  cfg_.speech->controls(controlsSaid_);
 }
 
 // Paused: the scene stands still; a press reaches the overlay's buttons only.
@@ -507,6 +521,47 @@ void Runtime::requestLoad(std::string_view scene, bool overHolds) {
   loadPending_ = true;
   loadOverHolds_ = overHolds;
   pendingScene_ = std::string(scene);
+}
+
+void Runtime::say(std::string_view text, std::string_view reading, std::string_view voice,
+                  float rate, float volume) {
+  if (cfg_.trace && cfg_.trace->on())
+    ev("speak").str("text", text).str("pinyin", reading).str("voice", voice).end();
+  if (cfg_.speech)
+    cfg_.speech->say({std::string(text), std::string(reading), std::string(voice), rate, volume},
+                     clock_);
+}
+
+std::vector<Speech::Control> Runtime::visibleControls() const {
+  constexpr float kW = 1080, kH = 1920;  // the reference canvas
+  std::vector<Speech::Control> out;
+  auto caption = [](const Object& o) {
+    std::function<const Label*(const Object&)> first = [&](const Object& x) -> const Label* {
+      if (x.label && !x.label->shown().empty()) return &*x.label;
+      for (const auto& c : x.children)
+        if (c->active)
+          if (const Label* l = first(*c)) return l;
+      return nullptr;
+    };
+    const Label* l = first(o);
+    return l ? std::string(l->shown()) : std::string();
+  };
+  std::function<void(const Object&)> walk = [&](const Object& o) {
+    if (!o.active) return;
+    for (auto it = o.children.rbegin(); it != o.children.rend(); ++it)
+      walk(**it);
+    if (!o.button || !o.button->target) return;
+    const Rect& r = o.rect;
+    // Pressable as a finger would press it: the hit-test at its centre reaches it.
+    for (const Object* hit = hitTest(r.x + r.w / 2, r.y + r.h / 2); hit; hit = hit->parent)
+      if (hit == &o) {
+        out.push_back({o.name, caption(o), {r.x / kW, r.y / kH, r.w / kW, r.h / kH}});
+        break;
+      }
+  };
+  if (overlay_) walk(*overlay_->root);
+  if (scene_) walk(*scene_->root);
+  return out;
 }
 
 void Runtime::traceValue(std::string_view kind, double value) {

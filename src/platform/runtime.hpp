@@ -14,6 +14,7 @@
 #include "platform/audio.hpp"
 #include "platform/component.hpp"
 #include "platform/object.hpp"
+#include "platform/speech.hpp"
 #include "platform/store.hpp"
 #include "platform/trace.hpp"
 
@@ -124,6 +125,8 @@ class Runtime {
     // begins: for a page, whose every step must stay short, three steps of a third of the work.
     // The game sees the same frames and times either way.
     bool loadInSteps = false;
+    // The voice that reads the game aloud (null: none; what would be said is still traced).
+    Speech* speech = nullptr;
   };
 
   explicit Runtime(Config c);
@@ -168,7 +171,10 @@ class Runtime {
   bool hurryHeld() const { return hurry_; }
   // The overlay's own hold on the scene: while paused, the scene's clock, components and delayed
   // calls stand still and only the overlay takes input and steps.
-  void setPaused(bool p) { paused_ = p; }
+  void setPaused(bool p) {
+    if (p != paused_ && cfg_.speech) cfg_.speech->pause(p, clock_);
+    paused_ = p;
+  }
   // A scene asked for is being read or built (see Config::loadInSteps).
   bool loading() const { return read_ || built_; }
   bool paused() const { return paused_; }
@@ -229,6 +235,26 @@ class Runtime {
   std::string_view shown(std::string_view text) const {
     return cfg_.shown ? cfg_.shown(text) : text;
   }
+  // Reading aloud: says `text` (read as `reading`, in `voice`), cutting off what was being said,
+  // and traces it; hush() cuts it off. The clock standing still holds it (see setPaused).
+  void say(std::string_view text, std::string_view reading, std::string_view voice, float rate,
+           float volume);
+  void hush() {
+    if (cfg_.speech) cfg_.speech->hush();
+  }
+  bool speaking() const { return cfg_.speech && cfg_.speech->speaking(clock_); }
+  void enableSpeech(bool on) {
+    if (cfg_.speech) cfg_.speech->enable(on);
+  }
+  void speechVolume(float v) {
+    if (cfg_.speech) cfg_.speech->setVolume(v);
+  }
+  // The line on display, for the system's own screen reader.
+  void mirror(std::string_view text) {
+    if (cfg_.speech) cfg_.speech->mirror(text);
+  }
+  // The buttons a finger could press now, overlay first, in drawing order from the top.
+  std::vector<Speech::Control> visibleControls() const;
   // Traces a value the player chose that changes what every scene shows (`kind`: "textsize").
   void traceValue(std::string_view kind, double value);
   const std::string& assets() const { return cfg_.assets; }
@@ -271,6 +297,8 @@ class Runtime {
   void loadFailed(const std::string& scene, const std::string& why, const std::string& detail);
   void told(const Store::Problem& p);  // a problem of the store, for the player or the log
   void pausedFrame(double dt, const PointerInput& in);
+  // Tells the speech of the buttons on screen, where it wants them and they changed.
+  void tellControls();
   void press(Object& button);
   void buildOverlay();
   void runDue();
@@ -323,7 +351,8 @@ class Runtime {
   std::string readName_;
   std::unique_ptr<Scene> built_;
   std::vector<Notice> notices_;
-  const Component* current_ = nullptr;  // the component whose operation runs now
+  std::vector<Speech::Control> controlsSaid_;  // what the speech was last told of the buttons
+  const Component* current_ = nullptr;         // the component whose operation runs now
   std::string_view currentOp_;
   static constexpr double kEpsilon = 1e-7;  // due times are sums of frame times
 };

@@ -86,6 +86,10 @@ void Drive::onFrame(double dt) {
     story_->readOn();
     return;
   }
+  if (rt().speaking()) {  // read aloud first, then the reading pause
+    waited_ = 0;
+    return;
+  }
   waited_ += dt;
   const std::string_view shown = label && label->label ? label->label->shown() : std::string_view();
   const auto speed = static_cast<std::size_t>(setting(store(), "autospeed"));

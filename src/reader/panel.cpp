@@ -1,5 +1,7 @@
 #include "reader/panel.hpp"
 
+#include <string>
+
 #include "platform/runtime.hpp"
 
 namespace reader {
@@ -19,6 +21,13 @@ void Panel::close() {
   open_ = false;
   object().active = false;
   rt().setPaused(false);
+}
+
+const plat::Object* Panel::title() const {
+  const std::string name = object().name + "_title";
+  for (const auto& c : object().children)
+    if (c->name == name && c->label) return c.get();
+  return nullptr;
 }
 
 void Panel::flip() {

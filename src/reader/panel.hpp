@@ -12,6 +12,8 @@ class Panel : public plat::Component {
   // Bound to the panel's own close button (and pressed by the back key or gesture).
   void close();
   bool isOpen() const { return open_; }
+  // The label of the panel's title (its child named after it, "_title" added), or null.
+  const plat::Object* title() const;
   void onScene() override { close(); }
 
  protected:

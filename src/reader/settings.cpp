@@ -58,11 +58,12 @@ constexpr std::array<plat::Operation, kRowOps> rowOps(std::index_sequence<Rows..
   return out;
 }
 
-constexpr std::array kPanelOps{OM_OP(S, opensettings), OM_OP(S, close), OM_OP(S, totitle),
-                               OM_OP(S, totitleyes), OM_OP(S, totitleno)};
+constexpr std::array kPanelOps{OM_OP(S, opensettings), OM_OP(S, nextpage),   OM_OP(S, close),
+                               OM_OP(S, totitle),      OM_OP(S, totitleyes), OM_OP(S, totitleno)};
 constexpr auto kOps =
     plat::join(kPanelOps, rowOps(std::make_index_sequence<std::size(kSettings)>{}));
-const plat::Field kFields[] = {OM_LIST(S, settingvalues), OM_FIELD(S, titlebutton, Object),
+const plat::Field kFields[] = {OM_LIST(S, settingvalues), OM_LIST(S, pages),
+                               OM_FIELD(S, pagebutton, Label), OM_FIELD(S, titlebutton, Object),
                                OM_FIELD(S, titleconfirm, Object)};
 
 }  // namespace
@@ -81,7 +82,24 @@ void Settings::onScene() {
 
 void Settings::opensettings() {
   flip();
-  if (isOpen()) showValues();
+  if (isOpen()) {
+    showPage(0);
+    showValues();
+  }
+}
+
+void Settings::nextpage() {
+  if (!pages.empty()) showPage((page_ + 1) % pages.size());
+}
+
+// One page of rows on show; its button says where it leads.
+void Settings::showPage(std::size_t page) {
+  page_ = page;
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    pages[i]->active = i == page;
+  if (pagebutton && pages.size() > 1)
+    setText(pagebutton,
+            textOf(rt(), page + 1 < pages.size() ? "settings.pagenext" : "settings.pageback"));
 }
 
 void Settings::closing() {

@@ -34,6 +34,12 @@ inline constexpr Setting kSettings[] = {
     {"unread", 0, 1, 0, 1, "settings.unread", Reads::OnOff, "", "", "unreadtoggle"},
     // The language, as an index into dialogue::kLanguages.
     {"lang", 0, 1, 0, 1, "settings.lang", Reads::Steps, "settings.lang", "", "langtoggle"},
+    // Reading aloud: off until the player asks for it.
+    {"speech", 0, 1, 0, 1, "settings.speech", Reads::OnOff, "", "", "speechtoggle"},
+    {"speechrate", 0, 2, 1, 1, "settings.speechrate", Reads::Steps, "settings.auto", "",
+     "speechrate"},
+    {"speechvolume", 0, 100, 80, 10, "settings.speechvolume", Reads::Number, "", "speechdown",
+     "speechup"},
 };
 
 // A setting's value as the store keeps it: its default where absent, damaged or out of range.
@@ -47,6 +53,8 @@ class Settings final : public Panel {
   const plat::ComponentType& type() const override { return kType; }
 
   std::vector<plat::Object*> settingvalues;  // one label a row, in the table's order
+  std::vector<plat::Object*> pages;          // the rows, a page at a time, the first shown first
+  plat::Object* pagebutton = nullptr;        // the caption of the button that turns them
   plat::Object* titlebutton = nullptr;
   plat::Object* titleconfirm = nullptr;
 
@@ -54,6 +62,7 @@ class Settings final : public Panel {
   void onScene() override;
 
   void opensettings();
+  void nextpage();
   void totitle();
   void totitleyes();
   void totitleno();
@@ -65,6 +74,8 @@ class Settings final : public Panel {
   void apply();  // what the settings do at once: the volumes, the language
   void onLanguage() override { showValues(); }
   void showValues();
+  void showPage(std::size_t page);
+  std::size_t page_ = 0;
 };
 
 }  // namespace reader

@@ -266,6 +266,15 @@ TEST(Reader, EverySettingChangesOnThePanelAndInTheStore) {
     for (std::string_view op : {s.down, s.up}) {
       if (op.empty()) continue;
       const plat::Object* b = g.rt().findOverlay("setting_" + std::string(op));
+      // A row on the panel's next page: its button turns to it.
+      for (int turns = 0; !b && turns < 3; ++turns) {
+        const plat::Object* next = g.rt().findOverlay("settingspages");
+        ASSERT_NE(next, nullptr);
+        g.rt().frame(1.0 / 60,
+                     {true, next->rect.x + next->rect.w / 2, next->rect.y + next->rect.h / 2});
+        g.rt().frame(1.0 / 60, {});
+        b = g.rt().findOverlay("setting_" + std::string(op));
+      }
       ASSERT_NE(b, nullptr);
       ASSERT_TRUE(b->button);
       EXPECT_EQ(b->button->target->type().ops[static_cast<std::size_t>(b->button->op)].name, op);

@@ -59,9 +59,10 @@ class Game {
 
   // Starts the game in `scene`; the store can be seeded before.
   bool start(const std::string& scene = "Start") {
-    rt_ = std::make_unique<plat::Runtime>(
-        game::config(assets_, store_.get(), &audio_, &trace_,
-                     [this](const std::string& l) { log.push_back(l); }));
+    auto config = game::config(assets_, store_.get(), &audio_, &trace_,
+                               [this](const std::string& l) { log.push_back(l); });
+    config.speech = &speech_;
+    rt_ = std::make_unique<plat::Runtime>(config);
     driver_ = std::make_unique<plat::headless::Driver>(*rt_, fps_);
     const bool later = overlayAfterFrames >= 0;
     const bool ok = rt_->start(scene, later);
@@ -175,6 +176,7 @@ class Game {
   plat::Trace trace_;
   std::unique_ptr<plat::Store> store_;
   plat::SilentAudio audio_;
+  plat::SilentSpeech speech_;
   std::unique_ptr<plat::Runtime> rt_;
   std::unique_ptr<plat::headless::Driver> driver_;
 };

@@ -137,27 +137,44 @@ def cues():
 def settings_panel():
     kids = []
     rows = describe()["settings"]
-    # The rows share what lies between the title and 回到标题, which stays clear of 关闭 below it.
+    # The rows stand between the title and the way back to the title, which stays clear of 关闭
+    # below it, a control's height and gap apart; more rows than fit go on pages of their own,
+    # which a button beside 回到标题 turns.
     top, bottom = 330, H - 290 - CONTROL_GAP - CONTROL - 20
-    step = min(175, (bottom - top) // len(rows))
-    for i, row in enumerate(rows):
-        key, down, up = row["key"], row["down"], row["up"]
-        y = top + i * step
-        kids.append(obj("settinglabel_" + key, (90, y, 420, 120),
-                        label=label(text(row["caption"]), 46, "#fdf6e3", "left", "middle")))
-        kids.append(obj("settingvalue_" + key, (510, y, 180, 120),
-                        label=label("", 46, "#f2c77e", "center", "middle")))
-        if down:
-            kids.append(small_button("setting_" + down, (700, y, 130, CONTROL), "－", "Settings." + down, 56))
-            kids.append(small_button("setting_" + up, (850, y, 130, CONTROL), "＋", "Settings." + up, 56))
-        else:
-            kids.append(small_button("setting_" + up, (700, y, 280, CONTROL), text("settings.change"),
-                                     "Settings." + up, 44))
+    per_page = (bottom - top + CONTROL_GAP) // (CONTROL + CONTROL_GAP + 16)
+    pages = [rows[k:k + per_page] for k in range(0, len(rows), per_page)]
+    step = min(175, (bottom - top) // max(len(p) for p in pages))
+    page_objects = []
+    for n, page_rows in enumerate(pages):
+        page_kids = []
+        for i, row in enumerate(page_rows):
+            key, down, up = row["key"], row["down"], row["up"]
+            y = top + i * step
+            page_kids.append(obj("settinglabel_" + key, (90, y, 420, 120),
+                                 label=label(text(row["caption"]), 46, "#fdf6e3", "left", "middle")))
+            page_kids.append(obj("settingvalue_" + key, (510, y, 180, 120),
+                                 label=label("", 46, "#f2c77e", "center", "middle")))
+            if down:
+                page_kids.append(small_button("setting_" + down, (700, y, 130, CONTROL), "－",
+                                              "Settings." + down, 56))
+                page_kids.append(small_button("setting_" + up, (850, y, 130, CONTROL), "＋",
+                                              "Settings." + up, 56))
+            else:
+                page_kids.append(small_button("setting_" + up, (700, y, 280, CONTROL),
+                                              text("settings.change"), "Settings." + up, 44))
+        page_objects.append("settingspage_%d" % n)
+        kids.append(obj("settingspage_%d" % n, (0, 0, W, H), active=n == 0, children=page_kids))
     # Back to the title from inside a story, once the player has said so: what was not saved is
     # lost. The question stands over the rows, which it keeps from being pressed.
-    y = top + len(rows) * step + 20
-    kids.append(small_button("totitle", (90, y, W - 180, CONTROL), text("settings.totitle"), "Settings.totitle",
-                             44))
+    y = top + max(len(p) for p in pages) * step + 20
+    if len(pages) > 1:
+        kids.append(small_button("settingspages", (W // 2 + 20, y, W // 2 - 110, CONTROL),
+                                 text("settings.pagenext"), "Settings.nextpage", 44))
+        kids.append(small_button("totitle", (90, y, W // 2 - 110, CONTROL), text("settings.totitle"),
+                                 "Settings.totitle", 44))
+    else:
+        kids.append(small_button("totitle", (90, y, W - 180, CONTROL), text("settings.totitle"),
+                                 "Settings.totitle", 44))
     kids.append(obj("titleconfirm", (50, 150, W - 100, H - 300), active=False,
                     picture="pictures/common/panel.svg", children=[
                         obj("titleconfirm_text", (60, 450, W - 220, 300),
@@ -170,7 +187,9 @@ def settings_panel():
     p = panel("settingspanel", "Settings", text("settings.title"), kids)
     p["components"] = [{"type": "Settings", "fields": {
         "settingvalues": ["settingvalue_" + row["key"] for row in rows],
-        "titlebutton": "totitle", "titleconfirm": "titleconfirm"}}]
+        "pages": page_objects, "titlebutton": "totitle", "titleconfirm": "titleconfirm"}}]
+    if len(pages) > 1:
+        p["components"][0]["fields"]["pagebutton"] = "settingspages_caption"
     return p
 
 
@@ -242,6 +261,7 @@ def build():
         cues_holder,
         component("drive", "Drive", {"skipmark": "skipmark", "automark": "automark",
                                      "readmarks": "readmarks"}),
+        component("voice", "Voice", {"cards": "cards", "drive": "drive"}),
         # What they draw, in drawing order.
     ] + question + cards_draws + marks + bars_draws + [
         backlog_panel(),

@@ -25,16 +25,35 @@ struct MixerLibrary {
   decltype(&Mix_HaltChannel) haltChannel;
   decltype(&Mix_Playing) playing;
   decltype(&Mix_Volume) volume;
+  decltype(&Mix_QuickLoad_RAW) quickLoadRaw;
+  decltype(&Mix_Pause) pause;
+  decltype(&Mix_Resume) resume;
+  decltype(&Mix_QuerySpec) querySpec;
+  decltype(&Mix_RegisterEffect) registerEffect;
+  decltype(&Mix_UnregisterAllEffects) unregisterAllEffects;
 };
 
 namespace {
 
 #ifdef __EMSCRIPTEN__
 const MixerLibrary* mixer(std::string&) {
-  static const MixerLibrary m{
-      Mix_Init,    Mix_Quit,      Mix_OpenAudioDevice, Mix_CloseAudio,  Mix_AllocateChannels,
-      Mix_LoadWAV, Mix_FreeChunk, Mix_PlayChannel,     Mix_HaltChannel, Mix_Playing,
-      Mix_Volume};
+  static const MixerLibrary m{Mix_Init,
+                              Mix_Quit,
+                              Mix_OpenAudioDevice,
+                              Mix_CloseAudio,
+                              Mix_AllocateChannels,
+                              Mix_LoadWAV,
+                              Mix_FreeChunk,
+                              Mix_PlayChannel,
+                              Mix_HaltChannel,
+                              Mix_Playing,
+                              Mix_Volume,
+                              Mix_QuickLoad_RAW,
+                              Mix_Pause,
+                              Mix_Resume,
+                              Mix_QuerySpec,
+                              Mix_RegisterEffect,
+                              Mix_UnregisterAllEffects};
   return &m;
 }
 #else
@@ -69,6 +88,12 @@ const MixerLibrary* mixer(std::string& error) {
     get(m.haltChannel, "Mix_HaltChannel");
     get(m.playing, "Mix_Playing");
     get(m.volume, "Mix_Volume");
+    get(m.quickLoadRaw, "Mix_QuickLoad_RAW");
+    get(m.pause, "Mix_Pause");
+    get(m.resume, "Mix_Resume");
+    get(m.querySpec, "Mix_QuerySpec");
+    get(m.registerEffect, "Mix_RegisterEffect");
+    get(m.unregisterAllEffects, "Mix_UnregisterAllEffects");
     return ok;
   }();
   if (!loaded) error = failed;
@@ -121,6 +146,7 @@ void MixerAudio::open() {
 MixerAudio::~MixerAudio() {
   if (!open_) return;
   mix_->haltChannel(-1);
+  if (speechChunk_) mix_->freeChunk(speechChunk_);
   for (auto& [file, c] : chunks_)
     if (c) mix_->freeChunk(c);
   mix_->closeAudio();
@@ -206,9 +232,10 @@ void MixerAudio::stopAll() {
   early_.clear();  // their sources go with the scene
   expected_.clear();
   if (!open_) return;
-  mix_->haltChannel(-1);
+  for (int c = kSpeechChannel + 1; c < channels_; ++c)
+    mix_->haltChannel(c);
   // The sources that held the channels are gone with their scene.
-  nextChannel_ = 0;
+  nextChannel_ = kSpeechChannel + 1;
   // Each sound is kept decoded, about 10 MB a minute: only while its scene runs. A file that
   // failed stays known, so that it is named once.
   for (auto it = chunks_.begin(); it != chunks_.end();) {
@@ -219,6 +246,70 @@ void MixerAudio::stopAll() {
       ++it;
     }
   }
+}
+
+bool MixerAudio::format(int& rate, int& channels) const {
+  if (!open_) return false;
+  Uint16 f = 0;
+  return mix_->querySpec(&rate, &f, &channels) != 0 && f == AUDIO_S16SYS;
+}
+
+namespace {
+
+// Notes when the device first mixes what the speech channel plays: the moment it is heard.
+void heard(int, void*, int, void* udata) {
+  auto* at = static_cast<std::atomic<std::uint64_t>*>(udata);
+  std::uint64_t none = 0;
+  at->compare_exchange_strong(none, SDL_GetPerformanceCounter());
+}
+
+}  // namespace
+
+void MixerAudio::speak(std::vector<std::int16_t> samples, float volume, bool paused) {
+  if (!open_ || samples.empty()) return;
+  hushSpeech();
+  speech_ = std::move(samples);
+  speechChunk_ = mix_->quickLoadRaw(reinterpret_cast<Uint8*>(speech_.data()),
+                                    static_cast<Uint32>(speech_.size() * sizeof(std::int16_t)));
+  if (!speechChunk_) return;
+  speechVolume(volume);
+  heardAt_ = 0;
+  mix_->registerEffect(kSpeechChannel, heard, nullptr, &heardAt_);
+  // Held: it starts as the clock goes on again, not a buffer's worth before.
+  speechWaits_ = paused;
+  if (!paused) mix_->playChannel(kSpeechChannel, speechChunk_, 0);
+}
+
+void MixerAudio::hushSpeech() {
+  if (!open_) return;
+  mix_->haltChannel(kSpeechChannel);
+  mix_->unregisterAllEffects(kSpeechChannel);
+  mix_->resume(kSpeechChannel);
+  if (speechChunk_) mix_->freeChunk(speechChunk_);  // the samples stay ours
+  speechChunk_ = nullptr;
+  speechWaits_ = false;
+}
+
+void MixerAudio::pauseSpeech(bool paused) {
+  if (!open_) return;
+  if (paused) {
+    mix_->pause(kSpeechChannel);
+  } else if (speechWaits_) {
+    speechWaits_ = false;
+    if (speechChunk_) mix_->playChannel(kSpeechChannel, speechChunk_, 0);
+  } else {
+    mix_->resume(kSpeechChannel);
+  }
+}
+
+void MixerAudio::speechVolume(float volume) {
+  if (!open_) return;
+  mix_->volume(kSpeechChannel, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) *
+                                                            float(MIX_MAX_VOLUME))));
+}
+
+bool MixerAudio::speechPlaying() const {
+  return open_ && speechChunk_ && (speechWaits_ || mix_->playing(kSpeechChannel) != 0);
 }
 
 }  // namespace sdlfront

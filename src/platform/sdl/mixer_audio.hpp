@@ -2,6 +2,8 @@
 // device it keeps the silent backend's timing, so the game behaves the same with or without sound.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <set>
@@ -44,6 +46,21 @@ class MixerAudio final : public plat::Audio {
   // Decodes the next sound expected that is not decoded yet; false when none was.
   bool prepareNext();
 
+  // Speech, on a channel of its own that a scene's end leaves alone, at the speech's own volume
+  // (0 to 1). Callable from any thread, one at a time. The device's rate and channels, false
+  // without a device.
+  bool format(int& rate, int& channels) const;
+  // Plays `samples` (signed 16-bit in the device's format), cutting off what it played;
+  // `paused` starts it held.
+  void speak(std::vector<std::int16_t> samples, float volume, bool paused);
+  void hushSpeech();
+  void pauseSpeech(bool paused);
+  void speechVolume(float volume);
+  // Playing or held.
+  bool speechPlaying() const;
+  // When the device first mixed the speech playing (SDL_GetPerformanceCounter's count), or 0.
+  std::uint64_t speechHeardAt() const { return heardAt_.load(); }
+
  private:
   int volumeOf(bool loop) const;
   Mix_Chunk* chunk(const std::string& file);
@@ -56,8 +73,13 @@ class MixerAudio final : public plat::Audio {
   // The sounds of the scene running, decoded; null for files that failed, so they fail once.
   std::map<std::string, Mix_Chunk*> chunks_;
   std::deque<std::string> expected_;
-  int nextChannel_ = 0;
+  static constexpr int kSpeechChannel = 0;  // the sources take the channels after it
+  int nextChannel_ = kSpeechChannel + 1;
   int channels_ = 0;
+  std::vector<std::int16_t> speech_;  // what the speech channel plays, kept while it does
+  Mix_Chunk* speechChunk_ = nullptr;
+  bool speechWaits_ = false;  // made while held: played once the clock goes on
+  std::atomic<std::uint64_t> heardAt_{0};
   std::map<int, bool> looping_;  // what each channel plays: music or a sound
 };
 

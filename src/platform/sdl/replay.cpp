@@ -20,7 +20,9 @@ bool Replay::read(std::string& err) {
 }
 
 bool Replay::next(const plat::Runtime& rt, plat::PointerInput& in, const LogFn& log) {
-  const double at = rt.clock() + kFrame;
+  // The script's time, as the headless driver's, goes on while a panel holds the game's clock.
+  const double at = time_ + kFrame;
+  time_ = at;
   if (next_ >= commands_.size() || commands_[next_].at > at + 1e-7) return true;
   const plat::headless::Command& c = commands_[next_++];
   switch (c.kind) {

@@ -30,6 +30,7 @@ class Replay {
   int frames(double wall, int speed);
 
  private:
+  double time_ = 0;  // of the script: one frame for each call of next()
   std::vector<plat::headless::Command> commands_;
   std::size_t next_ = 0;
   bool on_ = false;

@@ -123,6 +123,7 @@ class Window {
   PictureCache cache_;
   std::unique_ptr<Painter> painter_;
   std::unique_ptr<MixerAudio> audio_;
+  std::unique_ptr<plat::Speech> speech_;  // reads aloud through audio_
   std::unique_ptr<plat::Runtime> rt_;
   plat::Trace* trace_ = nullptr;
   WindowInput input_;

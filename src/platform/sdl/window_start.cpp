@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #endif
 
+#include "platform/sdl/espeak_speech.hpp"
+#include "platform/sdl/web_speech.hpp"
 #include "platform/sdl/window.hpp"
 
 namespace sdlfront {
@@ -66,6 +68,7 @@ Window::Window(const WindowOptions& o, const LogFn& log)
 
 Window::~Window() {
   rt_.reset();
+  speech_.reset();
   audio_.reset();
   painter_.reset();
   if (canvas_) SDL_DestroyTexture(canvas_);
@@ -124,6 +127,12 @@ int Window::run(plat::Runtime::Config config) {
     // Members, not locals: in a browser the frames run after run() has been left.
     audio_ = std::make_unique<MixerAudio>(log_, true);
     config.audio = audio_.get();
+#ifdef __EMSCRIPTEN__
+    speech_ = std::make_unique<WebSpeech>();
+#else
+    speech_ = std::make_unique<EspeakSpeech>(*audio_, log_);
+#endif
+    config.speech = speech_.get();
     // A page's steps stay short: a scene change takes two of them (see Runtime::Config).
     config.loadInSteps = kBrowser;
     rt_ = std::make_unique<plat::Runtime>(config);
