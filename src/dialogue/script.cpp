@@ -9,6 +9,7 @@
 #include "dialogue/story_events.hpp"
 #include "platform/file_bytes.hpp"
 #include "platform/json_reader.hpp"
+#include "platform/web/files.hpp"
 
 namespace dialogue {
 namespace {
@@ -182,6 +183,12 @@ const Script* TextBook::script(std::size_t lang, std::string_view scene) {
   auto& scripts = scripts_[lang];
   auto it = scripts.find(scene);
   if (it == scripts.end()) {
+    // A page fetches a translation's scenes when it is chosen: until they are in, the source's
+    // texts are shown, and they are looked for again.
+    std::error_code ec;
+    const std::string file = assets_ + "/scripts/" + std::string(kLanguages[lang]) + "/" +
+                             (scene.empty() ? "common" : std::string(scene)) + ".json";
+    if (lang != 0 && !std::filesystem::exists(file, ec) && plat::web::fetchLater()) return nullptr;
     std::string error;
     std::unique_ptr<Script> s = loadEdition(assets_, kLanguages[lang], std::string(scene), error);
     if (!s) errors_.push_back(error);
@@ -230,7 +237,10 @@ bool TextBook::setLanguage(std::string_view language) {
   for (std::size_t i = 0; i < kCount; ++i)
     if (kLanguages[i] == language) {
       lang_ = i;
-      if (i != 0) index();
+      if (i != 0) {
+        plat::web::fetchLater();  // a page's translated scenes, asked for at once
+        index();
+      }
       return true;
     }
   return false;
@@ -252,12 +262,16 @@ void TextBook::index() {
     std::error_code ec;
     if (!scene.empty() && !std::filesystem::exists(assets_ + "/scripts/" + scene + ".json", ec))
       continue;
-    indexedScenes_.insert(scene);
     const Script* source = script(0, scene);
     if (!source) continue;
     std::array<const Script*, kCount> in{};
-    for (std::size_t l = 0; l < kCount; ++l)
+    bool all = true;
+    for (std::size_t l = 0; l < kCount; ++l) {
       in[l] = l == 0 ? source : script(l, scene);
+      all = all && in[l];
+    }
+    if (!all && plat::web::fetchLater()) continue;  // indexed once its translations are in
+    indexedScenes_.insert(scene);
     for (std::size_t p = 0; p < source->pages.size(); ++p)
       for (std::size_t i = 0; i < source->pages[p].size(); ++i) {
         std::array<const std::string*, kCount> e{};

@@ -1,9 +1,12 @@
 #include "reader/voice.hpp"
 
+#include <filesystem>
+
 #include <functional>
 #include <utility>
 
 #include "platform/runtime.hpp"
+#include "platform/web/files.hpp"
 #include "reader/cards.hpp"
 #include "reader/drive.hpp"
 #include "reader/overlay.hpp"
@@ -43,6 +46,10 @@ const plat::ComponentType Voice::kType{
 // text as it stands, and says so once.
 void Voice::loadOnce() {
   if (loaded_) return;
+  // A page fetches them when they are first needed: looked for again at each text to say.
+  std::error_code ec;
+  if (!std::filesystem::exists(rt().assets() + "/" + kReadingsFile, ec) && plat::web::fetchLater())
+    return;
   loaded_ = true;
   std::string error;
   if (!loadReadings(rt().assets(), readings_, error)) rt().error(error);
@@ -64,7 +71,9 @@ void Voice::onScene() {
 }
 
 std::string Voice::readingOf(const std::string& text) {
+  loadOnce();
   if (const std::string* r = readings_.find(text)) return *r;
+  if (!loaded_) return text;  // on its way
   if (told_.insert(text).second)
     rt().warn(std::string(kReadingsFile) + " has no reading of \"" + text +
               "\"; it is read as it stands");

@@ -23,8 +23,11 @@ mkdir -p "$out"
 # as serve.js compresses it on the fly, gzip here).
 total=0
 sizes=""
+# The later package comes only when a player needs it (English, the voice): not in a first visit.
+later=$(grep -o '"later":{"url":"[^"]*"' build/web/index.html | sed 's/.*"url":"//; s/"$//')
 for f in build/web/index.html build/web/onemore.*.wasm build/web/onemore.*.js build/web/onemore.*.data \
   build/web/speech.*.js; do
+  [[ -n $later && $(basename "$f") == "$later" ]] && continue
   if [[ -f $f.br ]]; then n=$(stat -c %s "$f.br"); else n=$(gzip -9c "$f" | wc -c); fi
   total=$((total + n))
   sizes+="$(basename "$f") $((n / 1024)) KB, "

@@ -4,7 +4,8 @@
 // fetches them and the service worker keeps them; a line is heard, at its volume, paused and
 // resumed with the game's clock, ended or cut off by hush(); the line on display fills the
 // hidden live region; a screen reader's press of a hidden button is a tap on the game there.
-// And with a zh-CN system voice listed: one that really starts speaks the text, one that never
+// The game's own setting turned on in its panel speaks the story's next line, its readings
+// fetched then with the later data. And with a zh-CN system voice listed: one that really starts speaks the text, one that never
 // starts (listed, not installed) leaves the line to espeak-ng.
 // Usage: speech.js OUTDIR (serves build/web itself, behind a proxy that logs every request)
 'use strict';
@@ -84,6 +85,22 @@ const systemVoice = (starts) => `
       setTimeout(() => u.onend && u.onend({}), 300);
     }
   };`;
+
+// The centre of a named object of the reader's overlay, on the 1080 x 1920 canvas.
+function centreOf(name) {
+  const scene = JSON.parse(fs.readFileSync(path.join(__dirname, '../../assets/scenes/Reader.json')));
+  const find = (objects) => {
+    for (const o of objects || []) {
+      if (o.name === name) return o;
+      const inner = find(o.children);
+      if (inner) return inner;
+    }
+    return null;
+  };
+  const o = find(scene.objects);
+  if (!o) throw new Error(`the overlay has no ${name}`);
+  return [o.rect[0] + o.rect[2] / 2, o.rect[1] + o.rect[3] / 2];
+}
 
 async function main() {
   fs.mkdirSync(outDir, {recursive: true});
@@ -220,6 +237,27 @@ async function main() {
     await page.eval('onemoreSpeech.controls([]), true');
     const left = await page.eval(`document.querySelectorAll('#speech-controls button').length`);
     check(left === 0, `controls([]) leaves no button (${left})`);
+
+    // 7b. The game's own setting: 读给我听 turned on in its panel (on its second page), the
+    // story's next line is spoken, its reading fetched with the later data.
+    await game.event(mark, `e.ev === 'load' && e.name === 'Marro'`, 'the story', 10000);
+    await sleep(2500);
+    const seenBefore = proxy.seen.length;
+    await game.tap([978, 1839]);  // the gear, at the right of the reading bar
+    await sleep(800);
+    for (const name of ['settingspages', 'setting_speechtoggle', 'close']) {
+      await game.tap(centreOf(name));
+      await sleep(500);
+    }
+    await page.eval('onemoreHeard.peak = 0, true');
+    await game.tap([540, 960]);
+    const spoke = await page.until('onemoreSpeech.speaking() && onemoreHeard.peak > 0.005',
+                                   'the line spoken', 20000).then(() => true, () => false);
+    const laterData = proxy.seen.slice(seenBefore).filter((p) => /\/onemore\.[0-9a-f]{10}\.data$/.test(p));
+    check(spoke && laterData.length === 1,
+          `读给我听 turned on in the game's panel: the next ` +
+              `line is heard, its readings fetched with the later data (${laterData.join(' ')})`);
+    await page.eval('onemoreSpeech.hush(), true');
 
     // 8. A listed zh-CN system voice counts only once it has really started speaking.
     for (const starts of [true, false]) {

@@ -97,6 +97,14 @@ def walk(o):
         for v in o: walk(v)
 for f in sys.argv[1:]: walk(json.load(open(f)))' "$root/assets/scenes/Start.json" \
     "$root/assets/scenes/Reader.json" | sort -u)
+# What only some players need comes only when they do: the voice's readings (读给我听 turned on)
+# and the English scenes' lines (English chosen); the game asks for this third package then.
+rm -rf "$stage/later"
+mkdir -p "$stage/later/speech" "$stage/later/scripts/en"
+mv "$stage/assets/speech/readings.json" "$stage/later/speech/"
+find "$stage/assets/scripts/en" -name '*.json' ! -name 'common.json' ! -name 'page.json' \
+  -exec mv -t "$stage/later/scripts/en/" {} +
+/usr/bin/python3 "$web/pack.py" "$tree/onemore-later.data" /dev/null --first '*' "$stage/later@/assets"
 /usr/bin/python3 "$web/pack.py" "$tree/onemore.data" "$tree/onemore-more.data" "${first[@]}" \
   --first '/fonts/*' --first '/assets/scenes/Start.json' --first '/assets/scenes/Reader.json' \
   --first '/assets/scripts/common.json' --first '/assets/scripts/en/common.json' --first '/assets/layout.json' \
@@ -118,6 +126,7 @@ js=$(named "$tree/onemore.js" js)
 wasm=$(named "$tree/onemore.wasm" wasm)
 data=$(named "$tree/onemore.data" data)
 more=$(named "$tree/onemore-more.data" data)
+later=$(named "$tree/onemore-later.data" data)
 # The Mandarin voice (tools/web/espeak/), fetched only when 读给我听 is first turned on without a
 # system voice; the page's speech.js, which names it, comes with the page.
 voice_js=$(named "$voice/voice.js" js voice)
@@ -149,7 +158,7 @@ build_id=$(cat "$out.new"/onemore.* "$out.new"/voice.* "$out.new"/speech.* "$web
 # Compressed once here, harder than a server does on the fly (zopfli writes gzip, about 5 %
 # smaller than gzip -9); serve.js sends these, as a web host's static gzip files would be.
 pids=()
-for f in "$js" "$wasm" "$data" "$more" "$speech" "$voice_js" "$voice_wasm" "$voice_data"; do
+for f in "$js" "$wasm" "$data" "$more" "$later" "$speech" "$voice_js" "$voice_wasm" "$voice_data"; do
   if [[ -f $out/$f.gz ]]; then
     cp "$out/$f.gz" "$out.new/"  # the same name is the same content: compressed already
   else
@@ -161,7 +170,7 @@ for p in "${pids[@]+"${pids[@]}"}"; do wait "$p"; done
 # And with brotli (FILE.br), a sixth smaller again, which every browser of these years takes:
 # what a phone's first visit downloads.
 pids=()
-for f in "$js" "$wasm" "$data" "$more" "$speech" "$voice_js" "$voice_wasm" "$voice_data"; do
+for f in "$js" "$wasm" "$data" "$more" "$later" "$speech" "$voice_js" "$voice_wasm" "$voice_data"; do
   if [[ -f $out/$f.br ]]; then
     cp "$out/$f.br" "$out.new/"
   else
@@ -179,12 +188,12 @@ size() { stat -c %s "$1"; }
 gz() { stat -c %s "$1.gz"; }
 br() { stat -c %s "$1.br"; }
 entry() { printf '"%s":{"url":"%s","raw":%d,"gz":%d,"br":%d}' "$1" "$2" "$(size "$out.new/$2")" "$(gz "$out.new/$2")" "$(br "$out.new/$2")"; }
-files="{$(entry js "$js"),$(entry wasm "$wasm"),$(entry data "$data"),$(entry more "$more")}"
+files="{$(entry js "$js"),$(entry wasm "$wasm"),$(entry data "$data"),$(entry more "$more"),$(entry later "$later")}"
 # What the service worker keeps for play without a network: the page once (it answers every
 # navigation with it), the game and its data. The install icons are kept when asked for.
 cached="[\"index.html\",\"$js\",\"$wasm\",\"$data\",\"$more\",\"$speech\",\"manifest.webmanifest\",\"icon.svg\"]"
 # The voice's files are kept once the page has asked for them (a player who turned 读给我听 on).
-voice_files="[\"$voice_js\",\"$voice_wasm\",\"$voice_data\"]"
+voice_files="[\"$voice_js\",\"$voice_wasm\",\"$voice_data\",\"$later\"]"
 # The page's own texts in each language, as the game's scripts have them.
 texts=$(/usr/bin/python3 -c '
 import json, pathlib, sys

@@ -12,6 +12,10 @@ mergeInto(LibraryManager.library, {
   onemore_edges: function(top, bottom, n) {
     if (Module['onemoreEdges']) Module['onemoreEdges'](top, bottom, n);
   },
+  // The game needs a file of the later package (plat::web::fetchLater): pre.js fetches it.
+  onemore_fetch_later: function() {
+    if (Module['onemoreFetchLater']) Module['onemoreFetchLater']();
+  },
   // The language of the game's texts (runtime.cpp): pre.js keeps it, the page follows it.
   onemore_language: function(lang) {
     if (Module['onemoreLanguage']) Module['onemoreLanguage'](UTF8ToString(lang));

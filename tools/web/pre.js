@@ -230,6 +230,24 @@
     });
   }
 
+  // The files only some players need (the voice's readings, the English scenes' lines), asked
+  // for by the game the first time one of them is needed (library.js), once; it looks for them
+  // again until they are in.
+  var later = null;
+  Module['onemoreFetchLater'] = function() {
+    if (later) return;
+    later = fetch(locateFile('onemore-later.data'))
+                .then(function(r) {
+                  if (!r.ok) throw new Error('HTTP ' + r.status);
+                  return r.arrayBuffer();
+                })
+                .then(function(buffer) { unpack('onemore-later.data', buffer); })
+                .catch(function(err) {
+                  later = null;  // asked for again at the next need
+                  printErr('onemore: the later data could not be fetched: ' + err);
+                });
+  };
+
   // Before the module has compiled: the data package and the saved progress are set up while the
   // WebAssembly is still on its way.
   Module['preInit'] = [].concat(Module['preInit'] || []);

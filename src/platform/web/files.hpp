@@ -9,6 +9,7 @@ extern "C" void onemore_files_changed(void);  // tools/web/library.js
 extern "C" void onemore_pictures_kept(void);
 extern "C" void onemore_edges(const unsigned* top, const unsigned* bottom, int n);
 extern "C" void onemore_language(const char* lang);
+extern "C" void onemore_fetch_later(void);
 #endif
 
 #include <string>
@@ -37,6 +38,18 @@ inline void edges(const unsigned* top, const unsigned* bottom, int n) {
   (void)top;
   (void)bottom;
   (void)n;
+#endif
+}
+
+// A page leaves out of its first download what only some players need (the voice's readings, the
+// translations' scenes): asked for here when one is first needed, it arrives a moment later.
+// True where such files may come later (whoever needs one looks again until it is there).
+inline bool fetchLater() {
+#ifdef __EMSCRIPTEN__
+  onemore_fetch_later();
+  return true;
+#else
+  return false;
 #endif
 }
 
