@@ -180,7 +180,7 @@
 
   // The app's TextToSpeech bridge (android/smali/.../Speech.smali).
   function speech(r) {
-    var voice = window.onemoreSpeech;
+    var voice = window.onemoreAppVoice;
     if (!voice) return r.set('info', '不在应用中：没有朗读接口');
     voice.start();
     var until = Date.now() + 10000;

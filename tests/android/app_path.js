@@ -96,8 +96,10 @@ async function main() {
     // The app's bridges, there before the page's scripts as addJavascriptInterface puts them.
     await page.send('Page.addScriptToEvaluateOnNewDocument', {source: `
       window.onemoreApp = {quit: () => { window.onemoreQuit = (window.onemoreQuit || 0) + 1; }};
-      window.onemoreSpeech = {start() {}, state: () => 'ready', speak: () => true,
-                              speaking: () => false, stop() {}};`});
+      window.onemoreAppSaid = [];
+      window.onemoreAppVoice = {start() {}, state: () => 'ready',
+                                speak: (t) => (window.onemoreAppSaid.push(t), true),
+                                speaking: () => false, stop() {}};`});
 
     // 1. The menu, from the app's origin; back before any tap leaves the app.
     await page.send('Page.navigate', {url: table.origin + 'index.html'});
@@ -163,6 +165,17 @@ async function main() {
           `the next start takes the game from the service worker (asked the app for ` +
               `${fromApk.join(', ') || 'nothing'})`);
     await page.until('Module.onemore.complete', 'the rest of the data', 30000);
+    // 读给我听 in the app speaks through the app's own voice: nothing of espeak-ng is fetched.
+    const voiceFrom = asked.length;
+    const voiceAsked = () =>
+      asked.slice(voiceFrom).filter((a) => /\/voice\.[0-9a-f]{10}\./.test(a.url)).length;
+    await page.eval(`onemoreSpeech.enable(true), onemoreSpeech.say('回头看了一眼。',
+                     'hui2 tou2 kan4 le5 yi4 yan3 。', 1, 1), true`);
+    await page.until(`window.onemoreAppSaid.length > 0`, 'the app to be asked to speak', 5000)
+        .catch(() => {});
+    check((await page.eval('window.onemoreAppSaid')).includes('回头看了一眼。') && voiceAsked() === 0,
+          `读给我听 speaks through the app's voice (asked for espeak-ng's files ${voiceAsked()} times)`);
+    await page.eval('onemoreSpeech.enable(false), true');
     await sleep(800);
     mark = await game.mark();
     await game.tap(kQuitGame);

@@ -1,8 +1,8 @@
 // 读给我听 in the browser, and the canvas as a screen reader sees it. The game calls
 // window.onemoreSpeech (its speech backend, and its mirror of the line and the buttons on display).
-// A real zh-CN system voice speaks the text; without one, espeak-ng speaks the pinyin in a worker
-// (its files fetched at the first turn-on, then kept by the service worker), played through
-// WebAudio. Nothing of the voice is fetched while the setting is off.
+// The Android app's voice or a real zh-CN system voice speaks the text; without one, espeak-ng
+// speaks the pinyin in a worker (its files fetched at the first turn-on, then kept by the service
+// worker), played through WebAudio. Nothing of the voice is fetched while the setting is off.
 (function() {
   'use strict';
   // This build's voice files, named by content (build.sh).
@@ -167,6 +167,18 @@
   function sayWith(kind, u) {
     if (current !== u) return;  // hushed, or another line, while the voice was chosen
     u.kind = kind;
+    if (kind === 'app') {
+      // It says the text itself, at its own speed and loudness; when it is done is asked.
+      if (paused) return;
+      if (!window.onemoreAppVoice.speak(u.text)) return end(u);
+      var started = Date.now();
+      (function watch() {
+        if (current !== u || u.kind !== 'app') return;
+        if (Date.now() - started > 500 && !window.onemoreAppVoice.speaking()) return end(u);
+        setTimeout(watch, 150);
+      })();
+      return;
+    }
     if (kind === 'system') {
       var s = window.speechSynthesis;
       var said = new SpeechSynthesisUtterance(u.text);
@@ -190,13 +202,33 @@
     }, function() {});
   }
 
+  // The Android app's own voice (android/smali/.../Speech.smali), once its engine says it is
+  // ready with Chinese: its WebView has no speechSynthesis, and its TextToSpeech is on the phone.
+  function probeApp() {
+    var app = window.onemoreAppVoice;
+    if (!app) return Promise.resolve(false);
+    app.start();
+    var until = Date.now() + 10000;
+    return new Promise(function(resolve) {
+      (function poll() {
+        var state = app.state();
+        if (state === 'ready') return resolve(true);
+        if (state === 'starting' && Date.now() < until) return setTimeout(poll, 200);
+        resolve(false);
+      })();
+    });
+  }
+
   function chooseEngine() {
     if (!engine)
-      engine = probeSystem().then(function(v) {
-        systemVoice = v;
-        if (v) return 'system';
-        openVoice();
-        return 'espeak';
+      engine = probeApp().then(function(app) {
+        if (app) return 'app';
+        return probeSystem().then(function(v) {
+          systemVoice = v;
+          if (v) return 'system';
+          openVoice();
+          return 'espeak';
+        });
       });
     return engine;
   }
@@ -206,6 +238,7 @@
     current = null;
     if (!u) return;
     if (u.kind === 'system') window.speechSynthesis.cancel();
+    if (u.kind === 'app') window.onemoreAppVoice.stop();
     if (u.kind === 'espeak') stop(u);
   }
 
@@ -262,6 +295,10 @@
       if (u.kind === 'system') {
         if (on) window.speechSynthesis.pause();
         else window.speechSynthesis.resume();
+      } else if (u.kind === 'app') {
+        // The app's voice cannot hold a line: it stops, and says it again from the start.
+        if (on) window.onemoreAppVoice.stop();
+        else sayWith('app', u);
       } else if (u.kind === 'espeak' && u.buffer) {
         if (on) stop(u);
         else start(u);

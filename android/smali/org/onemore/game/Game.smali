@@ -69,7 +69,7 @@
     new-instance v2, Lorg/onemore/game/Speech;
     invoke-direct {v2, p0}, Lorg/onemore/game/Speech;-><init>(Landroid/content/Context;)V
     iput-object v2, p0, Lorg/onemore/game/Game;->speech:Lorg/onemore/game/Speech;
-    const-string v3, "onemoreSpeech"
+    const-string v3, "onemoreAppVoice"
     invoke-virtual {v1, v2, v3}, Landroid/webkit/WebView;->addJavascriptInterface(Ljava/lang/Object;Ljava/lang/String;)V
     new-instance v2, Lorg/onemore/game/Shell;
     invoke-direct {v2, p0}, Lorg/onemore/game/Shell;-><init>(Landroid/app/Activity;)V

@@ -1,5 +1,5 @@
-# The page's voice (window.onemoreSpeech), for 读给我听: Android's WebView has no
-# speechSynthesis, so the page reads a line aloud through Android's TextToSpeech. The engine is
+# The app's voice (window.onemoreAppVoice), for 读给我听: Android's WebView has no speechSynthesis,
+# so the page's speech.js reads a line aloud through Android's TextToSpeech. The engine is
 # bound on the page's first start(), not with the app, so a player who never listens never has
 # one running. The page's calls come on the WebView's own thread; the engine is made, and
 # answers, on the main one.
