@@ -82,7 +82,8 @@ std::string Voice::readingOf(const std::string& text) {
 
 void Voice::shown(const dialogue::LineShown& e) {
   line_ = std::string(e.text);
-  rt().mirror(line_);
+  // A screen reader reads what is on display, in the language chosen.
+  rt().mirror(rt().shown(line_));
   if (on_ && !line_.empty()) anew({line_});
 }
 
