@@ -56,6 +56,8 @@ async function main() {
     const page_ = game.page;
     const first = await game.event(0, `e.ev === 'lang'`, 'the game\'s language', 10000)
         .catch(() => null);
+    await sleep(500);
+    await game.page.screenshot(path.join(outDir, 'english-menu.png'));
     let p = await page();
     check(first && first.lang === 'en' && p.title === 'One More Time' && p.lang === 'en',
           `a first visit from an English browser: the game in ${first && first.lang}, the page's ` +

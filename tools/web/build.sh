@@ -97,14 +97,19 @@ def walk(o):
         for v in o: walk(v)
 for f in sys.argv[1:]: walk(json.load(open(f)))' "$root/assets/scenes/Start.json" \
     "$root/assets/scenes/Reader.json" | sort -u)
-# What only some players need comes only when they do: the voice's readings (读给我听 turned on)
-# and the English scenes' lines (English chosen); the game asks for this third package then.
+# What only some players need comes only when they do: the voice's readings (读给我听 turned on),
+# the English scenes' lines and the Latin font (English chosen); the game asks for this third
+# package then.
 rm -rf "$stage/later"
 mkdir -p "$stage/later/speech" "$stage/later/scripts/en"
 mv "$stage/assets/speech/readings.json" "$stage/later/speech/"
 find "$stage/assets/scripts/en" -name '*.json' ! -name 'common.json' ! -name 'page.json' \
   -exec mv -t "$stage/later/scripts/en/" {} +
-/usr/bin/python3 "$web/pack.py" "$tree/onemore-later.data" /dev/null --first '*' "$stage/later@/assets"
+# The Latin font too: a page in another language than Chinese fetches the package as it starts.
+mkdir -p "$stage/later-fonts"
+mv "$stage/fonts/latin.ttf" "$stage/later-fonts/"
+/usr/bin/python3 "$web/pack.py" "$tree/onemore-later.data" /dev/null --first '*' "$stage/later@/assets" \
+  "$stage/later-fonts@/fonts"
 /usr/bin/python3 "$web/pack.py" "$tree/onemore.data" "$tree/onemore-more.data" "${first[@]}" \
   --first '/fonts/*' --first '/assets/scenes/Start.json' --first '/assets/scenes/Reader.json' \
   --first '/assets/scripts/common.json' --first '/assets/scripts/en/common.json' --first '/assets/layout.json' \

@@ -235,7 +235,7 @@
   // again until they are in.
   var later = null;
   Module['onemoreFetchLater'] = function() {
-    if (later) return;
+    if (later) return later;
     later = fetch(locateFile('onemore-later.data'))
                 .then(function(r) {
                   if (!r.ok) throw new Error('HTTP ' + r.status);
@@ -246,6 +246,7 @@
                   later = null;  // asked for again at the next need
                   printErr('onemore: the later data could not be fetched: ' + err);
                 });
+    return later;
   };
 
   // Before the module has compiled: the data package and the saved progress are set up while the
@@ -262,6 +263,12 @@
     } catch (err) {
     }
     addRunDependency('onemore-data');
+    // A page in another language than Chinese needs the later package's Latin font for its first
+    // screen: it comes beside the first one.
+    if (onemore.lang && onemore.lang !== 'zh') {
+      addRunDependency('onemore-later');
+      Module['onemoreFetchLater']().then(function() { removeRunDependency('onemore-later'); });
+    }
     var data = Module['onemoreData'] || fetch(locateFile('onemore.data')).then(function(r) {
       if (!r.ok) throw new Error('HTTP ' + r.status);
       return r.arrayBuffer();

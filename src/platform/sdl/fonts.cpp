@@ -113,6 +113,19 @@ TTF_Font* Fonts::get(int px, bool latin) {
   return font;
 }
 
+bool Fonts::refreshLatin() {
+  if (latin_ || latinAssets_.empty()) return false;
+  const std::uint64_t now = SDL_GetTicks64();
+  if (now < nextLook_) return false;
+  nextLook_ = now + 250;
+  std::optional<FontFile> found = findLatinFont(latinAssets_, main_.file);
+  if (!found) return false;
+  latin_.emplace();
+  latin_->file = std::move(*found);
+  ++generation_;
+  return true;
+}
+
 bool Fonts::latinFor(std::string_view text) {
   if (!latin_ || text.empty()) return false;
   TTF_Font* font = get(48, true);

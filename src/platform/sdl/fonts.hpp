@@ -4,6 +4,7 @@
 
 #include <SDL_ttf.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,6 +40,13 @@ class Fonts {
   TTF_Font* get(int px, bool latin = false);
   // Whether `text` is drawn with the Latin font: there is one and it has every character.
   bool latinFor(std::string_view text);
+  // Where the Latin font may yet come (a page fetches it with its later data): looked for there
+  // by refreshLatin() until it is found.
+  void lookForLatin(std::string assets) { latinAssets_ = std::move(assets); }
+  // On the drawing thread, while no text is being laid out elsewhere: true when the Latin font
+  // has just come (generation() then changes, and what was laid out without it is again).
+  bool refreshLatin();
+  unsigned generation() const { return generation_; }
   // What decides how text comes out of the game's font, for keeping laid-out text: a hash of
   // the file's bytes, its face and the text renderer's versions; empty when it cannot be read.
   const std::string& identity();
@@ -56,6 +64,9 @@ class Fonts {
   Face main_;
   std::optional<Face> latin_;
   LogFn log_;
+  std::string latinAssets_;
+  std::uint64_t nextLook_ = 0;
+  unsigned generation_ = 0;
 };
 
 }  // namespace sdlfront

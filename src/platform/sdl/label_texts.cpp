@@ -30,6 +30,7 @@ LabelTexts::~LabelTexts() {
 void LabelTexts::beginDraw() {
   ++draws_;
   if (laying_.valid()) laid_ = laying_.get();
+  fonts_.refreshLatin();  // nothing is laid out on another thread now
 }
 
 void LabelTexts::endDraw() {
@@ -95,6 +96,7 @@ LabelTexts::Laid LabelTexts::layout(Fonts& fonts, const plat::Label& l, float wi
       continue;
     }
     out.size = float(px);
+    out.fonts = fonts.generation();
     out.lineHeight = TTF_FontHeight(drawn);
     // Drawn in white and coloured at draw time, so a colour change costs nothing.
     const SDL_Color white{255, 255, 255, 255};
@@ -119,6 +121,7 @@ LabelTexts::Laid LabelTexts::laidOut(const plat::Label& l, float width, float he
   key += l.shown();
   const PictureCache::Entry e = textCache_->entryForText(key);
   Laid kept{std::string(l.shown()), l.revision, px, renderPx, width, l.size, 0, {}};
+  kept.fonts = fonts_.generation();
   std::string problem;
   if (PictureCache::readText(e, kept.lineHeight, kept.lines, problem)) return kept;
   if (!problem.empty() && log_) log_(problem);
@@ -143,6 +146,7 @@ void LabelTexts::buildText(Text& t, Laid laid) {
   t.renderPx = laid.renderPx;
   t.width = laid.width;
   t.size = laid.size;
+  t.fonts = laid.fonts;
   t.lineHeight = laid.lineHeight;
   const bool bake = !out_.exact && out_.software;
   for (SDL_Surface* s : laid.lines) {
@@ -172,7 +176,7 @@ LabelTexts::Text* LabelTexts::text(const plat::Object& o) {
   auto same = [&](const auto& x) {
     // The text is compared too: a new scene may reuse an old object's address.
     return x.revision == l.revision && x.px == px && x.renderPx == rpx && x.width == o.rect.w &&
-           x.text == l.shown();
+           x.fonts == fonts_.generation() && x.text == l.shown();
   };
   if (!t.built || !same(t)) {
     auto laid = laid_.find(&o);
@@ -239,7 +243,7 @@ bool LabelTexts::layOutAhead(const plat::Object* root, double seconds) {
       const int px = int(std::lround(l.size)), rpx = renderPx(l.size);
       auto same = [&](const auto& x) {
         return x.revision == l.revision && x.px == px && x.renderPx == rpx && x.width == o.rect.w &&
-               x.text == l.shown();
+               x.fonts == fonts_.generation() && x.text == l.shown();
       };
       auto built = texts_.find(&o);
       if (built == texts_.end() || !built->second.built || !same(built->second)) {

@@ -30,7 +30,8 @@ class LabelTexts {
     unsigned revision = 0;
     int px = 0, renderPx = 0;
     float width = 0;
-    float size = 0;  // the size drawn at, in canvas pixels: a Latin text may be drawn smaller
+    float size = 0;      // the size drawn at, in canvas pixels: a Latin text may be drawn smaller
+    unsigned fonts = 0;  // the fonts' generation it was laid out with
     std::vector<Line> lines;
     int lineHeight = 0;
     std::uint64_t used = 0;
@@ -66,6 +67,7 @@ class LabelTexts {
     float size = 0;
     int lineHeight = 0;
     std::vector<SDL_Surface*> lines;  // null for an empty line
+    unsigned fonts = 0;
   };
   using LaidMap = std::map<const plat::Object*, Laid>;
 

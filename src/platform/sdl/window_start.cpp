@@ -119,6 +119,7 @@ int Window::run(plat::Runtime::Config config) {
     auto font = findFont(opt_.font, opt_.assets, startErr);
     if (!font) return;
     fonts_ = std::make_unique<Fonts>(*font, log_, findLatinFont(opt_.assets, *font));
+    fonts_->lookForLatin(opt_.assets);
     painter_ = std::make_unique<Painter>(nullptr, opt_.assets, *fonts_, log_);
     // In a browser only the first screen is kept (see keptPictures()).
     if (!kBrowser) painter_->keepAll(&cache_);
