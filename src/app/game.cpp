@@ -278,7 +278,8 @@ std::vector<std::string> checkData(const std::string& assets, std::string& summa
     auto srcCommon = dialogue::loadEdition(assets, dialogue::kSourceLanguage, "", error);
     std::vector<std::string> scripts{""};
     for (const std::string& n : sceneNames())
-      if (fs::exists(assets + "/scripts/" + n + ".json")) scripts.push_back(n);
+      if (fs::exists(dialogue::editionFile(assets, dialogue::kSourceLanguage, n)))
+        scripts.push_back(n);
     for (const std::string& name : scripts) {
       std::string e1, e2;
       auto src = dialogue::loadEdition(assets, dialogue::kSourceLanguage, name, e1);
@@ -288,8 +289,7 @@ std::vector<std::string> checkData(const std::string& assets, std::string& summa
         problems.push_back(e2);
         continue;
       }
-      const std::string file = assets + "/scripts/" + std::string(lang) + "/" +
-                               (name.empty() ? "common" : name) + ".json";
+      const std::string file = dialogue::editionFile(assets, lang, name);
       auto own = [&](const std::string& key) {
         return name.empty() || !srcCommon || !srcCommon->texts.count(key);
       };

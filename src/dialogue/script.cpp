@@ -149,16 +149,21 @@ std::unique_ptr<Script> parsedOnce(const std::string& file, const std::string& w
 
 }  // namespace
 
+std::string editionFile(const std::string& assets, std::string_view language,
+                        std::string_view scene) {
+  return assets + "/scripts/" +
+         (language == kSourceLanguage ? std::string() : std::string(language) + "/") +
+         (scene.empty() ? std::string("common") : std::string(scene)) + ".json";
+}
+
 std::unique_ptr<Script> loadEdition(const std::string& assets, std::string_view language,
                                     const std::string& scene, std::string& error) {
-  const std::string folder =
-      assets + "/scripts/" + (language == kSourceLanguage ? "" : std::string(language) + "/");
-  const std::string common = folder + "common.json";
+  const std::string common = editionFile(assets, language, "");
   if (scene.empty())
     return parsedOnce(
         common, "the shared texts", error,
         [&](const std::string& text, std::string& e) { return parseCommon(common, text, e); });
-  const std::string file = folder + scene + ".json";
+  const std::string file = editionFile(assets, language, scene);
   auto script = parsedOnce(
       file, "the story lines of \"" + scene + "\"", error,
       [&](const std::string& text, std::string& e) { return parseScript(file, scene, text, e); });
@@ -186,8 +191,7 @@ const Script* TextBook::script(std::size_t lang, std::string_view scene) {
     // A page fetches a translation's scenes when it is chosen: until they are in, the source's
     // texts are shown, and they are looked for again.
     std::error_code ec;
-    const std::string file = assets_ + "/scripts/" + std::string(kLanguages[lang]) + "/" +
-                             (scene.empty() ? "common" : std::string(scene)) + ".json";
+    const std::string file = editionFile(assets_, kLanguages[lang], scene);
     if (lang != 0 && !std::filesystem::exists(file, ec) && plat::web::fetchLater()) return nullptr;
     std::string error;
     std::unique_ptr<Script> s = loadEdition(assets_, kLanguages[lang], std::string(scene), error);
@@ -260,7 +264,8 @@ void TextBook::index() {
     // A scene without story lines (the menu) has no script to index.
     if (indexedScenes_.count(scene)) continue;
     std::error_code ec;
-    if (!scene.empty() && !std::filesystem::exists(assets_ + "/scripts/" + scene + ".json", ec))
+    if (!scene.empty() &&
+        !std::filesystem::exists(editionFile(assets_, kSourceLanguage, scene), ec))
       continue;
     const Script* source = script(0, scene);
     if (!source) continue;

@@ -31,6 +31,10 @@ std::unique_ptr<Script> loadCommonTexts(const std::string& assets, std::string& 
 inline constexpr std::string_view kLanguages[] = {"zh", "en"};
 inline constexpr std::string_view kSourceLanguage = kLanguages[0];
 
+// The file of a scene's script (or, with an empty `scene`, of the shared texts) in one language.
+std::string editionFile(const std::string& assets, std::string_view language,
+                        std::string_view scene);
+
 // Reads a scene's script (or, with an empty `scene`, the shared texts) in one language; null with
 // `error` set. A translation's scene script holds its own texts only, not the shared ones.
 std::unique_ptr<Script> loadEdition(const std::string& assets, std::string_view language,

@@ -8,7 +8,7 @@ const fs = require('fs');
 const path = require('path');
 const {Browser, findChromium, tempProfile} = require('../../tools/web/cdp.js');
 const {serve} = require('../../tools/web/serve.js');
-const {openGame, kQuitGame} = require('./play.js');
+const {openGame, kQuitGame, centreOf} = require('./play.js');
 
 const kVeskRoute = kQuitGame;  // the third button, where 退出游戏 stands without the route
 
@@ -19,22 +19,6 @@ function check(ok, what) {
   results[ok ? 'passed' : 'failed']++;
   console.log(`  ${ok ? 'ok  ' : 'FAIL'}  ${what}`);
   return ok;
-}
-
-// The centre of a named object of the reader's overlay, on the 1080 x 1920 canvas.
-function centreOf(name) {
-  const scene = JSON.parse(fs.readFileSync(path.join(__dirname, '../../assets/scenes/Reader.json')));
-  const find = (objects) => {
-    for (const o of objects || []) {
-      if (o.name === name) return o;
-      const inner = find(o.children);
-      if (inner) return inner;
-    }
-    return null;
-  };
-  const o = find(scene.objects);
-  if (!o) throw new Error(`the overlay has no ${name}`);
-  return [o.rect[0] + o.rect[2] / 2, o.rect[1] + o.rect[3] / 2];
 }
 
 async function main() {

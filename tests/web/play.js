@@ -57,6 +57,22 @@ const kSaveButton = (() => {
 })();
 const kCentre = [540, 960];
 
+// The centre of a named object of the reader's overlay, on the 1080 x 1920 canvas.
+function centreOf(name) {
+  const scene = JSON.parse(fs.readFileSync(path.join(__dirname, '../../assets/scenes/Reader.json')));
+  const find = (objects) => {
+    for (const o of objects || []) {
+      if (o.name === name) return o;
+      const inner = find(o.children);
+      if (inner) return inner;
+    }
+    return null;
+  };
+  const o = find(scene.objects);
+  if (!o) throw new Error(`the overlay has no ${name}`);
+  return [o.rect[0] + o.rect[2] / 2, o.rect[1] + o.rect[3] / 2];
+}
+
 // One browser tab with the game and the helpers the steps use. With `touch` the tab is a phone
 // that taps; without, a desktop browser that clicks. The page's log goes to `say`.
 async function openGame(browser, touch = true, page = null, say = log) {
@@ -866,4 +882,4 @@ async function main() {
 
 if (require.main === module) main();
 
-module.exports = {openGame, onScreen, kNewGame, kQuitGame, kSaveButton, kCentre};
+module.exports = {openGame, onScreen, centreOf, kNewGame, kQuitGame, kSaveButton, kCentre};

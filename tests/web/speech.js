@@ -14,7 +14,7 @@ const http = require('http');
 const path = require('path');
 const {Browser, Page, findChromium, tempProfile} = require('../../tools/web/cdp.js');
 const {serve} = require('../../tools/web/serve.js');
-const {openGame, kNewGame} = require('./play.js');
+const {openGame, kNewGame, centreOf} = require('./play.js');
 
 const [outDir] = process.argv.slice(2);
 const results = {passed: 0, failed: 0};
@@ -85,22 +85,6 @@ const systemVoice = (starts) => `
       setTimeout(() => u.onend && u.onend({}), 300);
     }
   };`;
-
-// The centre of a named object of the reader's overlay, on the 1080 x 1920 canvas.
-function centreOf(name) {
-  const scene = JSON.parse(fs.readFileSync(path.join(__dirname, '../../assets/scenes/Reader.json')));
-  const find = (objects) => {
-    for (const o of objects || []) {
-      if (o.name === name) return o;
-      const inner = find(o.children);
-      if (inner) return inner;
-    }
-    return null;
-  };
-  const o = find(scene.objects);
-  if (!o) throw new Error(`the overlay has no ${name}`);
-  return [o.rect[0] + o.rect[2] / 2, o.rect[1] + o.rect[3] / 2];
-}
 
 async function main() {
   fs.mkdirSync(outDir, {recursive: true});
