@@ -7,6 +7,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,9 +32,15 @@ namespace testing_support {
 
 using json = nlohmann::json;
 
+// The shipped assets, or the copy a test run as another user reads (see rerunAsOrdinaryUser).
+inline std::string testAssets() {
+  const char* copy = std::getenv("ONEMORE_TEST_ASSETS_COPY");
+  return copy && *copy ? copy : ONEMORE_TEST_ASSETS;
+}
+
 class Game {
  public:
-  explicit Game(std::string assets = ONEMORE_TEST_ASSETS, double fps = 60, bool trace = true)
+  explicit Game(std::string assets = testAssets(), double fps = 60, bool trace = true)
       : assets_(std::move(assets)), fps_(fps) {
     buf_ = open_memstream(&data_, &size_);
     if (trace) trace_ = plat::Trace(buf_);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -290,6 +291,15 @@ inline bool rerunAsOrdinaryUser(const std::string& test, const std::string& var,
     output = "cannot give a folder to nobody";
     return false;
   }
+  // A checkout in a folder only its owner may enter (a clone into mktemp -d) keeps the assets
+  // from the child: it reads a copy of them in its own folder.
+  std::error_code ec;
+  const std::filesystem::path assets = tmp.path / "assets";
+  std::filesystem::copy(ONEMORE_TEST_ASSETS, assets, std::filesystem::copy_options::recursive, ec);
+  if (ec) {
+    output = "cannot copy the assets for nobody: " + ec.message();
+    return false;
+  }
   int out[2];
   if (pipe(out) != 0) return false;
   const std::string filter = "--gtest_filter=" + test;
@@ -300,6 +310,7 @@ inline bool rerunAsOrdinaryUser(const std::string& test, const std::string& var,
     close(out[0]);
     setenv(var.c_str(), value.c_str(), 1);
     setenv("TMPDIR", tmp.path.c_str(), 1);
+    setenv("ONEMORE_TEST_ASSETS_COPY", assets.c_str(), 1);
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
     execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
     _exit(127);
